@@ -1,0 +1,9 @@
+#pragma once
+// The whole public API of the foundation library.
+#include "TamblinApi.h"
+#include "WinTypes.h"
+
+#include "MultiString.h"
+#include "PtrListLite.h"
+#include "StringLite.h"
+#include "TokenString.h"

@@ -1,0 +1,56 @@
+# Sourced by the scripts that run Windows programs: one Wine prefix inside the build tree,
+# quiet, and no prompts to download runtimes.
+QV_ROOT="${QV_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+export WINEPREFIX="${WINEPREFIX:-$QV_ROOT/build/wineprefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEARCH=win64
+
+# Creates the prefix on first use and keeps one wineserver alive, so that every process start
+# afterwards costs milliseconds.
+qv_wine_start() {
+  mkdir -p "$WINEPREFIX"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: creating prefix $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+  fi
+  wineserver -p >/dev/null 2>&1 || true
+  # Bring up the prefix's services now: started later by a test, they would inherit the test
+  # runner's output pipes and keep it waiting until its timeout.
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+
+qv_wine_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+}
+
+# Starts a virtual display when there is none. Sets QV_XVFB_PID when it started one.
+qv_display_start() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    return 0
+  fi
+  local n
+  for n in $(seq 90 120); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+      QV_XVFB_PID=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+      done
+      echo "display: Xvfb did not start on :$n" >&2
+      return 1
+    fi
+  done
+  echo "display: no free display number" >&2
+  return 1
+}
+
+qv_display_stop() {
+  if [ -n "${QV_XVFB_PID:-}" ]; then
+    kill "$QV_XVFB_PID" 2>/dev/null || true
+    wait "$QV_XVFB_PID" 2>/dev/null || true
+    unset QV_XVFB_PID
+  fi
+}
