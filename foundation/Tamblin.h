@@ -7,3 +7,7 @@
 #include "PtrListLite.h"
 #include "StringLite.h"
 #include "TokenString.h"
+
+#ifdef _WIN32
+#include "win/MessageBoxSeam.h"
+#endif
