@@ -3,6 +3,7 @@
 #include "TamblinApi.h"
 #include "WinTypes.h"
 
+#include "CRC32.h"
 #include "MultiString.h"
 #include "PtrListLite.h"
 #include "StringLite.h"
