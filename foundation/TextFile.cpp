@@ -11,7 +11,6 @@
 
 namespace {
 
-const char kWhitespace[] = " \t\r\n";
 const int kChunkSize = 128;
 
 bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
