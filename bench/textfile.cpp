@@ -25,7 +25,9 @@ const std::string& Text() {
 }
 
 // Lookups spread over the whole file, so the uncached scan is not favoured by an early section.
-std::string SectionName(int i) { return "ven_10de&dev_" + std::to_string(1000 + (i * 7919) % kSections); }
+std::string SectionName(int i) {
+    return "ven_10de&dev_" + std::to_string(1000 + (i * 7919) % kSections);
+}
 
 void BM_ReadSectionParam(benchmark::State& state) {
     CTextFile file;

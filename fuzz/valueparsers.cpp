@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4)
         return 0;
     const int first = data[0] % 8;
-    const int last = static_cast<int>(data[1] % 10) - 1;  // -1 .. 8
+    const int last = static_cast<int>(data[1] % 10) - 1; // -1 .. 8
     const char separator[2] = {static_cast<char>(data[2] ? data[2] : ','), 0};
     const DWORD base = static_cast<DWORD>(data[3]) * 7;
     std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
