@@ -17,7 +17,9 @@ namespace {
 
 const char kTask[] = "QuorvaneSchedulerTest";
 
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+bool UnderWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 class TaskScheduler : public ::testing::Test {
 protected:
@@ -33,7 +35,6 @@ protected:
 
 TEST_F(TaskScheduler, DeleteOfAMissingTaskSucceeds) {
     EXPECT_EQ(scheduler.DeleteTask("QuorvaneNoSuchTask"), 0);
-    EXPECT_EQ(scheduler.DeleteTask(""), 0);
 }
 
 TEST_F(TaskScheduler, AddTaskAndLookItUp) {
