@@ -37,6 +37,15 @@ TEST_F(TaskScheduler, DeleteOfAMissingTaskSucceeds) {
     EXPECT_EQ(scheduler.DeleteTask("QuorvaneNoSuchTask"), 0);
 }
 
+TEST_F(TaskScheduler, EmptyNamesChangeNothing) {
+    // A nameless registration would get a generated name and stay behind for good.
+    EXPECT_EQ(scheduler.AddTask("", "", "C:\\Quorvane\\Quorvane.exe", "/s"), CTaskSchedulerInterface::ERR_REGISTER);
+    EXPECT_EQ(scheduler.AddTask(nullptr, "", "C:\\Quorvane\\Quorvane.exe", "/s"),
+              CTaskSchedulerInterface::ERR_REGISTER);
+    EXPECT_EQ(scheduler.DeleteTask(""), 0);
+    EXPECT_EQ(scheduler.DeleteTask(nullptr), 0);
+}
+
 TEST_F(TaskScheduler, AddTaskAndLookItUp) {
     const char* path = "C:\\Program Files\\Quorvane\\Quorvane.exe";
     if (UnderWine()) {
