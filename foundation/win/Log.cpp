@@ -16,7 +16,11 @@ std::string MutexName(const char* path) {
         if (*p == '\\' || *p == '/' || *p == ':')
             name = p + 1;
     const char* dot = strrchr(name, '.');
-    return "Access_File_" + std::string(name, dot ? size_t(dot - name) : strlen(name));
+    std::string mutex = "Access_File_" + std::string(name, dot ? size_t(dot - name) : strlen(name));
+    // Object names end at MAX_PATH; a longer one would keep every line out of the log.
+    if (mutex.size() >= MAX_PATH)
+        mutex.resize(MAX_PATH - 1);
+    return mutex;
 }
 
 } // namespace
