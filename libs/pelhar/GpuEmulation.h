@@ -64,6 +64,7 @@ struct GPU_EMULATION_DESC {
   DWORD dwBaseCoreClock = 0;   // kHz at full load (absolute cards: the default clock)
   DWORD dwIdleCoreClock = 0;   // kHz
   DWORD dwIdleMemoryClock = 0; // kHz
+  DWORD dwBaseMemoryClock = 0; // kHz under load when the memory clock has no absolute control
   DWORD dwIdleVoltage = 0;     // mV
   DWORD dwLoadVoltage = 0;     // mV at full clock when the card has no curve
   DWORD dwMemoryVoltage = 0;   // mV reported when not controlled

@@ -437,7 +437,8 @@ public:
   // ---- Software automatic fan control ------------------------------------------------------------
   // Hands a fan's curve to the library (copied; null stops software control of that fan and,
   // with bRelease, gives the fan back to automatic). dwFlags: bit 0 force an update on every
-  // step, bit 2 never stop the fan, hysteresis in bits 24-27 (linear) or 28-31 (step mode).
+  // step, bit 2 leave a zero speed to the card's own curve, hysteresis in bits 24-27 (linear
+  // curves) or 28-31 (step mode).
   BOOL SetSwAutoFanSpeedCurve(int nFan, const CFanSpeedCurve* lpCurve, DWORD dwFlags, BOOL bRelease);
   // One control step for every GPU with a curve: temperature -> curve with hysteresis -> speed.
   void OnSwAutoFanSpeedControl(DWORD dwFlags, BOOL bFanSync);
