@@ -44,14 +44,16 @@ BOOL WriteConfig(PCI_DEVICE_LOCATION loc, DWORD dwOffset, DWORD dwValue, int n) 
   auto it = g_pci.find(Key(loc));
   if (it == g_pci.end())
     return FALSE;
+  int written = 0;
   for (int i = 0; i < n; i++) {
     DWORD at = dwOffset + (DWORD)i;
     DWORD dw = at & ~3u;
     if (dw == 0 || dw == 8 || dw == 0x2C) // identification is read-only, as on hardware
       continue;
     it->second.config[at] = (BYTE)(dwValue >> (i * 8));
+    written++;
   }
-  return TRUE;
+  return written ? TRUE : FALSE;
 }
 
 // Mechanism 1 address: enable bit 31, bus 23-16, device 15-11, function 10-8, register 7-2.

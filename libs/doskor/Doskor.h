@@ -73,7 +73,8 @@ DOSKOR_API CDoskorDriver& GetDoskorDriver();
 class DOSKOR_API CDoskorEmulation {
 public:
   // Registers (or replaces) a PCI function with its 256-byte configuration image; writes to it
-  // are kept except to the identification dwords (offsets 0, 8 and 0x2C), which are read-only.
+  // are kept except to the identification dwords (offsets 0, 8 and 0x2C), which are read-only
+  // (a write that reaches only those fails).
   static void AddPciFunction(PCI_DEVICE_LOCATION location, const BYTE* lpConfig);
   static void RemovePciFunction(PCI_DEVICE_LOCATION location);
   static void RemoveAllPciFunctions();

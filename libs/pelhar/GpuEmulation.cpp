@@ -448,7 +448,7 @@ float CGpuEmulation::PowerAt(float fLoad, float fClockMHz, float fVoltage) const
   float v = fVoltage / baseVoltage;
   float dynamic = (0.9f * m_desc.fBoardPower - m_desc.fIdlePower) * fLoad * (fClockMHz / baseClock) * v * v;
   // Leakage grows with temperature.
-  float leakage = 0.0015f * m_desc.fBoardPower * std::max(0.0f, m_readings.fTemperature - 40.0f) * v;
+  float leakage = 0.0008f * m_desc.fBoardPower * std::max(0.0f, m_readings.fTemperature - 40.0f) * v;
   return m_desc.fIdlePower + std::max(0.0f, dynamic) + leakage;
 }
 
