@@ -336,7 +336,8 @@ std::vector<BYTE> CSkinData::WriteCompiled() const
         Put32(payload, (uint32_t)img.data.size());
         payload.insert(payload.end(), img.data.begin(), img.data.end());
     }
-    std::vector<BYTE> out(VISTREL_SKIN_MAGIC, VISTREL_SKIN_MAGIC + VISTREL_SKIN_MAGIC_LENGTH);
+    const char* magic = VISTREL_SKIN_MAGIC;
+    std::vector<BYTE> out(magic, magic + VISTREL_SKIN_MAGIC_LENGTH);
     Put32(out, m_version ? m_version : VISTREL_SKIN_FORMAT_VERSION);
     Put32(out, 0); // flags, none defined
     Put32(out, (uint32_t)payload.size());
