@@ -1,10 +1,10 @@
 #include "Settings.h"
 
-#include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "TextFile.h"
 
 
 const char* const g_lpSharedMemoryProfileSection = "CorvSharedMemory";
@@ -46,56 +46,12 @@ void EnsureProfilesFolder() {
     CreateDirectoryA((GetSettingsRoot() + "\\Profiles").c_str(), nullptr);
 }
 
-// Interim number parser with the syntax of CTextFile::GetValue; replaced by it once the text file
-// class is available.
-bool ParseValue(const char* text, unsigned long& value, unsigned long percentBase) {
-    bool negative = *text == '-';
-    std::string rest(text + (negative ? 1 : 0));
-    for (char& c : rest)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    if (rest.empty())
-        return false;
-    bool percent = rest.back() == '%';
-    if (percent) {
-        rest.pop_back();
-        if (rest.empty())
-            return false;
-    }
-    bool hex = rest.back() == 'H';
-    if (hex) {
-        rest.pop_back();
-        if (rest.empty())
-            return false;
-    }
-    uint32_t result = 0, weight = 1;
-    for (size_t i = rest.size(); i-- > 0;) {
-        char c = rest[i];
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else {
-            value = result;
-            return false;
-        }
-        result += digit * weight;
-        weight *= hex ? 16 : 10;
-    }
-    if (percent)
-        result = result * static_cast<uint32_t>(percentBase) / 100;
-    if (negative)
-        result = 0u - result;
-    value = result;
-    return true;
-}
-
 int ParseInt(const std::string& text, const char* def, DWORD percentBase) {
-    unsigned long value = 0;
-    if (ParseValue(text.c_str(), value, percentBase))
+    DWORD value = 0;
+    if (CTextFile::GetValue(text.c_str(), value, percentBase))
         return static_cast<int>(value);
     value = 0;
-    if (def && ParseValue(def, value, percentBase))
+    if (def && CTextFile::GetValue(def, value, percentBase))
         return static_cast<int>(value);
     return 0;
 }

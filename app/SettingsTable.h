@@ -181,7 +181,8 @@
     X(MMIOUserMode, "Settings", "MMIOUserMode", Int, "1")                                    \
     X(MMIOPageSize, "Settings", "MMIOPageSize", Int, "0")                                    \
     /* vendor layers */                                                                      \
-    X(NVAPIHALEnable, "NVAPIHAL", "Enable", Int, "0")                                        \
+    /* the shipped emulation files need both vendor layers */                               \
+    S(NVAPIHALEnable, "NVAPIHAL", "Enable", Int, "0", "1")                                   \
     X(NVAPIClockDomainIdWorkaround, "NVAPIHAL", "ClockDomainIdWorkaround", SInt, "-1")       \
     X(NVAPIGenericMemoryUsageMonitoring, "NVAPIHAL", "GenericMemoryUsageMonitoring", Int, "1") \
     X(NVAPIUnifiedMemoryUsageMonitoring, "NVAPIHAL", "UnifiedMemoryUsageMonitoring", Int, "0") \
@@ -190,7 +191,7 @@
     X(NVAPIEffectiveClockMonitoring, "NVAPIHAL", "EffectiveClockMonitoring", Int, "0")       \
     X(NVAPIPS20RelVoltageControl, "NVAPIHAL", "PS20RelVoltageControl", Int, "1")             \
     X(NVAPILegacyOCScanner, "NVAPIHAL", "LegacyOCScanner", Int, "0")                         \
-    X(ATIADLHALEnable, "ATIADLHAL", "Enable", Int, "0")                                      \
+    S(ATIADLHALEnable, "ATIADLHAL", "Enable", Int, "0", "1")                                 \
     X(ATIADLUnofficialOverclockingMode, "ATIADLHAL", "UnofficialOverclockingMode", Int, "0") \
     X(ATIADLUnofficialOverclockingEULA, "ATIADLHAL", "UnofficialOverclockingEULA", Str, "")  \
     X(ATIADLUnofficialOverclockingDrvReset, "ATIADLHAL", "UnofficialOverclockingDrvReset", Int, "0") \
