@@ -6,6 +6,7 @@
 
 #include "CRC32.h"
 #include "DatScramble.h"
+#include "Settings.h"
 #include "TokenString.h"
 
 const char* const g_lpAnyModelSection = "VEN_????&DEV_????&SUBSYS_????????&REV_??";
@@ -124,6 +125,12 @@ BOOL CQuorvaneDATFile::Open(const char* databasePath, const char* overlayPath) {
     Precache(text.c_str());
     m_bOpen = TRUE;
     return TRUE;
+}
+
+BOOL CQuorvaneDATFile::OpenInstalled() {
+    std::string root = GetSettingsRoot();
+    std::string overlay = GetOverlayPath(root.c_str(), GetSettingInt(QvSetting::OEM));
+    return Open((root + "\\Quorvane.dat").c_str(), overlay.c_str());
 }
 
 void CQuorvaneDATFile::SelectModel(const char* shortHardwareString) {

@@ -36,6 +36,8 @@ public:
     // them when needed and runs the integrity test. On failure the object holds nothing.
     BOOL Open(const char* databasePath, const char* overlayPath);
     BOOL IsOpen() const { return m_bOpen; }
+    // Opens "\Quorvane.dat" of the settings root with the overlay the "OEM" setting names.
+    BOOL OpenInstalled();
 
     void SelectModel(const char* shortHardwareString);
     const std::string& GetSelectedModel() const { return m_selected; }

@@ -115,6 +115,7 @@ BOOL CQuorvaneProfiles::LoadProfile(CQuorvaneContext* context, const char* secti
                 both += " ";
             both += cmdLine;
             desc.AddRaw("CLI:\"" + both + "\"");
+            stored = true;
         }
     } else {
         ctx.nExternalAppPriority = priority;

@@ -217,6 +217,22 @@ TEST(ModelDatabase, Overlays) {
     // A missing overlay is no error.
     EXPECT_TRUE(db.Open(dir.File("Test.dat").c_str(), dir.File("Quorvane.oem9").c_str()));
 
+    // At start-up the "OEM" setting picks the overlay.
+    dir.Write("Quorvane.dat", kTestDatabase);  // not the shipped name's content: refused
+    EXPECT_FALSE(db.OpenInstalled());
+    DeleteFileA(dir.File("Quorvane.dat").c_str());
+    dir.Write("Quorvane.dat", ShippedPlain());
+    dir.Write("Quorvane.oem", ";OEM\n[Global]\nProductVersion=0.0.0\n");
+    EXPECT_TRUE(db.OpenInstalled());
+    EXPECT_EQ(db.GetModelString("ProductVersion", ""), "0.0.0");
+    SetSettingInt(QvSetting::OEM, 1);
+    EXPECT_TRUE(db.OpenInstalled());
+    EXPECT_EQ(db.GetModelString("D", ""), "oem");  // from Quorvane.oem1
+    // Its "Global" replaces the database's whole: a section is read from its last occurrence.
+    EXPECT_EQ(db.GetModelString("ProductVersion", "none"), "none");
+    SetSettingInt(QvSetting::OEM, 2);
+    EXPECT_FALSE(db.OpenInstalled());  // Quorvane.oem2 is not an overlay
+
     EXPECT_EQ(CQuorvaneDATFile::GetOverlayPath("C:\\Q", 0), "C:\\Q\\Quorvane.oem");
     EXPECT_EQ(CQuorvaneDATFile::GetOverlayPath("C:\\Q", 3), "C:\\Q\\Quorvane.oem3");
 }
