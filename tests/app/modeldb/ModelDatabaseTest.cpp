@@ -8,8 +8,10 @@
 
 namespace {
 
-const char* const kNvidia = "VEN_10DE&DEV_2684&SUBSYS_16F310DE&REV_A1";
-const char* const kAmd = "VEN_1002&DEV_744C&SUBSYS_0E3B1002&REV_C8";
+const char* const kNvidia = "VEN_10DE&DEV_2204&SUBSYS_147D10DE&REV_A1";
+const char* const kAmd = "VEN_1002&DEV_73BF&SUBSYS_0E3A1002&REV_C1";
+// A card of the test database below.
+const char* const kTestGpu = "VEN_10DE&DEV_2684&SUBSYS_16F310DE&REV_A1";
 
 std::string ShippedPlain() {
     std::string data;
@@ -58,7 +60,8 @@ TEST(ModelDatabase, ShippedDatabaseOpensScrambledAndPlain) {
     // Offset clocks and limits of the NVIDIA-like card come from its section and subsection.
     db.SelectModel(kNvidia);
     EXPECT_EQ(db.GetModelInt("CoreClockBoostMin", "75%", 0), -1000000);
-    EXPECT_EQ(db.GetModelInt("PowerLimitMin", "-200"), -50);
+    EXPECT_EQ(db.GetModelInt("MemoryClockBoostMax", "125%", 0), 3000000);
+    EXPECT_EQ(db.GetModelInt("PowerLimitMin", "0"), -200);
     EXPECT_EQ(db.GetModelInt("FanSpeedMin", "25"), 30);
     EXPECT_EQ(db.GetModelString("VDDCDesc", ""), "NVVDD");
     EXPECT_EQ(db.GetModelInt("CoreClkMax", "125%", 1003000), 1253750);  // from "Global"
@@ -68,6 +71,7 @@ TEST(ModelDatabase, ShippedDatabaseOpensScrambledAndPlain) {
 
     db.SelectModel(kAmd);
     EXPECT_EQ(db.GetModelInt("CoreClkMax", "125%", 2000000), 3000000);
+    EXPECT_EQ(db.GetModelInt("MemClkMin", "75%", 2000000), 1500000);
     EXPECT_EQ(db.GetModelInt("CoreVoltageMin", "75%", 1100), 700);
     EXPECT_EQ(db.GetModelInt("FanSpeedMin", "25"), 20);
     EXPECT_EQ(db.GetModelInt("CoreClockBoostMin", "75%", 0), 0);
@@ -175,7 +179,7 @@ TEST(ModelDatabase, SelectionBySimilarityPriorityAndSubsections) {
         EXPECT_EQ(db.GetModelString("D", "dflt"), "global");
     }
 
-    db.SelectModel(kNvidia);
+    db.SelectModel(kTestGpu);
     const std::vector<DAT_MODEL_DESC>& models = db.GetModelList();
     ASSERT_EQ(models.size(), 3u);
     EXPECT_EQ(models[0].name, "VEN_????&DEV_????&SUBSYS_????????&REV_??");
@@ -200,7 +204,7 @@ TEST(ModelDatabase, Overlays) {
               "[SUB]\nC=oem-sub\n");
     CQuorvaneDATFile db;
     ASSERT_TRUE(db.Open(dir.File("Test.dat").c_str(), dir.File("Quorvane.oem").c_str()));
-    db.SelectModel(kNvidia);
+    db.SelectModel(kTestGpu);
     EXPECT_EQ(db.GetModelList().size(), 4u);
     EXPECT_EQ(db.GetModelString("A", ""), "board");
     EXPECT_EQ(db.GetModelString("D", ""), "oem");
