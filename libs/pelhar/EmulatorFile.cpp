@@ -411,11 +411,16 @@ bool ParseGpu(const SECTION& section, CGpuEmulation& out, std::string& error) {
   if (state("ClockLimitsExtended", v))
     g.SetClockLimitsExtended(v != 0);
   LONG core = 0, shader = 0, mem = 0;
-  bool anyClock = state("CoreClock", core) | state("ShaderClock", shader) | state("MemoryClock", mem);
-  if (anyClock)
+  // Every key is looked at (a bad one must fail the file), hence no short-circuit.
+  bool hasCore = state("CoreClock", core);
+  bool hasShader = state("ShaderClock", shader);
+  bool hasMemory = state("MemoryClock", mem);
+  if (hasCore || hasShader || hasMemory)
     g.SetClocks((DWORD)std::max<LONG>(core, 0), (DWORD)std::max<LONG>(shader, 0), (DWORD)std::max<LONG>(mem, 0), FALSE);
   LONG coreBoost = g.GetCoreClockBoost(), memBoost = s.nMemoryClockBoost;
-  if (state("CoreClockBoost", coreBoost) | state("MemoryClockBoost", memBoost))
+  bool hasCoreBoost = state("CoreClockBoost", coreBoost);
+  bool hasMemoryBoost = state("MemoryClockBoost", memBoost);
+  if (hasCoreBoost || hasMemoryBoost)
     g.SetClockBoost(coreBoost, memBoost);
   if (g.Desc().bCurve && r.Has("State.CurveOffsets")) {
     VOLTAGE_FREQUENCY_CURVE_DESC c = g.Settings().curve;
@@ -471,7 +476,9 @@ bool ParseGpu(const SECTION& section, CGpuEmulation& out, std::string& error) {
     g.SetPowerLimit(v);
   LONG prio = g.Settings().bThermalPrioritize;
   LONG thermal = g.Settings().nThermalLimit;
-  if (state("ThermalLimit", thermal) | state("ThermalPrioritize", prio))
+  bool hasThermal = state("ThermalLimit", thermal);
+  bool hasPrioritize = state("ThermalPrioritize", prio);
+  if (hasThermal || hasPrioritize)
     g.SetThermalLimit(thermal, prio != 0);
   for (size_t i = 0; i < g.Desc().fans.size(); i++) {
     std::string key = "State.Fan" + std::to_string(i);
