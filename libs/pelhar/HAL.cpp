@@ -98,6 +98,7 @@ struct HAL_STATE {
   int nProfileLoadDepth = 0;
   DWORD dwLastSwFanUpdate = 0;
   std::string deviceStrEx;
+  std::string driverStrEx;
   DWORD dwPCIAccessMode = 0;
   BOOL bMMIOUserMode = TRUE;
   DWORD dwMMIOPageSize = 0;
@@ -526,8 +527,8 @@ LPCSTR CHAL::GetCoreFamilyStr() const { SEL_EMU("") return e->Desc().family.c_st
 LPCSTR CHAL::GetDriverStr(DWORD dwFlags) const {
   SEL_EMU("")
   if ((dwFlags & 1) && !e->Desc().driverBranch.empty()) {
-    m_pState->deviceStrEx = e->Desc().driver + " (" + e->Desc().driverBranch + ")";
-    return m_pState->deviceStrEx.c_str();
+    m_pState->driverStrEx = e->Desc().driver + " (" + e->Desc().driverBranch + ")";
+    return m_pState->driverStrEx.c_str();
   }
   return e->Desc().driver.c_str();
 }
