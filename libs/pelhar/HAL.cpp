@@ -253,9 +253,11 @@ BOOL CHAL::Init(DWORD, BOOL bErrorReporting, BOOL bDriver) {
   }
   s.extra.assign(s.gpus.size(), GPU_EXTRA());
 
-  // Per-GPU configuration through the hooks.
+  // Per-GPU configuration through the hooks. The GPU a hook is about is also the selected one,
+  // so an override may use the per-GPU calls with index -1.
   for (size_t i = 0; i < s.gpus.size(); i++) {
     int n = (int)i;
+    s.nSelected = n;
     CHALImplementation* g = s.gpus[i];
     CGpuEmulation& emu = g->GetEmulation();
     OnSelectModel(n);
@@ -291,6 +293,7 @@ BOOL CHAL::Init(DWORD, BOOL bErrorReporting, BOOL bDriver) {
   OnInitUnifiedLayer();
 
   for (size_t i = 0; i < s.gpus.size();) {
+    s.nSelected = (int)i;
     if (OnFilterGpu((int)i, s.gpus[i])) {
       i++;
       continue;
@@ -302,6 +305,7 @@ BOOL CHAL::Init(DWORD, BOOL bErrorReporting, BOOL bDriver) {
 
   for (size_t i = 0; i < s.gpus.size(); i++) {
     const GPU_EMULATION_DESC& d = s.gpus[i]->GetEmulation().Desc();
+    s.nSelected = (int)i;
     char over[260] = "";
     if (GetDeviceStrOverride((int)i, d.desc.c_str(), d.descShort.c_str(), over, sizeof(over))) {
       over[sizeof(over) - 1] = 0;
@@ -943,7 +947,10 @@ BOOL CHAL::SetProperty(LPCSTR lpName, LPCSTR lpParams) {
   std::string ignored;
   if (BuiltinProperty(e->Desc(), lpName, ignored))
     return FALSE; // identification is read-only
-  // Only the card's own properties exist; an unknown name is refused as a driver would.
+  // Only the card's own properties exist; an unknown name is refused as a driver would. Line
+  // breaks would not survive the emulator file, so such values are refused too.
+  if (lpParams && strpbrk(lpParams, "\r\n"))
+    return FALSE;
   for (auto& p : e->Desc().properties)
     if (strcasecmp_portable(p.first.c_str(), lpName) == 0) {
       p.second = lpParams ? lpParams : "";

@@ -298,6 +298,7 @@ TEST_F(HALContract, RegisterI2CAndPropertyAccess) {
   EXPECT_STREQ("0", value);
   EXPECT_FALSE(hal.SetProperty("DeviceID", "1234")) << "identification is read-only";
   EXPECT_FALSE(hal.SetProperty("NoSuchProperty", "1"));
+  EXPECT_FALSE(hal.SetProperty("ResizableBAR", "1\r\n[GPU9]")) << "would break the emulator file";
   EXPECT_FALSE(hal.GetProperty("NoSuchProperty", nullptr, value, sizeof(value)));
   char tiny[3];
   ASSERT_TRUE(hal.GetProperty("Desc", nullptr, tiny, sizeof(tiny)));
@@ -333,7 +334,9 @@ TEST_F(HALContract, HooksRunInTheirOrderAndShapeTheGpuList) {
     EXPECT_GT(at, last) << name;
     last = at;
   }
+  EXPECT_EQ(-1, h.FirstCall("model-not-selected")) << "a per-GPU hook runs with its GPU selected";
   ASSERT_EQ(2, h.GetGpuCount());
+  EXPECT_EQ(0, h.GetSelectedGpu());
   EXPECT_STREQ(kAmd, h.GetHardwareString(1, 1));
   EXPECT_STREQ("RTX 3090 out of warranty", h.GetDeviceStrEx());
   EXPECT_STREQ("NVIDIA GeForce RTX 3090", h.GetDeviceStr());
