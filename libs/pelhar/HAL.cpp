@@ -200,7 +200,10 @@ BOOL CHAL::Init(DWORD, BOOL bErrorReporting, BOOL bDriver) {
   // CPU: generic readings work everywhere; the vendor hooks prepare vendor-specific ones.
   s.nCpuCount = PelharPlatform::GetCpuCount();
   s.cpuBrand = PelharPlatform::GetCpuBrand();
-  s.cpuClocks.assign((size_t)s.nCpuCount, HAL_NO_VALUE);
+  {
+    std::lock_guard<std::mutex> lock(s.cpuLock);
+    s.cpuClocks.assign((size_t)s.nCpuCount, HAL_NO_VALUE);
+  }
   std::string vendor = PelharPlatform::GetCpuVendor();
   if (vendor == "GenuineIntel")
     InitIntelCpu();

@@ -457,7 +457,9 @@ public:
   // ---- CPU and memory (real readings) ---------------------------------------------------------------
   int GetCpuCount() const;
   LPCSTR GetCpuBrandString() const;
-  float GetCpuUsage(int nCpu) const;       // percent since the previous call for that CPU
+  // Percent busy since the previous reading of that CPU; readings less than 200 ms apart repeat
+  // the last value, so several sources can read one CPU in the same pass.
+  float GetCpuUsage(int nCpu) const;
   BOOL IsCpuClockReportingSupported(int nCpu) const;
   float GetCpuClock(int nCpu);             // MHz, measured now
   float GetCpuClockAsync(int nCpu) const;  // MHz, from the last CalcCpuClocks

@@ -15,8 +15,11 @@ TEST(SystemReadings, CpuUsageClockAndMemoryAreReal) {
 
   for (int i = 0; i < hal.GetCpuCount(); i++)
     hal.GetCpuUsage(i); // sets the reference point
+  Sleep(250);
+  for (int i = 0; i < hal.GetCpuCount(); i++)
+    hal.GetCpuUsage(i); // a fresh reference after the quiet pause
   // Keep this CPU busy for a moment so that at least one reading is above zero.
-  DWORD until = GetTickCount() + 120;
+  DWORD until = GetTickCount() + 300;
   volatile unsigned spin = 0;
   while (GetTickCount() < until)
     spin = spin + 1;
@@ -27,6 +30,7 @@ TEST(SystemReadings, CpuUsageClockAndMemoryAreReal) {
     EXPECT_GE(u, 0.0f);
     EXPECT_LE(u, 100.0f);
     busiest = std::max(busiest, u);
+    EXPECT_EQ(u, hal.GetCpuUsage(i)) << "a second source in the same pass reads the same value";
   }
   EXPECT_GT(busiest, 0.0f);
   EXPECT_EQ(HAL_NO_VALUE, hal.GetCpuUsage(hal.GetCpuCount()));
