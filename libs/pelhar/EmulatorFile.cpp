@@ -511,6 +511,12 @@ void Put(std::string& out, const char* key, const std::string& value) {
   out += "\r\n";
 }
 std::string Num(LONG v) { return std::to_string(v); }
+// Comma-separated list building.
+void Append(std::string& list, const std::string& item) {
+  if (!list.empty())
+    list += ',';
+  list += item;
+}
 std::string Flt(float v) {
   char b[48];
   snprintf(b, sizeof(b), "%.9g", (double)v);
@@ -662,7 +668,7 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
     std::string limits;
     for (int i = 0; i < 32; i++)
       if (d.dwPerfLimits & (1u << i))
-        limits += (limits.empty() ? "" : ",") + Num(i);
+        Append(limits, Num(i));
     Put(o, "PerfLimits", limits);
     Put(o, "XbarClockRatio", Num((LONG)d.dwXbarClockRatio));
     Put(o, "SysClockRatio", Num((LONG)d.dwSysClockRatio));
@@ -674,7 +680,7 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
     Put(o, "MaxTemperature", Flt(d.fMaxTemperature));
     std::string pattern;
     for (size_t i = 0; i < d.loadPattern.size(); i++)
-      pattern += (i ? "," : "") + Num(d.loadPattern[i]);
+      Append(pattern, Num(d.loadPattern[i]));
     Put(o, "LoadPattern", pattern);
     Put(o, "LoadPatternStep", Num((LONG)d.dwLoadStepMs));
     Put(o, "I2CBuses", Num((LONG)d.dwI2CBusCount));
@@ -715,7 +721,7 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
     if (d.bCurve) {
       std::string offs;
       for (DWORD i = 0; i < s.curve.dwPointCount; i++)
-        offs += (i ? "," : "") + Flt(s.curve.points[i].fFrequencyOffset);
+        Append(offs, Flt(s.curve.points[i].fFrequencyOffset));
       Put(o, "State.CurveOffsets", offs);
       Put(o, "State.CurveFlags", Num((LONG)s.curve.dwFlags));
       Put(o, "State.CurveLockedPoint", Num((LONG)s.curve.dwLockedPoint));
