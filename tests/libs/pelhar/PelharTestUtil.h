@@ -3,6 +3,8 @@
 // there and record the order they were called in.
 #include "Pelhar.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
