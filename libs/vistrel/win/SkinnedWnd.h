@@ -98,6 +98,10 @@ public:
     // The image at the current scale, decoded on first use (NULL when the skin has none).
     CDIB* GetImage(LPCSTR lpImage, int nWidth, int nHeight);
 
+    // Tooltips from the controls' "Tooltip" parameters (on by default).
+    void EnableTooltips(BOOL bEnable);
+    BOOL AreTooltipsEnabled() const { return m_bTooltips; }
+
     // A parameter of the window's placeholder list ("WND_MAIN.Placeholders"), by index.
     LPCSTR GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault = "") const;
     // A parameter of the window description.
@@ -130,6 +134,7 @@ private:
     void RenderTo(HDC hDC);
     void UpdateShape();
     void RequestLayeredUpdate();
+    void RefreshTooltips();
 
     HWND m_hWnd;
     CSkin* m_pSkin;
@@ -154,6 +159,8 @@ private:
     int m_nDispatch; // depth of calls into controls and handlers
     std::vector<CSkinnedControl*> m_garbage; // controls removed during a dispatch
     HRGN m_hRegion;
+    HWND m_hTooltip;
+    BOOL m_bTooltips;
     CDIB m_backBuffer;
     CDIBCache m_dibCache;
 };
