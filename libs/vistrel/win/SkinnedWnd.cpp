@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <cstdio>
 #include <cstring>
 #include <windowsx.h>
 
@@ -56,7 +57,7 @@ CSkinnedWnd::CSkinnedWnd()
     : m_hWnd(NULL), m_pSkin(NULL), m_pWndSection(NULL), m_pFocus(NULL), m_pCapture(NULL), m_pHot(NULL),
       m_bTrackingMouse(FALSE), m_nSkinWidth(0), m_nSkinHeight(0), m_nScale(100), m_uTimerRes(10), m_nRedrawLock(0),
       m_rcDirty(), m_dwLayeredMode(SKIN_LAYERED_NONE), m_layeredAlpha(255), m_nLayeredLock(0), m_bLayeredPending(FALSE),
-      m_bLayeredPosted(FALSE), m_nDispatch(0), m_hRegion(NULL), m_hTooltip(NULL), m_bTooltips(TRUE)
+      m_bLayeredPosted(FALSE), m_nDispatch(0), m_hRegion(NULL), m_hTooltip(NULL), m_bTooltips(TRUE), m_nScalingMode(1), m_bAsyncScaling(TRUE)
 {
 }
 
@@ -416,6 +417,12 @@ void CSkinnedWnd::SetScaleFactor(int nPercent)
     }
 }
 
+void CSkinnedWnd::SetScalingMode(int nMode)
+{
+    m_nScalingMode = nMode ? 1 : 0;
+    RedrawControls();
+}
+
 void CSkinnedWnd::ApplySize()
 {
     if (!m_hWnd)
@@ -595,8 +602,10 @@ CDIB* CSkinnedWnd::GetImage(LPCSTR lpImage, int nWidth, int nHeight)
 {
     if (!m_pSkin || !lpImage || nWidth <= 0 || nHeight <= 0)
         return NULL;
-    std::string key = std::string(lpImage) + "@" + std::to_string(nWidth) + "x" + std::to_string(nHeight);
-    if (CDIB* d = m_dibCache.Get(key.c_str()))
+    char key[300];
+    snprintf(key, sizeof(key), "%.200s@%dx%d#%08lX%s", lpImage, nWidth, nHeight, (unsigned long)m_pSkin->GetImageFingerprint(),
+             m_nScalingMode ? "" : "n");
+    if (CDIB* d = m_dibCache.Get(key))
         return d;
     const SKIN_IMAGE* img = m_pSkin->GetData().FindImage(lpImage);
     if (!img)
@@ -605,14 +614,25 @@ CDIB* CSkinnedWnd::GetImage(LPCSTR lpImage, int nWidth, int nHeight)
     if (!decoded.LoadImageFromMemory(img->data.data(), (DWORD)img->data.size()))
         return NULL;
     CDIB* out = new CDIB;
-    BOOL ok = (decoded.GetWidth() == nWidth && decoded.GetHeight() == nHeight)
-                  ? (out->CopyDIB(&decoded) && out->ConvertToTrueColor())
-                  : out->StretchFrom(&decoded, nWidth, nHeight);
+    BOOL ok;
+    if (decoded.GetWidth() == nWidth && decoded.GetHeight() == nHeight)
+        ok = out->CopyDIB(&decoded) && out->ConvertToTrueColor();
+    else if (m_nScalingMode)
+        ok = out->StretchFrom(&decoded, nWidth, nHeight);
+    else {
+        ok = decoded.ConvertToTrueColor() && out->Create(nWidth, nHeight, 32);
+        for (int y = 0; ok && y < nHeight; ++y)
+            for (int x = 0; x < nWidth; ++x)
+                memcpy(out->GetImage() + y * out->GetStride() + 4 * x,
+                       decoded.GetImage() + (y * decoded.GetHeight() / nHeight) * decoded.GetStride() +
+                           4 * (x * decoded.GetWidth() / nWidth),
+                       4);
+    }
     if (!ok) {
         delete out;
         return NULL;
     }
-    return m_dibCache.Add(key.c_str(), out);
+    return m_dibCache.Add(key, out);
 }
 
 LPCSTR CSkinnedWnd::GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault) const

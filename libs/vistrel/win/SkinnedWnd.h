@@ -77,6 +77,13 @@ public:
     void SetScaleFactor(int nPercent);
     int GetScaleFactor() const { return m_nScale; }
 
+    // How skin images are scaled: 0 nearest pixel (crisp), 1 smooth (default). Asynchronous
+    // scaling is accepted for compatibility; scaling is done when an image is first drawn.
+    void SetScalingMode(int nMode);
+    int GetScalingMode() const { return m_nScalingMode; }
+    void SetAsyncScaling(BOOL bAsync) { m_bAsyncScaling = bAsync; }
+    BOOL GetAsyncScaling() const { return m_bAsyncScaling; }
+
     // Layered window: mode SKIN_LAYERED_NONE or SKIN_LAYERED_ALPHA, alpha 0-255. Updates can be
     // locked around a batch of redraws; unlocking pushes one update.
     void SetLayeredWindowMode(DWORD dwMode);
@@ -161,6 +168,8 @@ private:
     HRGN m_hRegion;
     HWND m_hTooltip;
     BOOL m_bTooltips;
+    int m_nScalingMode;
+    BOOL m_bAsyncScaling;
     CDIB m_backBuffer;
     CDIBCache m_dibCache;
 };

@@ -434,8 +434,17 @@ TEST_F(SkinnedWndTest, RendersTheDefaultSkin)
     ASSERT_TRUE(preview.LoadDIB((dir / "preview.bmp").c_str()));
     EXPECT_EQ(900, preview.GetWidth());
     EXPECT_TRUE(Near(accent, Pixel(preview, ar.left + 5, (ar.top + ar.bottom) / 2), 6));
-    // Scaled images were cached for the window.
-    EXPECT_GT(m_wnd.GetDIBCache().GetCount(), 0);
+    // Scaled images were cached for the window, under keys that name the skin's images.
+    int cached = m_wnd.GetDIBCache().GetCount();
+    EXPECT_GT(cached, 0);
+    EXPECT_NE(0u, s_skin->GetImageFingerprint());
+    m_wnd.SetScalingMode(0);
+    ASSERT_TRUE(m_wnd.Render(&dib));
+    EXPECT_GT(m_wnd.GetDIBCache().GetCount(), cached); // nearest-pixel copies are separate entries
+    CDIB logoImage;
+    EXPECT_TRUE(s_skin->LoadImage("logo", &logoImage));
+    EXPECT_EQ(56, logoImage.GetWidth());
+    EXPECT_FALSE(s_skin->LoadImage("NoImage", &logoImage));
     EXPECT_TRUE(m_wnd.SaveDIBCache((dir / "mainwnd.dibcache").c_str()));
 }
 
