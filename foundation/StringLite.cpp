@@ -237,12 +237,16 @@ void CStringLite::MakeLower() {
 }
 
 void CStringLite::Format(const char* fmt, ...) {
+    if (!fmt) {
+        Assign("", 0);
+        return;
+    }
     size_t size = 65536;
     for (;;) {
         char* scratch = new char[size];
         va_list args;
         va_start(args, fmt);
-        int written = vsnprintf(scratch, size, fmt ? fmt : "", args);
+        int written = vsnprintf(scratch, size, fmt, args);
         va_end(args);
         if (written < 0) {
             // An encoding error, not a short buffer: growing would never help.
