@@ -363,6 +363,7 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     RegisterLogFileAssociation();
     Trace("logassoc");
 
+    m_instanceMarker.Reset();
     m_instanceMarker.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, PRODUCT_NAME));
     bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     Trace("marker");
