@@ -1,6 +1,8 @@
 #include "QuorvaneApp.h"
 
 #include "LocalizationManager.h"
+#include "TaskSchedulerHelper.h"
+#include "win/OSVersion.h"
 #include "win/MessageBoxSeam.h"
 
 #include <commctrl.h>
@@ -21,6 +23,15 @@ BOOL g_bGdiPlus = TRUE;
 CQuorvaneApp* g_pApp = nullptr;
 
 namespace {
+
+// Opens or creates a key for writing; empty on failure.
+class CRegKey : public CAutoRegKey {
+public:
+    LONG Create(HKEY root, const char* path) {
+        return RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, Receive(), nullptr);
+    }
+    LONG Open(HKEY root, const char* path, REGSAM access) { return RegOpenKeyExA(root, path, 0, access, Receive()); }
+};
 
 const char* const PRODUCT_NAME = "Quorvane";
 const char* const SETTINGS_SECTION = "Settings";
@@ -44,9 +55,9 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
-    CHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    CAutoHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return false;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > 16 * 1024 * 1024)
@@ -60,8 +71,8 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& content) {
-    CHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    CAutoHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return false;
     DWORD written = 0;
     return WriteFile(file.Get(), content.data(), DWORD(content.size()), &written, nullptr) &&
@@ -219,9 +230,13 @@ void CQuorvaneApp::ReloadLanguage() {
 // ---------------------------------------------------------------------------------------------
 // System integration
 
-BOOL CQuorvaneApp::IsVistaOrLater() {
-    // GetVersion lies to unmanifested programs about newer systems, never about older ones.
-    return (GetVersion() & 0xFF) >= 6;
+BOOL CQuorvaneApp::IsVistaOrLater() { return COSVersion().IsWindowsVistaOrLater(); }
+
+BOOL CQuorvaneApp::InitTaskScheduler() { return g_taskSchedulerHelper.Init(); }
+
+BOOL CQuorvaneApp::SetScheduledTask(BOOL bCreate, const std::string& exePath) {
+    return bCreate ? g_taskSchedulerHelper.AddTask(PRODUCT_NAME, "", exePath.c_str(), "/s")
+                   : g_taskSchedulerHelper.DeleteTask(PRODUCT_NAME);
 }
 
 BOOL CQuorvaneApp::SetAutostart(BOOL bEnable) {
@@ -247,11 +262,11 @@ BOOL CQuorvaneApp::SetAutostart(BOOL bEnable) {
 }
 
 BOOL CQuorvaneApp::RebootSystem() {
-    bool nt = !(GetVersion() & 0x80000000);
+    bool nt = COSVersion().IsWindowsNT();
     if (nt) {
         HANDLE token = nullptr;
         if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
-            CHandle owned(token);
+            CAutoHandle owned(token);
             TOKEN_PRIVILEGES tp = {};
             tp.PrivilegeCount = 1;
             tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
@@ -492,7 +507,7 @@ BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
         if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
             m_bTaskScheduler = InitTaskScheduler();
         SetAutostart(FALSE);
-        if (!(GetVersion() & 0x80000000))
+        if (COSVersion().IsWindowsNT())
             UnloadDriver();
         return !EndTool("u");
     }
@@ -706,6 +721,10 @@ int CQuorvaneApp::ExitInstance() {
         m_pMainWnd.reset();
     }
     m_instanceMarker.Reset();
+    if (m_bTaskScheduler) {
+        g_taskSchedulerHelper.Uninit();
+        m_bTaskScheduler = FALSE;
+    }
     if (g_pApp == this)
         g_pApp = nullptr;
     return 0;

@@ -70,7 +70,7 @@ public:
     const std::string& GetToolAction() const { return m_strToolAction; }
     // The start-up steps in the order they ran.
     const std::vector<std::string>& GetTrace() const { return m_trace; }
-    BOOL HasInstanceMarker() const { return bool(m_instanceMarker); }
+    BOOL HasInstanceMarker() const { return m_instanceMarker.IsValid(); }
     const std::string& GetSkinName() const { return m_strSkin; }
 
     // Backup sets: installation folder + "\Backup\" + name.
@@ -100,8 +100,8 @@ protected:
     virtual BOOL OpenLogViewer(const std::string& /*path*/) { return FALSE; }
     virtual BOOL StartStatisticsServer(const std::string& /*args*/) { return FALSE; }
     virtual void UnloadDriver() {}
-    virtual BOOL InitTaskScheduler() { return FALSE; }
-    virtual BOOL SetScheduledTask(BOOL /*bCreate*/, const std::string& /*exePath*/) { return FALSE; }
+    virtual BOOL InitTaskScheduler();
+    virtual BOOL SetScheduledTask(BOOL bCreate, const std::string& exePath);
     virtual BOOL IsVistaOrLater();
     virtual void SetClipboardText(const std::string& text);
 
@@ -124,7 +124,7 @@ private:
     CQuorvaneHAL& m_hal;
     std::unique_ptr<CQuorvaneWnd> m_pMainWnd;
     CQuorvaneCommandLineInfo m_cmdInfo;
-    CHandle m_instanceMarker;
+    CAutoHandle m_instanceMarker;
     std::string m_strInstallDir;
     std::string m_strExePath;
     std::string m_strSkin;

@@ -68,9 +68,9 @@ void CQuorvaneWnd::Note(const std::string& command) {
     char path[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("QUORVANE_COMMAND_LOG", path, sizeof(path));
     if (n > 0 && n < sizeof(path)) {
-        CHandle file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) {
+        CAutoHandle file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.IsValid()) {
             std::string line = command + "\r\n";
             DWORD written = 0;
             WriteFile(file.Get(), line.data(), DWORD(line.size()), &written, nullptr);

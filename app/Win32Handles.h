@@ -1,53 +1,8 @@
 #pragma once
-// RAII for the Windows handles of the program's start-up and tools.
+// Owners for the handles of the start-up tools that the foundation's WinHandles.h does not cover.
+#include "win/WinHandles.h"
+
 #include <windows.h>
-
-#include <utility>
-
-class CHandle {
-public:
-    explicit CHandle(HANDLE h = nullptr) : m_h(h) {}
-    ~CHandle() { Reset(); }
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    CHandle(CHandle&& o) noexcept : m_h(std::exchange(o.m_h, nullptr)) {}
-    CHandle& operator=(CHandle&& o) noexcept {
-        if (this != &o) {
-            Reset();
-            m_h = std::exchange(o.m_h, nullptr);
-        }
-        return *this;
-    }
-    void Reset(HANDLE h = nullptr) {
-        if (m_h && m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-        m_h = h;
-    }
-    HANDLE Get() const { return m_h; }
-    explicit operator bool() const { return m_h && m_h != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_h;
-};
-
-class CRegKey {
-public:
-    CRegKey() = default;
-    ~CRegKey() {
-        if (m_h)
-            RegCloseKey(m_h);
-    }
-    CRegKey(const CRegKey&) = delete;
-    CRegKey& operator=(const CRegKey&) = delete;
-    LONG Create(HKEY root, const char* path) {
-        return RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &m_h, nullptr);
-    }
-    LONG Open(HKEY root, const char* path, REGSAM access) { return RegOpenKeyExA(root, path, 0, access, &m_h); }
-    HKEY Get() const { return m_h; }
-
-private:
-    HKEY m_h = nullptr;
-};
 
 class CFindHandle {
 public:
