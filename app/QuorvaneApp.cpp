@@ -608,26 +608,32 @@ BOOL CQuorvaneApp::DispatchHardwareTools() {
 }
 
 void CQuorvaneApp::Forward(HWND hRunning) {
+    // Without the running instance's window the requests are lost; a null window would post them
+    // to this thread instead.
+    auto post = [hRunning](UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (hRunning)
+            PostMessageA(hRunning, msg, wParam, lParam);
+    };
     const CQuorvaneCommandLineInfo& c = m_cmdInfo;
     bool forwarded = false;
     if (c.m_bRefresh) {
-        PostMessageA(hRunning, WM_COMMAND, QV_CMD_REFRESH, 0);
+        post(WM_COMMAND, QV_CMD_REFRESH, 0);
     } else if (c.m_nPropertyPage >= 0) {
         SetForegroundWindow(hRunning);
-        PostMessageA(hRunning, WM_COMMAND, QV_CMD_PROPERTY_PAGE + c.m_nPropertyPage, 0);
+        post(WM_COMMAND, QV_CMD_PROPERTY_PAGE + c.m_nPropertyPage, 0);
         forwarded = true;
     }
     if (c.m_nProfile >= 0) {
-        PostMessageA(hRunning, WM_COMMAND, QV_CMD_PROFILE + c.m_nProfile, 0);
+        post(WM_COMMAND, QV_CMD_PROFILE + c.m_nProfile, 0);
         forwarded = true;
     }
     if (c.m_bMessage)
         ShowMessageFile(c.m_strArg1.c_str());
     if (!forwarded) {
         if (c.m_bMinimized) {
-            PostMessageA(hRunning, WM_COMMAND, QV_CMD_HIDE, 0);
+            post(WM_COMMAND, QV_CMD_HIDE, 0);
         } else {
-            PostMessageA(hRunning, QV_MSG_TRAY, 0, WM_LBUTTONUP);
+            post(QV_MSG_TRAY, 0, WM_LBUTTONUP);
             SetForegroundWindow(hRunning);
         }
     }
