@@ -87,6 +87,8 @@ BOOL CSkin::Compile(LPCSTR lpFile, DWORD dwMode)
     size_t dot = source.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         source += ".uxf";
+    else if (_stricmp(source.c_str() + dot, ".usf") == 0) // "compile default.usf" means its source
+        source = source.substr(0, dot) + ".uxf";
     std::string target = source.substr(0, source.find_last_of('.')) + ".usf";
     CSkinData data;
     int r = data.LoadSource(source.c_str());

@@ -78,7 +78,7 @@ CSkinnedWnd* CSkinnedWnd::FromHandle(HWND hWnd)
     return (CSkinnedWnd*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
 }
 
-BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, int y)
+BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, int y, LPCSTR lpTitle)
 {
     if (m_hWnd || !pSkin || !lpWndName || !pSkin->IsSupportedFormat() || !RegisterClassOnce(StaticWndProc))
         return FALSE;
@@ -105,7 +105,8 @@ BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, in
     DWORD exStyle = (!hParent && m_dwLayeredMode != SKIN_LAYERED_NONE) ? WS_EX_LAYERED : 0;
     if (!hParent && !GetIntParamDefault(m_pWndSection, "ToolWindow"))
         exStyle |= WS_EX_APPWINDOW;
-    const char* caption = m_pWndSection->GetParam("Caption", "");
+    m_title = lpTitle ? lpTitle : "";
+    const char* caption = lpTitle ? lpTitle : m_pWndSection->GetParam("Caption", "");
     HWND hwnd = CreateWindowExA(exStyle, kClassName, caption, style, x, y, w, h, hParent, NULL, GetModuleHandleA(NULL), this);
     if (!hwnd) {
         m_pSkin = NULL;
@@ -263,7 +264,8 @@ BOOL CSkinnedWnd::Swap(LPCSTR lpWndName, CSkin* pSkin)
     m_pWndSection = desc.pSection;
     m_nSkinWidth = desc.rcSkin.right - desc.rcSkin.left;
     m_nSkinHeight = desc.rcSkin.bottom - desc.rcSkin.top;
-    SetWindowTextA(m_hWnd, m_pWndSection->GetParam("Caption", ""));
+    if (m_title.empty())
+        SetWindowTextA(m_hWnd, m_pWndSection->GetParam("Caption", ""));
     BuildControls();
     ApplySize();
     RefreshTooltips();
@@ -697,6 +699,7 @@ void CSkinnedWnd::SetHot(CSkinnedControl* pControl)
     }
 }
 
+// The window's thread (the user-interface thread).
 LRESULT CALLBACK CSkinnedWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     CSkinnedWnd* self = (CSkinnedWnd*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);

@@ -86,6 +86,7 @@ TEST(Skin, LoadsBothFormsAndRefusesBadFiles)
     EXPECT_FALSE(skin.Compile("default", 0));
     EXPECT_NE(nullptr, strstr(skin.GetAdditionalError(), "default.usf"));
     EXPECT_TRUE(skin.Compile("default.uxf", SKIN_COMPILE_OVERWRITE | SKIN_COMPILE_STRICT));
+    EXPECT_TRUE(skin.Compile("default.usf", SKIN_COMPILE_OVERWRITE)); // names the compiled file: its source
 
     ASSERT_TRUE(skin.Load("default.usf"));
     EXPECT_TRUE(skin.IsSupportedFormat());
@@ -485,6 +486,12 @@ TEST(SkinnedWnd, SwapsToAnotherDescriptionEvenFromANotification)
     EXPECT_FALSE(other.Create(&skin, "WND_NONE"));
     ASSERT_NE(nullptr, w.GetButton("BUTTON_X"));
     EXPECT_FALSE(w.Swap("WND_NONE"));
+    CSkinnedWnd titled;
+    ASSERT_TRUE(titled.Create(&skin, "WND_A", NULL, 0, 0, "Fixed title"));
+    ASSERT_TRUE(titled.Swap("WND_B"));
+    char fixed[32];
+    GetWindowTextA(titled.GetHwnd(), fixed, sizeof(fixed));
+    EXPECT_STREQ("Fixed title", fixed);
     EXPECT_NE(nullptr, w.GetButton("BUTTON_X"));
 
     // The button's own click swaps the window away: the button is deleted only afterwards.
