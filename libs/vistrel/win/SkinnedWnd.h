@@ -169,7 +169,7 @@ private:
     int m_nLayeredLock;
     BOOL m_bLayeredPending;
     BOOL m_bLayeredPosted;
-    int m_nDispatch; // depth of calls into controls and handlers
+    int m_nDispatch;                         // depth of calls into controls and handlers
     std::vector<CSkinnedControl*> m_garbage; // controls removed during a dispatch
     HRGN m_hRegion;
     HWND m_hTooltip;
