@@ -535,7 +535,10 @@ void CSkinnedWnd::UpdateLayered() {
 // ----------------------------------------------------------------------------------------------
 // Drawing
 
-void CSkinnedWnd::RenderTo(HDC hDC) {
+// Draws the background and the controls; with a clip (client pixels) only what meets it.
+void CSkinnedWnd::RenderTo(HDC hDC, const RECT* pClip) {
+    if (pClip)
+        IntersectClipRect(hDC, pClip->left, pClip->top, pClip->right, pClip->bottom);
     CSkinCanvas canvas(hDC, this);
     RECT all = {0, 0, m_nSkinWidth, m_nSkinHeight};
     COLORREF bg = m_pSkin->GetColor(GetWndParam("Bgnd", ""), RGB(20, 22, 27));
@@ -545,9 +548,18 @@ void CSkinnedWnd::RenderTo(HDC hDC) {
         canvas.FillGradient(all, 0, bg, bg2);
     if (*GetWndParam("BgndImage", ""))
         canvas.Image(all, GetWndParam("BgndImage", ""));
-    for (CSkinnedControl* c : m_controls)
-        if (c->IsVisible() && c->GetType() != SKIN_CONTROL_INDICATOR_SOURCE)
-            c->Draw(canvas);
+    int glow = SkinToClient(6);
+    for (CSkinnedControl* c : m_controls) {
+        if (!c->IsVisible() || c->GetType() == SKIN_CONTROL_INDICATOR_SOURCE)
+            continue;
+        if (pClip) {
+            RECT rc = c->GetClientRect(), meet;
+            InflateRect(&rc, glow, glow);
+            if (!IntersectRect(&meet, &rc, pClip))
+                continue;
+        }
+        c->Draw(canvas);
+    }
     COLORREF border = m_pSkin->GetColor(GetWndParam("BorderColor", ""), CLR_NONE);
     if (border != CLR_NONE) {
         int r = m_pWndSection->GetIntParam("Radius", 0);
@@ -566,7 +578,7 @@ BOOL CSkinnedWnd::Render(CDIB* pDIB) {
     MemoryDC mem(screen.Get());
     SelectHolder sel(mem.Get(), pDIB->GetBitmap());
     ++m_nDispatch;
-    RenderTo(mem.Get());
+    RenderTo(mem.Get(), NULL);
     --m_nDispatch;
     GdiFlush();
     CollectGarbage();
@@ -584,8 +596,21 @@ BOOL CSkinnedWnd::RenderPreview(LPCSTR lpBmpPath) {
 }
 
 void CSkinnedWnd::Paint(HDC hDC, const RECT& rcUpdate) {
-    if (!Render(&m_backBuffer))
-        return;
+    // The back buffer persists between paints: only the invalid part is drawn again.
+    int w = SkinToClient(m_nSkinWidth), h = SkinToClient(m_nSkinHeight);
+    if (m_backBuffer.GetWidth() != w || m_backBuffer.GetHeight() != h) {
+        if (!Render(&m_backBuffer))
+            return;
+    } else {
+        WindowDC screen(NULL);
+        MemoryDC mem(screen.Get());
+        SelectHolder sel(mem.Get(), m_backBuffer.GetBitmap());
+        ++m_nDispatch;
+        RenderTo(mem.Get(), &rcUpdate);
+        --m_nDispatch;
+        GdiFlush();
+        CollectGarbage();
+    }
     MemoryDC mem(hDC);
     SelectHolder sel(mem.Get(), m_backBuffer.GetBitmap());
     BitBlt(hDC, rcUpdate.left, rcUpdate.top, rcUpdate.right - rcUpdate.left, rcUpdate.bottom - rcUpdate.top, mem.Get(),

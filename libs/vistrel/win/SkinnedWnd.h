@@ -143,7 +143,7 @@ private:
     void SetHot(CSkinnedControl* pControl);
     void Discard(CSkinnedControl* pControl);
     void CollectGarbage();
-    void RenderTo(HDC hDC);
+    void RenderTo(HDC hDC, const RECT* pClip);
     void UpdateShape();
     void RequestLayeredUpdate();
     void RefreshTooltips();
