@@ -320,6 +320,33 @@ TEST_F(SkinnedWndTest, TextEditModeCommitsOrCancels) {
     EXPECT_FALSE(device->BeginEdit());
 }
 
+TEST_F(SkinnedWndTest, PlaceholderCarriesAnAttachedWindowAcrossScaling) {
+    CSkinnedPlaceholder* ph = m_wnd.GetPlaceholder("PLACEHOLDER_MON_WND");
+    ASSERT_NE(nullptr, ph);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, m_wnd.GetHwnd(), NULL, NULL, NULL);
+    ASSERT_NE((HWND)NULL, child);
+    ph->Attach(child);
+    EXPECT_EQ(child, ph->GetAttached());
+    auto placed = [&] {
+        RECT wr;
+        GetWindowRect(child, &wr);
+        MapWindowPoints(NULL, m_wnd.GetHwnd(), (POINT*)&wr, 2);
+        return wr;
+    };
+    RECT want = ph->GetClientRect(), got = placed();
+    EXPECT_TRUE(EqualRect(&want, &got));
+    EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE);
+    m_wnd.SetScaleFactor(125);
+    want = ph->GetClientRect();
+    got = placed();
+    EXPECT_TRUE(EqualRect(&want, &got));
+    EXPECT_EQ(m_wnd.SkinToClient(ph->GetSkinRect().right - ph->GetSkinRect().left), got.right - got.left);
+    // Hiding the placeholder's site hides the window in it at the next layout.
+    m_wnd.GetSite("SITE_MONITORING")->Show(FALSE);
+    ph->UpdateAttached();
+    EXPECT_FALSE(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE);
+}
+
 TEST_F(SkinnedWndTest, IndicatorsFollowTheirSources) {
     CSkinnedIndicator* ind = m_wnd.GetIndicator("IND_SYNC_GPU2");
     CSkinnedIndicatorSource* src = m_wnd.GetIndicatorSource("INDICATOR_SRC_SYNC_GPU2");
