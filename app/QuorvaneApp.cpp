@@ -132,6 +132,7 @@ CQuorvaneApp::~CQuorvaneApp() {
 void CQuorvaneApp::SetInstallPath(const std::string& dir, const std::string& exePath) {
     m_strInstallDir = dir;
     m_strExePath = exePath;
+    m_hal.SetInstallDir(dir);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -800,8 +801,13 @@ void CQuorvaneApp::RunAccessRequests(HWND hRunning) {
             }
             DWORD value = r.dwValue, current = 0;
             bool combine = flags & (ACCESS_REQUEST_FLAG_AND | ACCESS_REQUEST_FLAG_OR | ACCESS_REQUEST_FLAG_XOR);
-            bool haveCurrent = combine && (i2c ? m_hal.I2CRead(bus, device, reg, reinterpret_cast<BYTE*>(&current), width)
-                                               : m_hal.ReadRegisterUlong(r.dwAddress, &current));
+            bool haveCurrent = false;
+            if (combine && i2c) {
+                haveCurrent = m_hal.I2CRead(bus, device, reg, reinterpret_cast<BYTE*>(&current), width);
+            } else if (combine) {
+                current = m_hal.ReadRegisterUlong(r.dwAddress);
+                haveCurrent = true;
+            }
             if (haveCurrent) {
                 if (flags & ACCESS_REQUEST_FLAG_AND)
                     value &= current;
@@ -821,10 +827,11 @@ void CQuorvaneApp::RunAccessRequests(HWND hRunning) {
             std::string name = r.szName;
             if (r.szParameters[0])
                 name += std::string(",") + r.szParameters;
-            std::string value;
-            if (!m_hal.GetProperty(r.szName, r.szParameters, value))
-                value = "invalid";
-            snprintf(line, sizeof(line), "PROP\t%-16s\t: %s\n", name.c_str(), value.c_str());
+            char value[MAX_PATH] = {};
+            if (!m_hal.GetProperty(r.szName, r.szParameters, value, sizeof(value)))
+                snprintf(value, sizeof(value), "invalid");
+            value[sizeof(value) - 1] = 0;
+            snprintf(line, sizeof(line), "PROP\t%-16s\t: %s\n", name.c_str(), value);
         } else if (i2c) {
             DWORD value = 0;
             unsigned b = unsigned(bus), d = unsigned(device), g = unsigned(reg);
@@ -837,16 +844,14 @@ void CQuorvaneApp::RunAccessRequests(HWND hRunning) {
             else
                 snprintf(line, sizeof(line), "I2C\t%02x %02x %02x\t\t: %02x\n", b, d, g, unsigned(value & 0xFF));
         } else {
-            DWORD value = 0;
-            if (m_hal.ReadRegisterUlong(r.dwAddress, &value))
-                snprintf(line, sizeof(line), "Reg\t%08x\t: %08x\n", unsigned(r.dwAddress), unsigned(value));
-            else
-                snprintf(line, sizeof(line), "Reg\t%08x\t: invalid\n", unsigned(r.dwAddress));
+            DWORD value = m_hal.ReadRegisterUlong(r.dwAddress);
+            snprintf(line, sizeof(line), "Reg\t%08x\t: %08x\n", unsigned(r.dwAddress), unsigned(value));
         }
         collected += line;
         if (!(flags & ACCESS_REQUEST_FLAG_QUIET)) {
             int gpu = m_hal.GetSelectedGpu();
-            std::string text = "GPU" + std::to_string(gpu) + " : " + m_hal.GetHardwareString(gpu, 1) + "\n\n" + collected;
+            std::string text =
+                "GPU" + std::to_string(gpu) + " : " + m_hal.GetHardwareString(gpu, HAL_HWSTRING_IDENTIFIER) + "\n\n" + collected;
             SetClipboardText(text);
             ShowMessageBox(nullptr, text.c_str(), "Information", MB_ICONINFORMATION);
             collected.clear();
@@ -863,9 +868,9 @@ BOOL CQuorvaneApp::DumpI2C() {
     int selected = m_hal.GetSelectedGpu();
     for (int gpu = 0; gpu < m_hal.GetGpuCount(); gpu++) {
         m_hal.SelectGpu(gpu);
-        snprintf(line, sizeof(line), "Scanning GPU %s...\n", m_hal.GetHardwareString(gpu, 1).c_str());
+        snprintf(line, sizeof(line), "Scanning GPU %s...\n", m_hal.GetHardwareString(gpu, HAL_HWSTRING_IDENTIFIER));
         text += line;
-        int buses = m_hal.I2CGetBusNum();
+        int buses = int(m_hal.I2CGetBusNum());
         int busFirst = 0, busLast = buses - 1;
         if (c.m_nI2CDumpBus >= 0 && c.m_nI2CDumpBus < buses)
             busFirst = busLast = c.m_nI2CDumpBus;

@@ -169,7 +169,7 @@ void CQuorvaneWnd::Paint() {
         if (!count)
             text += "No GPU found.\n";
         for (int i = 0; i < count; i++)
-            text += "GPU" + std::to_string(i + 1) + ": " + hal.GetHardwareString(i, 1) + "\n";
+            text += "GPU" + std::to_string(i + 1) + ": " + hal.GetHardwareString(i, HAL_HWSTRING_IDENTIFIER) + "\n";
         text += "\nSkin: " + m_pApp->GetSkinName() + "\n";
     }
     if (m_nAppliedProfile >= 0)
