@@ -1,6 +1,8 @@
 #include "QuorvaneApp.h"
 
 #include "LocalizationManager.h"
+#include "QuorvaneDATFile.h"
+#include "Settings.h"
 #include "TaskSchedulerHelper.h"
 #include "win/OSVersion.h"
 #include "win/MessageBoxSeam.h"
@@ -133,41 +135,23 @@ void CQuorvaneApp::SetInstallPath(const std::string& dir, const std::string& exe
     m_strInstallDir = dir;
     m_strExePath = exePath;
     m_hal.SetInstallDir(dir);
+    SetSettingsRoot(dir.c_str());
+    m_skin.SetPath((dir + "\\Skins").c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Settings
 
 std::string CQuorvaneApp::GetSettingString(const char* lpKey, const char* lpDefault) const {
-    // A value that cannot occur in a file tells "missing" from "empty".
-    static const char* const MISSING = "\x01missing\x01";
-    char value[4096];
-    for (const char* file : {"\\Profiles\\Quorvane.cfg", "\\Quorvane.cfg"}) {
-        GetPrivateProfileStringA(SETTINGS_SECTION, lpKey, MISSING, value, sizeof(value), Path(file).c_str());
-        if (std::strcmp(value, MISSING) != 0)
-            return value;
-    }
-    return lpDefault ? lpDefault : "";
+    return ::GetSettingString(SETTINGS_SECTION, lpKey, lpDefault ? lpDefault : "");
 }
 
 int CQuorvaneApp::GetSettingInt(const char* lpKey, int nDefault) const {
-    std::string text = GetSettingString(lpKey, "");
-    if (text.empty())
-        return nDefault;
-    // Decimal, or hexadecimal with a trailing "h"; anything else is the default.
-    char* end = nullptr;
-    bool hex = text.back() == 'h' || text.back() == 'H';
-    if (hex)
-        text.pop_back();
-    long long v = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
-    if (text.empty() || *end)
-        return nDefault;
-    return int(v);
+    return ::GetSettingInt(SETTINGS_SECTION, lpKey, std::to_string(nDefault).c_str());
 }
 
 BOOL CQuorvaneApp::SetSettingString(const char* lpKey, const char* lpValue) const {
-    CreateFolders(Path("\\Profiles"));
-    return WritePrivateProfileStringA(SETTINGS_SECTION, lpKey, lpValue, Path("\\Profiles\\Quorvane.cfg").c_str());
+    return ::SetSettingString(SETTINGS_SECTION, lpKey, lpValue);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,10 +307,52 @@ void CQuorvaneApp::SetClipboardText(const std::string& text) {
 
 HWND CQuorvaneApp::FindRunningInstance() { return FindWindowA(nullptr, CQuorvaneWnd::TITLE); }
 
-BOOL CQuorvaneApp::CompileSkin(const std::string&, int, std::string& error) {
-    error.clear();
-    return FALSE;
+BOOL CQuorvaneApp::OpenModelDatabase() { return g_datFile.IsOpen() || g_datFile.OpenInstalled(); }
+
+std::string CQuorvaneApp::GetModelDatabasePassword() {
+    std::string password;
+    if (OpenModelDatabase())
+        g_datFile.GetSectionValue("Global", "Password", password);
+    return password;
 }
+
+BOOL CQuorvaneApp::ScrambleModelDatabase(BOOL bEncrypt) {
+    // "ed": the database and overlays 0 and 1; "dd": the database and overlays up to the first
+    // missing one.
+    BOOL ok = bEncrypt ? CQuorvaneDATFile::ScrambleFile(Path("\\Quorvane.dat").c_str())
+                       : CQuorvaneDATFile::UnscrambleFile(Path("\\Quorvane.dat").c_str());
+    for (int overlay = 0;; overlay++) {
+        std::string path = CQuorvaneDATFile::GetOverlayPath(m_strInstallDir.c_str(), overlay);
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (bEncrypt && overlay < 2)
+                continue;
+            break;
+        }
+        if (bEncrypt && overlay > 1)
+            break;
+        ok = (bEncrypt ? CQuorvaneDATFile::ScrambleFile(path.c_str()) : CQuorvaneDATFile::UnscrambleFile(path.c_str())) && ok;
+    }
+    return ok;
+}
+
+BOOL CQuorvaneApp::LoadSkin(const std::string& path) { return m_skin.Load(path.c_str()); }
+
+BOOL CQuorvaneApp::IsSkinFormatSupported() { return m_skin.IsSupportedFormat(); }
+
+BOOL CQuorvaneApp::CompileSkin(const std::string& path, int nMode, std::string& error) {
+    // Mode bit 0 ("oc") overwrites, bit 1 ("c") compiles strictly.
+    BOOL ok = m_skin.Compile(path.c_str(), DWORD(nMode));
+    error = ok ? "" : m_skin.GetAdditionalError();
+    return ok;
+}
+
+BOOL CQuorvaneApp::DecompileSkin(const std::string& path, BOOL bDc) {
+    if (!m_skin.IsLoaded() && !m_skin.Load(path.c_str()))
+        return FALSE;
+    return m_skin.Decompile(bDc ? SKIN_DECOMPILE_OVERWRITE : 0);
+}
+
+std::string CQuorvaneApp::GetSkinPassword() { return m_skin.ReadHeaderSectionParam("Global", "Password", ""); }
 
 BOOL CQuorvaneApp::CreateMainWindow() {
     if (!m_pMainWnd)
@@ -349,6 +375,7 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     Trace("dpi");
 
     g_bGdiPlus = GetSettingInt("GdiPlus", 1) != 0;
+    CSkin::EnableGdiPlus(g_bGdiPlus);
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     g_localizationManager.SetAllocateLocalizedTooltip(AllocateTooltip);

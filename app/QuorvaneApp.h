@@ -1,6 +1,7 @@
 #pragma once
 #include "QuorvaneCommandLineInfo.h"
 #include "QuorvaneHAL.h"
+#include "Vistrel.h"
 #include "QuorvaneWnd.h"
 #include "Win32Handles.h"
 
@@ -84,14 +85,14 @@ public:
 protected:
     // Seams to other modules and to the system.
     virtual HWND FindRunningInstance();
-    virtual BOOL OpenModelDatabase() { return TRUE; }
-    virtual std::string GetModelDatabasePassword() { return std::string(); }
-    virtual BOOL ScrambleModelDatabase(BOOL /*bEncrypt*/) { return FALSE; }
-    virtual BOOL LoadSkin(const std::string& /*path*/) { return TRUE; }
-    virtual BOOL IsSkinFormatSupported() { return TRUE; }
+    virtual BOOL OpenModelDatabase();
+    virtual std::string GetModelDatabasePassword();
+    virtual BOOL ScrambleModelDatabase(BOOL bEncrypt);
+    virtual BOOL LoadSkin(const std::string& path);
+    virtual BOOL IsSkinFormatSupported();
     virtual BOOL CompileSkin(const std::string& path, int nMode, std::string& error);
-    virtual BOOL DecompileSkin(const std::string& /*path*/, BOOL /*bDc*/) { return FALSE; }
-    virtual std::string GetSkinPassword() { return std::string(); }
+    virtual BOOL DecompileSkin(const std::string& path, BOOL bDc);
+    virtual std::string GetSkinPassword();
     virtual BOOL CreateMainWindow();
     virtual BOOL RenderSkinPreview() { return FALSE; }
     virtual void StartUpdateCheck() {}
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<CQuorvaneWnd> m_pMainWnd;
     CQuorvaneCommandLineInfo m_cmdInfo;
     CAutoHandle m_instanceMarker;
+    CSkin m_skin;
     std::string m_strInstallDir;
     std::string m_strExePath;
     std::string m_strSkin;
