@@ -52,3 +52,33 @@ TEST_F(EmulationTest, NormalStartFindsTheEmulatedGpusUnlessHalIsOff) {
     EXPECT_EQ(hal_.GetGpuCount(), 0);
     EXPECT_TRUE(IsWindow(app_.GetMainHwnd()));
 }
+
+// The real skin engine and model database of the shipped installation folder.
+class ShippedFolderTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        std::string dist = QV_TEST_DIST_DIR;
+        for (const char* file : {"Skins\\default.usf", "Quorvane.dat", "NVAPIEmulator.cfg", "ATIADLEmulator.cfg"})
+            ASSERT_TRUE(CopyFileA((dist + "\\" + file).c_str(), (dir_ + "\\" + file).c_str(), FALSE)) << file;
+        app_.SetInstallPath(dir_, dir_ + "\\Quorvane.exe");
+    }
+    CQuorvaneHAL hal_{};
+    CQuorvaneApp app_{hal_};
+};
+
+TEST_F(ShippedFolderTest, MissingSkinFallsBackToTheShippedDefault) {
+    Setting("Skin", "Gone.usf");
+    ASSERT_TRUE(app_.InitInstance("/s"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Failed to load Gone.usf skin, reverting to default skin!"});
+    EXPECT_EQ(app_.GetSkinName(), "default.usf");
+    EXPECT_GT(hal_.GetGpuCount(), 0);
+    app_.ExitInstance();
+
+    // A damaged default skin ends the start.
+    Write("Skins\\default.usf", "not a skin");
+    Setting("Skin", "default.usf");
+    boxes_.clear();
+    EXPECT_FALSE(app_.InitInstance("/s"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Failed to load default.usf skin!"});
+}
