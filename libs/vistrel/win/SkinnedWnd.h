@@ -27,8 +27,13 @@ public:
 
     // Creates the window from the description lpWndName ("WND_MAIN") of a loaded skin. The window
     // starts hidden; x/y CW_USEDEFAULT centre it on the work area. FALSE: no such description,
-    // unsupported skin, or OnCreate refused. The title comes from the description's "Caption".
-    BOOL Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent = NULL, int x = CW_USEDEFAULT, int y = CW_USEDEFAULT);
+    // unsupported skin, or OnCreate refused. The title is lpTitle when given (it then survives
+    // Swap, so a title other programs search for does not depend on the skin), else the
+    // description's "Caption".
+    BOOL Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent = NULL, int x = CW_USEDEFAULT, int y = CW_USEDEFAULT,
+                LPCSTR lpTitle = NULL);
+    // Derived windows call Destroy in their own destructor: from the base destructor the window's
+    // last messages only reach CSkinnedWnd::WindowProc.
     void Destroy();
     HWND GetHwnd() const { return m_hWnd; }
     CSkin* GetSkin() const { return m_pSkin; }
@@ -77,6 +82,13 @@ public:
     void SetScaleFactor(int nPercent);
     int GetScaleFactor() const { return m_nScale; }
 
+    // How skin images are scaled: 0 nearest pixel (crisp), 1 smooth (default). Asynchronous
+    // scaling is accepted for compatibility; scaling is done when an image is first drawn.
+    void SetScalingMode(int nMode);
+    int GetScalingMode() const { return m_nScalingMode; }
+    void SetAsyncScaling(BOOL bAsync) { m_bAsyncScaling = bAsync; }
+    BOOL GetAsyncScaling() const { return m_bAsyncScaling; }
+
     // Layered window: mode SKIN_LAYERED_NONE or SKIN_LAYERED_ALPHA, alpha 0-255. Updates can be
     // locked around a batch of redraws; unlocking pushes one update.
     void SetLayeredWindowMode(DWORD dwMode);
@@ -97,6 +109,10 @@ public:
     BOOL LoadDIBCache(LPCSTR lpPath) { return m_dibCache.Load(lpPath); }
     // The image at the current scale, decoded on first use (NULL when the skin has none).
     CDIB* GetImage(LPCSTR lpImage, int nWidth, int nHeight);
+
+    // Tooltips from the controls' "Tooltip" parameters (on by default).
+    void EnableTooltips(BOOL bEnable);
+    BOOL AreTooltipsEnabled() const { return m_bTooltips; }
 
     // A parameter of the window's placeholder list ("WND_MAIN.Placeholders"), by index.
     LPCSTR GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault = "") const;
@@ -127,13 +143,15 @@ private:
     void SetHot(CSkinnedControl* pControl);
     void Discard(CSkinnedControl* pControl);
     void CollectGarbage();
-    void RenderTo(HDC hDC);
+    void RenderTo(HDC hDC, const RECT* pClip);
     void UpdateShape();
     void RequestLayeredUpdate();
+    void RefreshTooltips();
 
     HWND m_hWnd;
     CSkin* m_pSkin;
     std::string m_wndName;
+    std::string m_title; // fixed title, or empty for the skin's caption
     const CSkinSection* m_pWndSection;
     std::vector<CSkinnedControl*> m_controls;
     CSkinnedControl* m_pFocus;
@@ -151,9 +169,13 @@ private:
     int m_nLayeredLock;
     BOOL m_bLayeredPending;
     BOOL m_bLayeredPosted;
-    int m_nDispatch; // depth of calls into controls and handlers
+    int m_nDispatch;                         // depth of calls into controls and handlers
     std::vector<CSkinnedControl*> m_garbage; // controls removed during a dispatch
     HRGN m_hRegion;
+    HWND m_hTooltip;
+    BOOL m_bTooltips;
+    int m_nScalingMode;
+    BOOL m_bAsyncScaling;
     CDIB m_backBuffer;
     CDIBCache m_dibCache;
 };
