@@ -422,11 +422,10 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     }
     Trace("modeldb");
 
-    // Scaling of the skinned main window; applied by the skin engine when it creates the window.
-    int scaleFactor = GetSettingInt("ScaleFactor", 100);
-    int scalingMode = GetSettingInt("ScalingMode", 1);
-    int asyncScaling = GetSettingInt("AsyncScaling", 1);
-    (void)scaleFactor, (void)scalingMode, (void)asyncScaling;
+    // Scaling of the skinned main window, handed to it before it is created.
+    m_wndOptions.nScaleFactor = GetSettingInt("ScaleFactor", 100);
+    m_wndOptions.nScalingMode = GetSettingInt("ScalingMode", 1);
+    m_wndOptions.bAsyncScaling = GetSettingInt("AsyncScaling", 1) != 0;
     Trace("scale");
 
     if (!SelectAndLoadSkin())
@@ -705,10 +704,8 @@ BOOL CQuorvaneApp::CreateMainWindowWithFallback() {
     start.nProfile = m_cmdInfo.m_nProfile;
     start.nPropertyPage = m_cmdInfo.m_nPropertyPage;
 
-    // Layered window look of the skinned window.
-    int layeredMode = GetSettingInt("LayeredWindowMode", 0);
-    int layeredAlpha = GetSettingInt("LayeredWindowAlpha", 255);
-    (void)layeredMode, (void)layeredAlpha;
+    m_wndOptions.dwLayeredWindowMode = DWORD(GetSettingInt("LayeredWindowMode", 0));
+    m_wndOptions.nLayeredWindowAlpha = GetSettingInt("LayeredWindowAlpha", 255);
 
     m_pMainWnd = std::make_unique<CQuorvaneWnd>(this);
     m_pMainWnd->SetStartFlags(start);

@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+// Look of the skinned main window read at start-up (scaling, layered mode).
+struct QUORVANE_WND_OPTIONS_DESC {
+    int nScaleFactor = 100;
+    int nScalingMode = 1;
+    BOOL bAsyncScaling = TRUE;
+    DWORD dwLayeredWindowMode = 0;
+    int nLayeredWindowAlpha = 255;
+};
+
 // Registered at static initialisation, before the application object starts.
 extern UINT g_uCorvCmdNotificationMsg;
 extern UINT g_uKVOXInstalledMsg;
@@ -73,6 +82,8 @@ public:
     const std::vector<std::string>& GetTrace() const { return m_trace; }
     BOOL HasInstanceMarker() const { return m_instanceMarker.IsValid(); }
     const std::string& GetSkinName() const { return m_strSkin; }
+    const QUORVANE_WND_OPTIONS_DESC& GetWndOptions() const { return m_wndOptions; }
+    CSkin& GetSkin() { return m_skin; }
 
     // Backup sets: installation folder + "\Backup\" + name.
     BOOL Backup(const char* lpName);
@@ -127,6 +138,7 @@ private:
     CQuorvaneCommandLineInfo m_cmdInfo;
     CAutoHandle m_instanceMarker;
     CSkin m_skin;
+    QUORVANE_WND_OPTIONS_DESC m_wndOptions;
     std::string m_strInstallDir;
     std::string m_strExePath;
     std::string m_strSkin;
