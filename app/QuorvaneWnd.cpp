@@ -29,7 +29,7 @@ BOOL CQuorvaneWnd::Create() {
             return FALSE;
     }
     m_hWnd = CreateWindowExA(0, CLASS_NAME, TITLE, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                             CW_USEDEFAULT, CW_USEDEFAULT, 480, 300, nullptr, nullptr, instance, this);
+                             CW_USEDEFAULT, CW_USEDEFAULT, 640, 300, nullptr, nullptr, instance, this);
     if (!m_hWnd)
         return FALSE;
     if (m_start.nProfile >= 0)
@@ -169,7 +169,7 @@ void CQuorvaneWnd::Paint() {
         if (!count)
             text += "No GPU found.\n";
         for (int i = 0; i < count; i++)
-            text += "GPU" + std::to_string(i + 1) + ": " + hal.GetHardwareString(i, 1) + "\n";
+            text += "GPU" + std::to_string(i + 1) + ": " + hal.GetHardwareString(i, HAL_HWSTRING_IDENTIFIER) + "\n";
         text += "\nSkin: " + m_pApp->GetSkinName() + "\n";
     }
     if (m_nAppliedProfile >= 0)
