@@ -194,11 +194,15 @@ int CSkinData::ParseSource(const char* text, size_t length) {
     bool inImages = false;
     bool sawImages = false;
     while (pos < length) {
+        // LF, CR LF and a lone CR all end a line: a CR left inside a line could not be written
+        // back (trimmed at a line end, literal elsewhere), and no skin value can hold one.
         size_t end = pos;
-        while (end < length && text[end] != '\n')
+        while (end < length && text[end] != '\n' && text[end] != '\r')
             ++end;
         std::string line = Trim(std::string(text + pos, end - pos));
         pos = end + 1;
+        if (end + 1 < length && text[end] == '\r' && text[end + 1] == '\n')
+            ++pos;
         ++lineNo;
         if (lineNo == 1 && line.size() >= 3 && (BYTE)line[0] == 0xEF && (BYTE)line[1] == 0xBB && (BYTE)line[2] == 0xBF)
             line = line.substr(3);

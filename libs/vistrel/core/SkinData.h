@@ -10,7 +10,8 @@
 // A skin in memory: named sections of ordered key=value parameters plus named images (the raw
 // PNG or BMP file bytes). Two files hold it:
 // - the text source ".uxf": INI-like sections; section [Images] maps image names to files
-//   relative to the source's folder; ';' starts a comment line;
+//   relative to the source's folder; ';' starts a comment line; LF, CR LF and a lone CR end
+//   a line;
 // - the compiled ".usf": magic, format version, payload length and CRC-32, then the sections and
 //   the embedded images. Every length is checked against the bytes that remain, so a truncated,
 //   damaged or foreign file is refused without reading outside the buffer.

@@ -246,6 +246,42 @@ TEST(SkinFormat, SourceSyntaxErrorsNameTheLine) {
     EXPECT_STREQ("Value with = sign", skin.GetHeaderParam("SEC", "key", ""));
 }
 
+// A lone CR ends a line like LF and CR LF. It used to stay inside the line: a quoted value
+// ending in CR was written back unquoted, and the reparse trimmed the CR away.
+TEST(SkinFormat, LoneCrEndsALineSoSourcesRoundTrip) {
+    CSkinData mac = ParseOk("[Sec]\rKey=1\r\rName=\" two \"\r");
+    CSkinData lf = ParseOk("[Sec]\nKey=1\n\nName=\" two \"\n");
+    EXPECT_TRUE(mac.sections == lf.sections);
+    ASSERT_EQ(1u, mac.sections.size());
+    EXPECT_EQ(2u, mac.sections[0].params.size());
+
+    struct Case {
+        const char* text;
+        int result;
+        const char* detail; // failures: the line named
+    } cases[] = {
+        {"[W]\r\nCaption=\"Quorvane \r\"\r\n", SKIN_ERR_SYNTAX, "line 3"},
+        {"[W]\r\nRange=-200,200\r[Glo=200,100\r\n", SKIN_ERR_SYNTAX, "line 3"},
+        {"[W]\r\nRange=-200,200\rMax=\" 1 \r\n\r\rLast=\"\"\n", SKIN_OK, nullptr},
+        {"[W]\r\r\n\rKey=\r\rb=\"\"\"\r", SKIN_OK, nullptr},
+    };
+    for (const Case& c : cases) {
+        CSkinData skin;
+        int r = skin.ParseSource(c.text, strlen(c.text));
+        EXPECT_EQ(c.result, r) << c.text;
+        if (r != SKIN_OK) {
+            EXPECT_NE(std::string::npos, skin.GetErrorDetail().find(c.detail)) << skin.GetErrorDetail();
+            continue;
+        }
+        for (const CSkinSection& s : skin.sections)
+            for (const SKIN_PARAM& p : s.params)
+                EXPECT_EQ(std::string::npos, (p.name + p.value).find('\r')) << c.text;
+        std::string text = skin.WriteSource("");
+        CSkinData back = ParseOk(text);
+        EXPECT_TRUE(back.sections == skin.sections) << text;
+    }
+}
+
 TEST(SkinFormat, ImagesMustExistAndBePngOrBmp) {
     TempDir dir;
     WriteText(dir / "ok.png", TinyPng());
