@@ -3,11 +3,24 @@
 #include "TamblinApi.h"
 #include "WinTypes.h"
 
+#include "CRC32.h"
+#include "FormulaLexicalAnalyzer.h"
+#include "FormulaTranslator.h"
+#include "FormulaTranslatorVariableProvider.h"
+#include "LexicalAnalyzer.h"
 #include "MultiString.h"
 #include "PtrListLite.h"
 #include "StringLite.h"
+#include "TextFile.h"
 #include "TokenString.h"
 
 #ifdef _WIN32
+#include "win/FileVersion.h"
+#include "win/Log.h"
 #include "win/MessageBoxSeam.h"
+#include "win/OSVersion.h"
+#include "win/RegValue.h"
+#include "win/TaskSchedulerInterface.h"
+#include "win/WOW64.h"
+#include "win/WinHandles.h"
 #endif

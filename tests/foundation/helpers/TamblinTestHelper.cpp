@@ -1,0 +1,64 @@
+// A second process for the foundation tests (several log writers at once, a process whose COM
+// security is already set). Its exit code is its result.
+//   TamblinTestHelper log <file> <tag> <lines>   appends <lines> lines tagged <tag>; exit 0
+//   TamblinTestHelper comsecurity                exit 10 * -Init() + (1 if COM stayed initialised)
+#include "win/Log.h"
+#include "win/TaskSchedulerInterface.h"
+
+#include <objbase.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+int AppendLines(const char* file, const char* tag, int lines) {
+    CLog log;
+    log.SetFilename(file);
+    log.SetHeaderFlags(CLog::HEADER_TIME | CLog::HEADER_PROCESS);
+    log.SetIndent(2);
+    // Long lines written in one piece each: interleaving would show inside them.
+    std::string filler(150, tag[0]);
+    for (int i = 0; i < lines; i++)
+        log.Append((std::string(tag) + " " + std::to_string(i) + " " + filler).c_str(), 1);
+    return 0;
+}
+
+int InitAfterSecurityWasSet() {
+    // Another thread of the process sets the COM security first and keeps COM alive.
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread owner([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IDENTIFY,
+                             nullptr, EOAC_NONE, nullptr);
+        SetEvent(ready);
+        WaitForSingleObject(done, 30000);
+        CoUninitialize();
+    });
+    WaitForSingleObject(ready, 30000);
+    CTaskSchedulerInterface scheduler;
+    int result = scheduler.Init();
+    // S_OK only if this thread has no apartment any more.
+    HRESULT again = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool stillInitialised = again != S_OK;
+    if (SUCCEEDED(again))
+        CoUninitialize();
+    SetEvent(done);
+    owner.join();
+    CloseHandle(ready);
+    CloseHandle(done);
+    return 10 * -result + (stillInitialised ? 1 : 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && strcmp(argv[1], "log") == 0)
+        return AppendLines(argv[2], argv[3], atoi(argv[4]));
+    if (argc == 2 && strcmp(argv[1], "comsecurity") == 0)
+        return InitAfterSecurityWasSet();
+    return 99;
+}
