@@ -73,7 +73,7 @@ void CQuorvaneWndController::OnCreate(const QUORVANE_WND_START& start) {
 void CQuorvaneWndController::Refill() {
     m_tuner.FillContextFromHardware(m_ctx);
     CQuorvaneTuner::MarkApplied(m_ctx);
-    if (m_currentFan >= m_ctx.fanCount)
+    if (m_currentFan >= m_ctx.nFanCount)
         m_currentFan = 0;
 }
 
@@ -107,7 +107,7 @@ QUORVANE_GPU_BUTTONS CQuorvaneWndController::GpuButtons() {
 }
 
 void CQuorvaneWndController::SelectFan(int fan) {
-    if (fan < 0 || fan >= m_ctx.fanCount)
+    if (fan < 0 || fan >= m_ctx.nFanCount)
         fan = 0;
     m_currentFan = fan;
     m_services.RefreshControls();
@@ -117,27 +117,27 @@ void CQuorvaneWndController::SetFanSync(BOOL sync) {
     m_fanSync = sync;
     if (sync) {
         // One slider drives every fan: the others take the selected fan's setting.
-        for (int i = 0; i < m_ctx.fanCount; i++) {
-            m_ctx.fans[i].automatic = m_ctx.fans[m_currentFan].automatic;
-            m_ctx.fans[i].speed = QvClamp(m_ctx.fans[m_currentFan].speed, m_ctx.fans[i].min, m_ctx.fans[i].max);
+        for (int i = 0; i < m_ctx.nFanCount; i++) {
+            m_ctx.fans[i].bAutoPending = m_ctx.fans[m_currentFan].bAutoPending;
+            m_ctx.fans[i].nPending = QvClamp(m_ctx.fans[m_currentFan].nPending, m_ctx.fans[i].nMin, m_ctx.fans[i].nMax);
         }
     }
     m_services.RefreshControls();
 }
 
 void CQuorvaneWndController::OnFanSpeedChanged(LONG speed) {
-    for (int i = 0; i < m_ctx.fanCount; i++) {
+    for (int i = 0; i < m_ctx.nFanCount; i++) {
         if (i != m_currentFan && !m_fanSync)
             continue;
-        m_ctx.fans[i].speed = QvClamp(speed, m_ctx.fans[i].min, m_ctx.fans[i].max);
-        m_ctx.fans[i].automatic = FALSE;
+        m_ctx.fans[i].nPending = QvClamp(speed, m_ctx.fans[i].nMin, m_ctx.fans[i].nMax);
+        m_ctx.fans[i].bAutoPending = FALSE;
     }
 }
 
 void CQuorvaneWndController::SetFanAuto(BOOL automatic) {
-    for (int i = 0; i < m_ctx.fanCount; i++)
+    for (int i = 0; i < m_ctx.nFanCount; i++)
         if (i == m_currentFan || m_fanSync)
-            m_ctx.fans[i].automatic = automatic;
+            m_ctx.fans[i].bAutoPending = automatic;
     m_services.RefreshControls();
 }
 
@@ -163,8 +163,8 @@ void CQuorvaneWndController::SetSync(BOOL sync) {
 }
 
 void CQuorvaneWndController::SetThermalPrioritize(BOOL prioritize) {
-    if (m_ctx.thermalPrioritizeSupported)
-        m_ctx.thermalPrioritize = prioritize;
+    if (m_ctx.thermalPrioritize.bSupported)
+        m_ctx.thermalPrioritize.nPending = prioritize;
 }
 
 void CQuorvaneWndController::Apply() { ApplyWithSave(TRUE); }
@@ -188,7 +188,7 @@ void CQuorvaneWndController::OnProfileLoaded(BOOL apply) {
     m_tuner.State().forceApplyProfile = TRUE;
     // A loaded thermal limit gives way to the linked one; a linked shader clock follows.
     if (CQuorvaneTuner::IsThermalLinked(m_ctx, m_tuner.State().linkThermal))
-        m_tuner.OnControlChanged(m_ctx, QV_CONTROL_POWER_LIMIT, m_ctx[QV_CONTROL_POWER_LIMIT].value);
+        m_tuner.OnControlChanged(m_ctx, QV_CONTROL_POWER_LIMIT, QvControl(m_ctx, QV_CONTROL_POWER_LIMIT).nPending);
     m_services.RefreshControls();
     if (apply)
         ApplyWithSave(FALSE);
@@ -273,8 +273,8 @@ bool CQuorvaneWndController::OnKey(UINT vk, bool ctrl, bool alt, bool shift) {
     case QV_KEY_EXTERNAL_APP: m_services.OpenDialog(QV_DIALOG_EXTERNAL_APP, 0); return true;
     case QV_KEY_VF_EDITOR: m_services.OpenDialog(QV_DIALOG_VF_EDITOR, 0); return true;
     case QV_KEY_NEXT_FAN:
-        if (!m_fanSync && m_ctx.fanCount > 0)
-            SelectFan((m_currentFan + 1) % m_ctx.fanCount);
+        if (!m_fanSync && m_ctx.nFanCount > 0)
+            SelectFan((m_currentFan + 1) % m_ctx.nFanCount);
         return true;
     case QV_KEY_INFO: m_services.OpenDialog(QV_DIALOG_INFO, 0); return true;
     case QV_KEY_TOGGLE_LOCK: ToggleLock(); return true;

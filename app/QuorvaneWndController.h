@@ -72,7 +72,7 @@ class CQuorvaneWndController : private CQuorvaneApplyHost {
         : m_hal(hal), m_services(services), m_tuner(hal, model) {}
 
     // ---- state the window draws from --------------------------------------------------------
-    QUORVANE_TUNING_CONTEXT& Context() { return m_ctx; }
+    CQuorvaneContext& Context() { return m_ctx; }
     CQuorvaneTuner& Tuner() { return m_tuner; }
     const CQuorvaneProfileSlots& Slots() const { return m_slots; }
     int GetCurrentGpu() const { return m_currentGpu; }
@@ -145,7 +145,7 @@ class CQuorvaneWndController : private CQuorvaneApplyHost {
     CQuorvaneTuningHAL& m_hal;
     CQuorvaneWndServices& m_services;
     CQuorvaneTuner m_tuner;
-    QUORVANE_TUNING_CONTEXT m_ctx;
+    CQuorvaneContext m_ctx;
     CQuorvaneProfileSlots m_slots;
     int m_currentGpu = 0;
     int m_gpuPage = 0;

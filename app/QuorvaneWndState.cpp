@@ -99,31 +99,31 @@ std::string QvFormatControlValue(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_
     case QV_CONTROL_CORE_CLOCK:
     case QV_CONTROL_SHADER_CLOCK:
     case QV_CONTROL_MEMORY_CLOCK:
-    case QV_CONTROL_PIXEL_CLOCK: return Format("%ld MHz", (long)c.value / 1000);
+    case QV_CONTROL_PIXEL_CLOCK: return Format("%ld MHz", (long)c.nPending / 1000);
     case QV_CONTROL_CORE_CLOCK_BOOST:
-    case QV_CONTROL_MEMORY_CLOCK_BOOST: return Format("%+ld MHz", (long)c.value / 1000);
+    case QV_CONTROL_MEMORY_CLOCK_BOOST: return Format("%+ld MHz", (long)c.nPending / 1000);
     case QV_CONTROL_CORE_VOLTAGE:
     case QV_CONTROL_MEMORY_VOLTAGE:
     case QV_CONTROL_AUX_VOLTAGE:
     case QV_CONTROL_AUX2_VOLTAGE:
-        if (c.value == 0 && c.autoAllowed)
+        if (c.nPending == 0 && c.bZeroAllowed)
             return "Auto";
-        return Format("%ld mV", (long)c.value);
+        return Format("%ld mV", (long)c.nPending);
     case QV_CONTROL_CORE_VOLTAGE_BOOST:
     case QV_CONTROL_MEMORY_VOLTAGE_BOOST:
     case QV_CONTROL_AUX_VOLTAGE_BOOST:
     case QV_CONTROL_AUX2_VOLTAGE_BOOST:
-        return Format(c.unit == QV_BOOST_UNIT_PERCENT ? "%+ld %%" : "%+ld mV", (long)c.value);
+        return Format(c.dwUnit == QV_UNIT_PERCENT ? "%+ld %%" : "%+ld mV", (long)c.nPending);
     case QV_CONTROL_POWER_LIMIT:
         // A range reaching below 1 holds a relative limit.
-        return Format(c.min < 1 ? "%+ld %%" : "%ld %%", (long)c.value);
-    case QV_CONTROL_THERMAL_LIMIT: return Format("%ld \xB0" "C", (long)c.value);
-    default: return Format("%ld", (long)c.value);
+        return Format(c.nMin < 1 ? "%+ld %%" : "%ld %%", (long)c.nPending);
+    case QV_CONTROL_THERMAL_LIMIT: return Format("%ld \xB0" "C", (long)c.nPending);
+    default: return Format("%ld", (long)c.nPending);
     }
 }
 
 std::string QvFormatFanSpeed(const QUORVANE_FAN_DESC& f) {
-    if (f.automatic)
+    if (f.bAutoPending)
         return "Auto";
-    return Format("%ld %%", (long)f.speed);
+    return Format("%ld %%", (long)f.nPending);
 }

@@ -1,6 +1,7 @@
 #include "QuorvaneWndTuning.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -58,12 +59,30 @@ const RANGE_ROW kRows[] = {
 bool IsOffset(const RANGE_ROW& row) { return row.absolute != row.id; }
 
 // Floor and ceiling to a multiple of 5 that also hold for negative offsets.
-LONG FloorTo5(LONG v) { return v >= 0 ? v / 5 * 5 : -((-v + 4) / 5 * 5); }
-LONG CeilTo5(LONG v) { return v >= 0 ? (v + 4) / 5 * 5 : -((-v) / 5 * 5); }
+int FloorTo5(int v) { return v >= 0 ? v / 5 * 5 : -((-v + 4) / 5 * 5); }
+int CeilTo5(int v) { return v >= 0 ? (v + 4) / 5 * 5 : -((-v) / 5 * 5); }
 
 } // namespace
 
-LONG QvClamp(LONG value, LONG min, LONG max) {
+QUORVANE_CONTROL_DESC& QvControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id) {
+    static QUORVANE_CONTROL_DESC CQuorvaneContext::*const kMembers[QV_CONTROL_COUNT] = {
+        &CQuorvaneContext::coreClock,          &CQuorvaneContext::coreClockBoost,
+        &CQuorvaneContext::shaderClock,        &CQuorvaneContext::memClock,
+        &CQuorvaneContext::memClockBoost,      &CQuorvaneContext::coreVoltage,
+        &CQuorvaneContext::coreVoltageBoost,   &CQuorvaneContext::memoryVoltage,
+        &CQuorvaneContext::memoryVoltageBoost, &CQuorvaneContext::auxVoltage,
+        &CQuorvaneContext::auxVoltageBoost,    &CQuorvaneContext::aux2Voltage,
+        &CQuorvaneContext::aux2VoltageBoost,   &CQuorvaneContext::powerLimit,
+        &CQuorvaneContext::thermalLimit,       &CQuorvaneContext::pixelClock,
+    };
+    return ctx.*kMembers[id];
+}
+
+const QUORVANE_CONTROL_DESC& QvControl(const CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id) {
+    return QvControl(const_cast<CQuorvaneContext&>(ctx), id);
+}
+
+int QvClamp(int value, int min, int max) {
     if (value < min)
         return min;
     if (value > max)
@@ -71,30 +90,30 @@ LONG QvClamp(LONG value, LONG min, LONG max) {
     return value;
 }
 
-LONG QvRoundClockMinKHz(LONG kHz) { return FloorTo5(kHz / 1000) * 1000; }
-LONG QvRoundClockMaxKHz(LONG kHz) { return CeilTo5(kHz / 1000) * 1000; }
+int QvRoundClockMinKHz(int kHz) { return FloorTo5(kHz / 1000) * 1000; }
+int QvRoundClockMaxKHz(int kHz) { return CeilTo5(kHz / 1000) * 1000; }
 
-LONG QvLinkValue(LONG x, LONG xDef, LONG xMin, LONG xMax, LONG yDef, LONG yMin, LONG yMax) {
+int QvLinkValue(int x, int xDef, int xMin, int xMax, int yDef, int yMin, int yMax) {
     x = QvClamp(x, xMin, xMax);
     if (x > xDef) {
         float fraction = (float)(x - xDef) / (float)(xMax - xDef);
-        LONG y = yDef + (LONG)(fraction * (float)(yMax - yDef));
+        int y = yDef + (int)(fraction * (float)(yMax - yDef));
         return y > yMax ? yMax : y;
     }
     if (x < xDef) {
         float fraction = (float)(xDef - x) / (float)(xDef - xMin);
-        LONG y = yDef - (LONG)(fraction * (float)(yDef - yMin));
+        int y = yDef - (int)(fraction * (float)(yDef - yMin));
         return y < yMin ? yMin : y;
     }
     return yDef;
 }
 
-LONG QvLinkedShaderClock(LONG coreKHz, float ratio) { return (LONG)((double)coreKHz * (double)ratio); }
+int QvLinkedShaderClock(int coreKHz, float ratio) { return (int)((double)coreKHz * (double)ratio); }
 
-LONG QvLinkedCoreClock(LONG shaderKHz, float ratio, LONG unchangedCoreKHz) {
+int QvLinkedCoreClock(int shaderKHz, float ratio, int unchangedCoreKHz) {
     if (ratio == 0.0f)
         return unchangedCoreKHz;
-    return (LONG)std::ceil((double)shaderKHz / (double)ratio);
+    return (int)std::ceil((double)shaderKHz / (double)ratio);
 }
 
 QUORVANE_STARTUP_ACTION QvStartupSectionAction(BOOL lockProfiles, BOOL rememberSettings) {
@@ -105,60 +124,60 @@ QUORVANE_STARTUP_ACTION QvStartupSectionAction(BOOL lockProfiles, BOOL rememberS
 
 // ---- ranges ----------------------------------------------------------------------------------
 
-void CQuorvaneTuner::FillControl(QUORVANE_TUNING_CONTEXT& ctx, QUORVANE_CONTROL_ID id, BOOL unrestricted) {
+void CQuorvaneTuner::FillControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, BOOL unrestricted) {
     const RANGE_ROW* row = nullptr;
     for (const RANGE_ROW& r : kRows)
         if (r.id == id)
             row = &r;
-    QUORVANE_CONTROL_DESC& c = ctx[id];
+    QUORVANE_CONTROL_DESC& c = QvControl(ctx, id);
     c = QUORVANE_CONTROL_DESC();
     if (!row)
         return;
-    if (IsOffset(*row) && ctx[row->absolute].supported)
+    if (IsOffset(*row) && QvControl(ctx, row->absolute).bSupported)
         return; // a control has either the absolute or the offset form, never both
     if (!m_model.GetModelInt(row->enableKey, "1", 0) || !m_hal.IsControlSupported(id))
         return;
 
-    c.supported = TRUE;
-    c.autoAllowed = m_hal.IsAutoVoltageSupported(id);
-    c.def = m_hal.GetControlDefault(id);
-    if (row->defaultsKey && c.def == 0)
-        c.def = m_model.GetProfileInt("Defaults", row->defaultsKey, "0");
+    c.bSupported = TRUE;
+    c.bZeroAllowed = m_hal.IsAutoVoltageSupported(id);
+    c.nDefault = m_hal.GetControlDefault(id);
+    if (row->defaultsKey && c.nDefault == 0)
+        c.nDefault = m_model.GetProfileInt("Defaults", row->defaultsKey, "0");
     if (row->defaultOverride) {
         LONG overrideValue = m_model.GetModelInt(row->defaultOverride, "0", 0);
         if (overrideValue)
-            c.def = overrideValue;
+            c.nDefault = overrideValue;
     }
-    DWORD base = (DWORD)c.def;
-    c.min = m_model.GetModelInt(row->minKey, row->minDefault, base);
-    c.max = m_model.GetModelInt(row->maxKey, row->maxDefault, base);
+    DWORD base = (DWORD)c.nDefault;
+    c.nMin = m_model.GetModelInt(row->minKey, row->minDefault, base);
+    c.nMax = m_model.GetModelInt(row->maxKey, row->maxDefault, base);
     if (row->clock) {
-        c.min = QvRoundClockMinKHz(c.min);
-        c.max = QvRoundClockMaxKHz(c.max);
+        c.nMin = QvRoundClockMinKHz(c.nMin);
+        c.nMax = QvRoundClockMaxKHz(c.nMax);
     }
     bool ignore = row->ignoreKey && m_model.GetModelInt(row->ignoreKey, "0", 0);
     if (row->ignoreKey && !ignore && !unrestricted) {
         LONG libMin = m_hal.GetControlMin(id);
         LONG libMax = m_hal.GetControlMax(id);
-        if (libMin && libMin > c.min)
-            c.min = libMin;
-        if (libMax && libMax < c.max)
-            c.max = libMax;
+        if (libMin && libMin > c.nMin)
+            c.nMin = libMin;
+        if (libMax && libMax < c.nMax)
+            c.nMax = libMax;
         // Model and library ranges that do not overlap: the hardware's own range is the one
         // that can be applied.
-        if (c.min > c.max) {
-            c.min = libMin;
-            c.max = libMax;
+        if (c.nMin > c.nMax) {
+            c.nMin = libMin;
+            c.nMax = libMax;
         }
     }
-    if (c.min > c.max)
-        c.max = c.min;
+    if (c.nMin > c.nMax)
+        c.nMax = c.nMin;
     if (IsOffset(*row) && row->id != QV_CONTROL_CORE_CLOCK_BOOST && row->id != QV_CONTROL_MEMORY_CLOCK_BOOST)
-        c.unit = m_hal.GetGpuVoltageBoostUnits();
-    c.value = m_hal.GetControlValue(id);
+        c.dwUnit = m_hal.GetGpuVoltageBoostUnits();
+    c.nPending = m_hal.GetControlValue(id);
 }
 
-void CQuorvaneTuner::FillContextFromHardware(QUORVANE_TUNING_CONTEXT& ctx, BOOL unrestricted) {
+void CQuorvaneTuner::FillContextFromHardware(CQuorvaneContext& ctx, BOOL unrestricted) {
     // Absolute forms first: the offset rows look at them.
     for (const RANGE_ROW& row : kRows)
         if (!IsOffset(row))
@@ -167,118 +186,115 @@ void CQuorvaneTuner::FillContextFromHardware(QUORVANE_TUNING_CONTEXT& ctx, BOOL 
         if (IsOffset(row))
             FillControl(ctx, row.id, unrestricted);
 
-    ctx.shaderClockControlUnlinked = m_model.GetModelInt("ShaderClockControlUnlinked", "1", 0) != 0;
-    ctx.coreVoltageSync = m_model.GetModelInt("CoreVoltageSync", "1", 0) != 0;
-    ctx.shaderClockRatio = m_hal.GetShaderClockRatio();
+    ctx.bShaderClockControlUnlinked = m_model.GetModelInt("ShaderClockControlUnlinked", "1", 0) != 0;
+    m_coreVoltageSync = m_model.GetModelInt("CoreVoltageSync", "1", 0) != 0;
+    ctx.fShaderClockRatio = m_hal.GetShaderClockRatio();
 
-    ctx.thermalPrioritizeSupported = ctx[QV_CONTROL_THERMAL_LIMIT].supported && m_hal.IsThermalPrioritizeSupported();
-    ctx.thermalPrioritize = ctx.thermalPrioritizeSupported && m_hal.GetThermalPrioritize();
+    QUORVANE_CONTROL_DESC& prioritize = ctx.thermalPrioritize;
+    prioritize = QUORVANE_CONTROL_DESC();
+    prioritize.bSupported =
+        QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported && m_hal.IsThermalPrioritizeSupported();
+    prioritize.nMax = 1;
+    prioritize.nPending = prioritize.bSupported && m_hal.GetThermalPrioritize();
 
-    ctx.fanSupported = m_model.GetModelInt("FanControl", "1", 0) && m_hal.IsFanSpeedControlSupported();
-    ctx.fanCount = 0;
-    if (ctx.fanSupported) {
+    ctx.bFanSupported = m_model.GetModelInt("FanControl", "1", 0) && m_hal.IsFanSpeedControlSupported();
+    ctx.nFanCount = 0;
+    if (ctx.bFanSupported) {
         int count = m_hal.GetFanCount();
-        ctx.fanCount = count < 0 ? 0 : (count > QV_MAX_FANS ? QV_MAX_FANS : count);
+        ctx.nFanCount = count < 0 ? 0 : (count > QV_MAX_FANS ? QV_MAX_FANS : count);
         LONG modelMin = m_model.GetModelInt("FanSpeedMin", "25", 0);
         LONG modelMax = m_model.GetModelInt("FanSpeedMax", "100", 0);
         bool ignore = m_model.GetModelInt("IgnoreFanSpeedLimits", "0", 0) != 0;
-        for (int i = 0; i < ctx.fanCount; i++) {
+        for (int i = 0; i < ctx.nFanCount; i++) {
             QUORVANE_FAN_DESC& f = ctx.fans[i];
             f = QUORVANE_FAN_DESC();
-            f.min = modelMin;
-            f.max = modelMax;
+            f.nMin = modelMin;
+            f.nMax = modelMax;
             if (!ignore && !unrestricted) {
                 LONG libMin = m_hal.GetFanSpeedMin(i), libMax = m_hal.GetFanSpeedMax(i);
-                if (libMin && libMin > f.min)
-                    f.min = libMin;
-                if (libMax && libMax < f.max)
-                    f.max = libMax;
-                if (f.min > f.max) {
-                    f.min = libMin;
-                    f.max = libMax;
+                if (libMin && libMin > f.nMin)
+                    f.nMin = libMin;
+                if (libMax && libMax < f.nMax)
+                    f.nMax = libMax;
+                if (f.nMin > f.nMax) {
+                    f.nMin = libMin;
+                    f.nMax = libMax;
                 }
             }
-            if (f.min > f.max)
-                f.max = f.min;
-            f.automatic = m_hal.IsFanSpeedAuto(i);
-            f.speed = m_hal.GetFanSpeed(i);
+            if (f.nMin > f.nMax)
+                f.nMax = f.nMin;
+            f.bAutoPending = m_hal.IsFanSpeedAuto(i);
+            f.nPending = m_hal.GetFanSpeed(i);
         }
     }
-    if (ctx.fanCount == 0)
-        ctx.fanSupported = FALSE;
+    if (ctx.nFanCount == 0)
+        ctx.bFanSupported = FALSE;
 
-    ctx.curveSupported =
+    ctx.bCurveSupported =
         m_model.GetModelInt("VoltageFrequencyCurveControl", "1", 0) && m_hal.IsVoltageFrequencyCurveControlSupported();
-    ctx.curve.fill(0);
-    ctx.curveIsNotFixedOffset = FALSE;
-    if (ctx.curveSupported && m_hal.GetVoltageFrequencyCurve(ctx.curve.data()))
-        ctx.curveIsNotFixedOffset = !m_hal.IsFixedFrequencyOffset(ctx.curve.data());
+    memset(&ctx.curvePending, 0, sizeof ctx.curvePending);
+    ctx.bCurveOffsetPending = FALSE;
+    if (ctx.bCurveSupported && m_hal.GetVoltageFrequencyCurve(ctx.curvePending))
+        ctx.bCurveOffsetPending = !m_hal.IsFixedFrequencyOffset(ctx.curvePending);
 }
 
-void CQuorvaneTuner::MarkApplied(QUORVANE_TUNING_CONTEXT& ctx) {
-    for (QUORVANE_CONTROL_DESC& c : ctx.controls)
-        c.applied = c.value;
-    ctx.appliedThermalPrioritize = ctx.thermalPrioritize;
-    for (QUORVANE_FAN_DESC& f : ctx.fans) {
-        f.appliedSpeed = f.speed;
-        f.appliedAutomatic = f.automatic;
+void CQuorvaneTuner::MarkApplied(CQuorvaneContext& ctx) { ctx.MarkApplied(); }
+
+void CQuorvaneTuner::SetDefaults(CQuorvaneContext& ctx) {
+    for (int id = 0; id < QV_CONTROL_COUNT; id++) {
+        QUORVANE_CONTROL_DESC& c = QvControl(ctx, (QUORVANE_CONTROL_ID)id);
+        if (c.bSupported)
+            c.nPending = QvClamp(c.nDefault, c.nMin, c.nMax);
     }
-    ctx.appliedCurve = ctx.curve;
-}
-
-void CQuorvaneTuner::SetDefaults(QUORVANE_TUNING_CONTEXT& ctx) {
-    for (QUORVANE_CONTROL_DESC& c : ctx.controls)
-        if (c.supported)
-            c.value = QvClamp(c.def, c.min, c.max);
-    for (int i = 0; i < ctx.fanCount; i++)
-        ctx.fans[i].automatic = TRUE;
-    ctx.thermalPrioritize = FALSE;
+    for (int i = 0; i < ctx.nFanCount; i++)
+        ctx.fans[i].bAutoPending = TRUE;
+    ctx.thermalPrioritize.nPending = ctx.thermalPrioritize.nDefault;
 }
 
 // ---- links -----------------------------------------------------------------------------------
 
-BOOL CQuorvaneTuner::IsClockLinked(const QUORVANE_TUNING_CONTEXT& ctx, BOOL linkButton) {
-    return ctx[QV_CONTROL_CORE_CLOCK].supported && ctx[QV_CONTROL_SHADER_CLOCK].supported &&
-           (!ctx.shaderClockControlUnlinked || linkButton);
+BOOL CQuorvaneTuner::IsClockLinked(const CQuorvaneContext& ctx, BOOL linkButton) {
+    return QvControl(ctx, QV_CONTROL_CORE_CLOCK).bSupported && QvControl(ctx, QV_CONTROL_SHADER_CLOCK).bSupported &&
+           (!ctx.bShaderClockControlUnlinked || linkButton);
 }
 
-BOOL CQuorvaneTuner::IsThermalLinked(const QUORVANE_TUNING_CONTEXT& ctx, BOOL linkThermalButton) {
-    return ctx[QV_CONTROL_POWER_LIMIT].supported && ctx[QV_CONTROL_THERMAL_LIMIT].supported && linkThermalButton;
+BOOL CQuorvaneTuner::IsThermalLinked(const CQuorvaneContext& ctx, BOOL linkThermalButton) {
+    return QvControl(ctx, QV_CONTROL_POWER_LIMIT).bSupported && QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported && linkThermalButton;
 }
 
-void CQuorvaneTuner::OnControlChanged(QUORVANE_TUNING_CONTEXT& ctx, QUORVANE_CONTROL_ID id, LONG value) {
-    QUORVANE_CONTROL_DESC& c = ctx[id];
-    c.value = QvClamp(value, c.min, c.max);
-    QUORVANE_CONTROL_DESC& core = ctx[QV_CONTROL_CORE_CLOCK];
-    QUORVANE_CONTROL_DESC& shader = ctx[QV_CONTROL_SHADER_CLOCK];
-    QUORVANE_CONTROL_DESC& power = ctx[QV_CONTROL_POWER_LIMIT];
-    QUORVANE_CONTROL_DESC& thermal = ctx[QV_CONTROL_THERMAL_LIMIT];
+void CQuorvaneTuner::OnControlChanged(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, int value) {
+    QUORVANE_CONTROL_DESC& c = QvControl(ctx, id);
+    c.nPending = QvClamp(value, c.nMin, c.nMax);
+    QUORVANE_CONTROL_DESC& core = QvControl(ctx, QV_CONTROL_CORE_CLOCK);
+    QUORVANE_CONTROL_DESC& shader = QvControl(ctx, QV_CONTROL_SHADER_CLOCK);
+    QUORVANE_CONTROL_DESC& power = QvControl(ctx, QV_CONTROL_POWER_LIMIT);
+    QUORVANE_CONTROL_DESC& thermal = QvControl(ctx, QV_CONTROL_THERMAL_LIMIT);
     if (IsClockLinked(ctx, m_state.link)) {
         if (id == QV_CONTROL_CORE_CLOCK)
-            shader.value = QvClamp(QvLinkedShaderClock(core.value, ctx.shaderClockRatio), shader.min, shader.max);
+            shader.nPending = QvClamp(QvLinkedShaderClock(core.nPending, ctx.fShaderClockRatio), shader.nMin, shader.nMax);
         else if (id == QV_CONTROL_SHADER_CLOCK)
-            core.value = QvClamp(QvLinkedCoreClock(shader.value, ctx.shaderClockRatio, core.value), core.min, core.max);
+            core.nPending = QvClamp(QvLinkedCoreClock(shader.nPending, ctx.fShaderClockRatio, core.nPending), core.nMin, core.nMax);
     }
     if (IsThermalLinked(ctx, m_state.linkThermal)) {
         if (id == QV_CONTROL_POWER_LIMIT)
-            thermal.value = QvLinkValue(power.value, power.def, power.min, power.max, thermal.def, thermal.min,
-                                        thermal.max);
+            thermal.nPending = QvLinkValue(power.nPending, power.nDefault, power.nMin, power.nMax, thermal.nDefault, thermal.nMin,
+                                        thermal.nMax);
         else if (id == QV_CONTROL_THERMAL_LIMIT)
-            power.value = QvLinkValue(thermal.value, thermal.def, thermal.min, thermal.max, power.def, power.min,
-                                      power.max);
+            power.nPending = QvLinkValue(thermal.nPending, thermal.nDefault, thermal.nMin, thermal.nMax, power.nDefault, power.nMin,
+                                      power.nMax);
     }
 }
 
-void CQuorvaneTuner::SetLink(QUORVANE_TUNING_CONTEXT& ctx, BOOL link) {
+void CQuorvaneTuner::SetLink(CQuorvaneContext& ctx, BOOL link) {
     m_state.link = link;
     if (IsClockLinked(ctx, link))
-        OnControlChanged(ctx, QV_CONTROL_CORE_CLOCK, ctx[QV_CONTROL_CORE_CLOCK].value);
+        OnControlChanged(ctx, QV_CONTROL_CORE_CLOCK, QvControl(ctx, QV_CONTROL_CORE_CLOCK).nPending);
 }
 
-void CQuorvaneTuner::SetLinkThermal(QUORVANE_TUNING_CONTEXT& ctx, BOOL link) {
+void CQuorvaneTuner::SetLinkThermal(CQuorvaneContext& ctx, BOOL link) {
     m_state.linkThermal = link;
     if (IsThermalLinked(ctx, link))
-        OnControlChanged(ctx, QV_CONTROL_POWER_LIMIT, ctx[QV_CONTROL_POWER_LIMIT].value);
+        OnControlChanged(ctx, QV_CONTROL_POWER_LIMIT, QvControl(ctx, QV_CONTROL_POWER_LIMIT).nPending);
 }
 
 void CQuorvaneTuner::SetSync(BOOL sync) {
@@ -290,27 +306,27 @@ void CQuorvaneTuner::SetSync(BOOL sync) {
 
 // ---- apply -----------------------------------------------------------------------------------
 
-BOOL CQuorvaneTuner::VoltagesBeforeClocks(const QUORVANE_TUNING_CONTEXT& ctx) {
+BOOL CQuorvaneTuner::VoltagesBeforeClocks(const CQuorvaneContext& ctx) {
     if (m_hal.IsVoltageControlAffectedBySetClocks())
         return FALSE;
     if (m_hal.IsVoltageControlAppliedBySetClocks())
         return TRUE;
-    const QUORVANE_CONTROL_DESC& core = ctx[QV_CONTROL_CORE_CLOCK];
-    const QUORVANE_CONTROL_DESC& shader = ctx[QV_CONTROL_SHADER_CLOCK];
-    return (core.supported && core.value > core.applied) || (shader.supported && shader.value > shader.applied);
+    const QUORVANE_CONTROL_DESC& core = QvControl(ctx, QV_CONTROL_CORE_CLOCK);
+    const QUORVANE_CONTROL_DESC& shader = QvControl(ctx, QV_CONTROL_SHADER_CLOCK);
+    return (core.bSupported && core.nPending > core.nApplied) || (shader.bSupported && shader.nPending > shader.nApplied);
 }
 
-int CQuorvaneTuner::ApplyVoltage(QUORVANE_TUNING_CONTEXT& ctx, QUORVANE_CONTROL_ID abs, BOOL force) {
+int CQuorvaneTuner::ApplyVoltage(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID abs, BOOL force) {
     QUORVANE_CONTROL_ID boost = (QUORVANE_CONTROL_ID)(abs + 1);
-    QUORVANE_CONTROL_DESC& a = ctx[abs];
-    QUORVANE_CONTROL_DESC& b = ctx[boost];
-    if (a.supported) {
-        if (!force && a.value == a.applied)
+    QUORVANE_CONTROL_DESC& a = QvControl(ctx, abs);
+    QUORVANE_CONTROL_DESC& b = QvControl(ctx, boost);
+    if (a.bSupported) {
+        if (!force && a.nPending == a.nApplied)
             return 0;
-        DWORD mV = (DWORD)a.value;
+        DWORD mV = (DWORD)a.nPending;
         switch (abs) {
         case QV_CONTROL_CORE_VOLTAGE:
-            if (m_state.sync && ctx.coreVoltageSync)
+            if (m_state.sync && m_coreVoltageSync)
                 m_hal.SetMultiGpuVoltage(mV);
             else
                 m_hal.SetGpuVoltage(mV);
@@ -319,25 +335,25 @@ int CQuorvaneTuner::ApplyVoltage(QUORVANE_TUNING_CONTEXT& ctx, QUORVANE_CONTROL_
         case QV_CONTROL_AUX_VOLTAGE: m_hal.SetMultiGpuAuxVoltage(mV); break;
         default: m_hal.SetMultiGpuAux2Voltage(mV); break;
         }
-        a.value = m_hal.GetControlValue(abs);
+        a.nPending = m_hal.GetControlValue(abs);
         return 1;
     }
-    if (b.supported) {
-        if (!force && b.value == b.applied)
+    if (b.bSupported) {
+        if (!force && b.nPending == b.nApplied)
             return 0;
         switch (abs) {
-        case QV_CONTROL_CORE_VOLTAGE: m_hal.SetMultiGpuVoltageBoost(b.value); break;
-        case QV_CONTROL_MEMORY_VOLTAGE: m_hal.SetMultiGpuMemoryVoltageBoost(b.value); break;
-        case QV_CONTROL_AUX_VOLTAGE: m_hal.SetMultiGpuAuxVoltageBoost(b.value); break;
-        default: m_hal.SetMultiGpuAux2VoltageBoost(b.value); break;
+        case QV_CONTROL_CORE_VOLTAGE: m_hal.SetMultiGpuVoltageBoost(b.nPending); break;
+        case QV_CONTROL_MEMORY_VOLTAGE: m_hal.SetMultiGpuMemoryVoltageBoost(b.nPending); break;
+        case QV_CONTROL_AUX_VOLTAGE: m_hal.SetMultiGpuAuxVoltageBoost(b.nPending); break;
+        default: m_hal.SetMultiGpuAux2VoltageBoost(b.nPending); break;
         }
-        b.value = m_hal.GetControlValue(boost);
+        b.nPending = m_hal.GetControlValue(boost);
         return 1;
     }
     return 0;
 }
 
-int CQuorvaneTuner::ApplyContext(QUORVANE_TUNING_CONTEXT& ctx, CQuorvaneApplyHost& host, DWORD flags) {
+int CQuorvaneTuner::ApplyContext(CQuorvaneContext& ctx, CQuorvaneApplyHost& host, DWORD flags) {
     int calls = 0;
     BOOL timerWasRunning = host.StopMonitoringTimer();
 
@@ -349,30 +365,30 @@ int CQuorvaneTuner::ApplyContext(QUORVANE_TUNING_CONTEXT& ctx, CQuorvaneApplyHos
     std::string path = ctx.externalApp, args = ctx.externalAppCmdLine;
     if (path.empty() && !args.empty())
         path = "%AB%";
-    if (!ctx.suppressExternalApp && !path.empty())
+    if (!ctx.bSuppressExternalApp && !path.empty())
         host.StartExternalApplication(host.ExpandPathMacros(path), host.ExpandPathMacros(args),
-                                      ctx.externalAppPriority);
+                                      ctx.nExternalAppPriority);
 
     BOOL voltagesFirst = VoltagesBeforeClocks(ctx);
-    const QUORVANE_CONTROL_DESC& mem = ctx[QV_CONTROL_MEMORY_CLOCK];
-    BOOL memoryVoltageFirst = voltagesFirst && mem.supported && mem.value > mem.applied;
+    const QUORVANE_CONTROL_DESC& mem = QvControl(ctx, QV_CONTROL_MEMORY_CLOCK);
+    BOOL memoryVoltageFirst = voltagesFirst && mem.bSupported && mem.nPending > mem.nApplied;
 
-    QUORVANE_CONTROL_DESC& power = ctx[QV_CONTROL_POWER_LIMIT];
-    if (power.supported && (force || power.value != power.applied)) {
-        m_hal.SetMultiGpuPowerLimit(power.value);
-        power.value = m_hal.GetControlValue(QV_CONTROL_POWER_LIMIT);
+    QUORVANE_CONTROL_DESC& power = QvControl(ctx, QV_CONTROL_POWER_LIMIT);
+    if (power.bSupported && (force || power.nPending != power.nApplied)) {
+        m_hal.SetMultiGpuPowerLimit(power.nPending);
+        power.nPending = m_hal.GetControlValue(QV_CONTROL_POWER_LIMIT);
         calls++;
     }
 
-    QUORVANE_CONTROL_DESC& thermal = ctx[QV_CONTROL_THERMAL_LIMIT];
-    if (thermal.supported &&
-        (force || thermal.value != thermal.applied || ctx.thermalPrioritize != ctx.appliedThermalPrioritize)) {
-        DWORD limit = ((DWORD)thermal.value & (QV_THERMAL_PRIORITIZE_BIT - 1)) |
-                      (ctx.thermalPrioritizeSupported && ctx.thermalPrioritize ? QV_THERMAL_PRIORITIZE_BIT : 0);
+    QUORVANE_CONTROL_DESC& thermal = QvControl(ctx, QV_CONTROL_THERMAL_LIMIT);
+    if (thermal.bSupported &&
+        (force || thermal.nPending != thermal.nApplied || ctx.thermalPrioritize.nPending != ctx.thermalPrioritize.nApplied)) {
+        DWORD limit = ((DWORD)thermal.nPending & (QV_THERMAL_PRIORITIZE_BIT - 1)) |
+                      (ctx.thermalPrioritize.bSupported && ctx.thermalPrioritize.nPending ? QV_THERMAL_PRIORITIZE_BIT : 0);
         m_hal.SetMultiGpuThermalLimit(limit);
-        thermal.value = m_hal.GetControlValue(QV_CONTROL_THERMAL_LIMIT);
-        if (ctx.thermalPrioritizeSupported)
-            ctx.thermalPrioritize = m_hal.GetThermalPrioritize();
+        thermal.nPending = m_hal.GetControlValue(QV_CONTROL_THERMAL_LIMIT);
+        if (ctx.thermalPrioritize.bSupported)
+            ctx.thermalPrioritize.nPending = m_hal.GetThermalPrioritize();
         calls++;
     }
 
@@ -390,61 +406,62 @@ int CQuorvaneTuner::ApplyContext(QUORVANE_TUNING_CONTEXT& ctx, CQuorvaneApplyHos
         applyVoltageStep(memoryVoltageFirst);
 
     // Clocks and curve.
-    QUORVANE_CONTROL_DESC& core = ctx[QV_CONTROL_CORE_CLOCK];
-    QUORVANE_CONTROL_DESC& shader = ctx[QV_CONTROL_SHADER_CLOCK];
-    QUORVANE_CONTROL_DESC& memory = ctx[QV_CONTROL_MEMORY_CLOCK];
-    QUORVANE_CONTROL_DESC& coreBoost = ctx[QV_CONTROL_CORE_CLOCK_BOOST];
-    QUORVANE_CONTROL_DESC& memoryBoost = ctx[QV_CONTROL_MEMORY_CLOCK_BOOST];
+    QUORVANE_CONTROL_DESC& core = QvControl(ctx, QV_CONTROL_CORE_CLOCK);
+    QUORVANE_CONTROL_DESC& shader = QvControl(ctx, QV_CONTROL_SHADER_CLOCK);
+    QUORVANE_CONTROL_DESC& memory = QvControl(ctx, QV_CONTROL_MEMORY_CLOCK);
+    QUORVANE_CONTROL_DESC& coreBoost = QvControl(ctx, QV_CONTROL_CORE_CLOCK_BOOST);
+    QUORVANE_CONTROL_DESC& memoryBoost = QvControl(ctx, QV_CONTROL_MEMORY_CLOCK_BOOST);
     bool readBackClocks = false;
-    if (core.supported || shader.supported || memory.supported) {
-        bool changed = (core.supported && core.value != core.applied) ||
-                       (shader.supported && shader.value != shader.applied) ||
-                       (memory.supported && memory.value != memory.applied);
+    if (core.bSupported || shader.bSupported || memory.bSupported) {
+        bool changed = (core.bSupported && core.nPending != core.nApplied) ||
+                       (shader.bSupported && shader.nPending != shader.nApplied) ||
+                       (memory.bSupported && memory.nPending != memory.nApplied);
         if (force || changed) {
-            bool allDefault = (!core.supported || core.value == core.def) &&
-                              (!shader.supported || shader.value == shader.def) &&
-                              (!memory.supported || memory.value == memory.def);
-            m_hal.SetMultiGpuClocks(core.supported ? (DWORD)core.value : 0, shader.supported ? (DWORD)shader.value : 0,
-                                    memory.supported ? (DWORD)memory.value : 0, allDefault);
+            bool allDefault = (!core.bSupported || core.nPending == core.nDefault) &&
+                              (!shader.bSupported || shader.nPending == shader.nDefault) &&
+                              (!memory.bSupported || memory.nPending == memory.nDefault);
+            m_hal.SetMultiGpuClocks(core.bSupported ? (DWORD)core.nPending : 0, shader.bSupported ? (DWORD)shader.nPending : 0,
+                                    memory.bSupported ? (DWORD)memory.nPending : 0, allDefault);
             readBackClocks = true;
             calls++;
         }
     }
-    bool curveChanged = ctx.curveSupported && (force || ctx.curve != ctx.appliedCurve);
-    if (coreBoost.supported || memoryBoost.supported) {
-        bool changed = (coreBoost.supported && coreBoost.value != coreBoost.applied) ||
-                       (memoryBoost.supported && memoryBoost.value != memoryBoost.applied);
+    bool curveChanged =
+        ctx.bCurveSupported && (force || memcmp(&ctx.curvePending, &ctx.curveApplied, sizeof ctx.curvePending) != 0);
+    if (coreBoost.bSupported || memoryBoost.bSupported) {
+        bool changed = (coreBoost.bSupported && coreBoost.nPending != coreBoost.nApplied) ||
+                       (memoryBoost.bSupported && memoryBoost.nPending != memoryBoost.nApplied);
         if (force || changed) {
-            m_hal.SetMultiGpuClockBoost(coreBoost.supported ? coreBoost.value : 0,
-                                        memoryBoost.supported ? memoryBoost.value : 0);
+            m_hal.SetMultiGpuClockBoost(coreBoost.bSupported ? coreBoost.nPending : 0,
+                                        memoryBoost.bSupported ? memoryBoost.nPending : 0);
             readBackClocks = true;
             calls++;
         }
     }
     if (curveChanged) {
-        m_hal.SetVoltageFrequencyCurve(ctx.curve.data());
-        if (m_hal.GetVoltageFrequencyCurve(ctx.curve.data()))
-            ctx.curveIsNotFixedOffset = !m_hal.IsFixedFrequencyOffset(ctx.curve.data());
+        m_hal.SetVoltageFrequencyCurve(ctx.curvePending);
+        if (m_hal.GetVoltageFrequencyCurve(ctx.curvePending))
+            ctx.bCurveOffsetPending = !m_hal.IsFixedFrequencyOffset(ctx.curvePending);
         readBackClocks = true;
         calls++;
     }
     if (readBackClocks) {
         for (QUORVANE_CONTROL_ID id : {QV_CONTROL_CORE_CLOCK, QV_CONTROL_SHADER_CLOCK, QV_CONTROL_MEMORY_CLOCK,
                                        QV_CONTROL_CORE_CLOCK_BOOST, QV_CONTROL_MEMORY_CLOCK_BOOST})
-            if (ctx[id].supported)
-                ctx[id].value = m_hal.GetControlValue(id);
+            if (QvControl(ctx, id).bSupported)
+                QvControl(ctx, id).nPending = m_hal.GetControlValue(id);
     }
 
     // Fans.
-    if (ctx.fanSupported) {
-        for (int i = 0; i < ctx.fanCount; i++) {
+    if (ctx.bFanSupported) {
+        for (int i = 0; i < ctx.nFanCount; i++) {
             QUORVANE_FAN_DESC& f = ctx.fans[i];
-            if (!force && f.speed == f.appliedSpeed && f.automatic == f.appliedAutomatic)
+            if (!force && f.nPending == f.nApplied && f.bAutoPending == f.bAutoApplied)
                 continue;
-            m_hal.SetMultiGpuFanSpeed(i, f.automatic, (DWORD)f.speed);
-            f.automatic = m_hal.IsFanSpeedAuto(i);
-            if (!f.automatic)
-                f.speed = m_hal.GetFanSpeed(i);
+            m_hal.SetMultiGpuFanSpeed(i, f.bAutoPending, (DWORD)f.nPending);
+            f.bAutoPending = m_hal.IsFanSpeedAuto(i);
+            if (!f.bAutoPending)
+                f.nPending = m_hal.GetFanSpeed(i);
             calls++;
         }
     }

@@ -4,9 +4,8 @@
 // hardware in the fixed order with read-back. No window and no Windows call in here: the window
 // supplies the hardware, the model database and its own side effects through the three small
 // interfaces below, so that tests drive the logic with recording fakes.
-#include <WinTypes.h>
+#include "QuorvaneContext.h"
 
-#include <array>
 #include <string>
 
 enum QUORVANE_CONTROL_ID {
@@ -29,63 +28,11 @@ enum QUORVANE_CONTROL_ID {
     QV_CONTROL_COUNT
 };
 
-constexpr int QV_MAX_FANS = 4;
-constexpr size_t QV_VF_CURVE_SIZE = 3228;
 constexpr DWORD QV_THERMAL_PRIORITIZE_BIT = 1u << 17;
 
-// Display unit of a voltage offset (the library's GetGpuVoltageBoostUnits).
-enum QUORVANE_BOOST_UNIT { QV_BOOST_UNIT_MV = 0, QV_BOOST_UNIT_PERCENT = 1 };
-
-// One tunable control. Values in the stored units: clocks kHz (offsets signed), voltages mV
-// (0 = automatic where allowed), power limit percent (signed), thermal limit degrees Celsius.
-struct QUORVANE_CONTROL_DESC {
-    BOOL supported = FALSE;
-    BOOL autoAllowed = FALSE;
-    LONG def = 0;
-    LONG min = 0;
-    LONG max = 0;
-    LONG value = 0;   // pending: what the control shows and a profile load sets
-    LONG applied = 0; // last sent to (and read back from) the hardware
-    DWORD unit = QV_BOOST_UNIT_MV;
-};
-
-struct QUORVANE_FAN_DESC {
-    LONG min = 0;
-    LONG max = 100;
-    LONG speed = 0;
-    LONG appliedSpeed = 0;
-    BOOL automatic = TRUE;
-    BOOL appliedAutomatic = TRUE;
-};
-
-struct QUORVANE_TUNING_CONTEXT {
-    QUORVANE_CONTROL_DESC controls[QV_CONTROL_COUNT];
-
-    BOOL thermalPrioritizeSupported = FALSE;
-    BOOL thermalPrioritize = FALSE;
-    BOOL appliedThermalPrioritize = FALSE;
-
-    BOOL fanSupported = FALSE;
-    int fanCount = 0;
-    QUORVANE_FAN_DESC fans[QV_MAX_FANS];
-
-    BOOL curveSupported = FALSE;
-    BOOL curveIsNotFixedOffset = FALSE;
-    std::array<BYTE, QV_VF_CURVE_SIZE> curve{};
-    std::array<BYTE, QV_VF_CURVE_SIZE> appliedCurve{};
-
-    float shaderClockRatio = 0.0f;
-    BOOL shaderClockControlUnlinked = TRUE; // 0: shader always follows the core clock
-    BOOL coreVoltageSync = TRUE;
-
-    std::string externalApp;
-    std::string externalAppCmdLine;
-    int externalAppPriority = 0;
-    BOOL suppressExternalApp = FALSE;
-
-    QUORVANE_CONTROL_DESC& operator[](QUORVANE_CONTROL_ID id) { return controls[id]; }
-    const QUORVANE_CONTROL_DESC& operator[](QUORVANE_CONTROL_ID id) const { return controls[id]; }
-};
+// A control of the context by id.
+QUORVANE_CONTROL_DESC& QvControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id);
+const QUORVANE_CONTROL_DESC& QvControl(const CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id);
 
 // The hardware library calls the tuning logic needs, acting on the library's selected GPU.
 class CQuorvaneTuningHAL {
@@ -119,9 +66,9 @@ class CQuorvaneTuningHAL {
     virtual BOOL IsFanSpeedAuto(int fan) = 0;
 
     virtual BOOL IsVoltageFrequencyCurveControlSupported() = 0;
-    virtual BOOL GetVoltageFrequencyCurve(BYTE* curve) = 0; // QV_VF_CURVE_SIZE bytes
-    virtual BOOL SetVoltageFrequencyCurve(const BYTE* curve) = 0;
-    virtual BOOL IsFixedFrequencyOffset(const BYTE* curve) = 0;
+    virtual BOOL GetVoltageFrequencyCurve(QV_VF_CURVE& curve) = 0;
+    virtual BOOL SetVoltageFrequencyCurve(const QV_VF_CURVE& curve) = 0;
+    virtual BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) = 0;
 
     virtual BOOL IsVoltageControlAffectedBySetClocks() = 0;
     virtual BOOL IsVoltageControlAppliedBySetClocks() = 0;
@@ -167,16 +114,16 @@ class CQuorvaneApplyHost {
 // ---- pure arithmetic -------------------------------------------------------------------------
 
 // Model clock range in kHz: whole MHz rounded to 5 MHz, the minimum down and the maximum up.
-LONG QvRoundClockMinKHz(LONG kHz);
-LONG QvRoundClockMaxKHz(LONG kHz);
+int QvRoundClockMinKHz(int kHz);
+int QvRoundClockMaxKHz(int kHz);
 
 // The power-thermal link, either way: maps x within [xMin, xMax] around its default xDef onto
 // y around yDef within [yMin, yMax]. Single-precision fraction, product truncated.
-LONG QvLinkValue(LONG x, LONG xDef, LONG xMin, LONG xMax, LONG yDef, LONG yMin, LONG yMax);
+int QvLinkValue(int x, int xDef, int xMin, int xMax, int yDef, int yMin, int yMax);
 
 // The clock link: shader = core x ratio truncated; core = ceiling of shader / ratio.
-LONG QvLinkedShaderClock(LONG coreKHz, float ratio);
-LONG QvLinkedCoreClock(LONG shaderKHz, float ratio, LONG unchangedCoreKHz);
+int QvLinkedShaderClock(int coreKHz, float ratio);
+int QvLinkedCoreClock(int shaderKHz, float ratio, int unchangedCoreKHz);
 
 enum QUORVANE_STARTUP_ACTION { QV_STARTUP_KEEP, QV_STARTUP_SAVE, QV_STARTUP_CLEAR };
 // What a direct apply does to every GPU's "Startup" section.
@@ -205,38 +152,43 @@ class CQuorvaneTuner {
 
     // Fills ctx for the library's selected GPU. Unrestricted skips narrowing to the library's
     // range (the clock-limit tool).
-    void FillContextFromHardware(QUORVANE_TUNING_CONTEXT& ctx, BOOL unrestricted = FALSE);
+    void FillContextFromHardware(CQuorvaneContext& ctx, BOOL unrestricted = FALSE);
 
-    static void MarkApplied(QUORVANE_TUNING_CONTEXT& ctx);
+    static void MarkApplied(CQuorvaneContext& ctx);
 
     // Sends the pending values in the fixed order and reads every one back. Returns the number
     // of setter calls made.
-    int ApplyContext(QUORVANE_TUNING_CONTEXT& ctx, CQuorvaneApplyHost& host, DWORD flags);
+    int ApplyContext(CQuorvaneContext& ctx, CQuorvaneApplyHost& host, DWORD flags);
 
     // Whether voltages go before the clocks for this context.
-    BOOL VoltagesBeforeClocks(const QUORVANE_TUNING_CONTEXT& ctx);
+    BOOL VoltagesBeforeClocks(const CQuorvaneContext& ctx);
 
     // Links.
-    static BOOL IsClockLinked(const QUORVANE_TUNING_CONTEXT& ctx, BOOL linkButton);
-    static BOOL IsThermalLinked(const QUORVANE_TUNING_CONTEXT& ctx, BOOL linkThermalButton);
+    // Whether the model lets a synchronised core voltage go to every GPU ("CoreVoltageSync").
+    BOOL IsCoreVoltageSync() const { return m_coreVoltageSync; }
+
+    static BOOL IsClockLinked(const CQuorvaneContext& ctx, BOOL linkButton);
+    static BOOL IsThermalLinked(const CQuorvaneContext& ctx, BOOL linkThermalButton);
     // A control's pending value changed to value (clamped): updates the linked partner.
-    void OnControlChanged(QUORVANE_TUNING_CONTEXT& ctx, QUORVANE_CONTROL_ID id, LONG value);
+    void OnControlChanged(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, int value);
     // Button toggles: store the state and re-derive the follower when becoming linked.
-    void SetLink(QUORVANE_TUNING_CONTEXT& ctx, BOOL link);
-    void SetLinkThermal(QUORVANE_TUNING_CONTEXT& ctx, BOOL link);
+    void SetLink(CQuorvaneContext& ctx, BOOL link);
+    void SetLinkThermal(CQuorvaneContext& ctx, BOOL link);
     // Stores the state, sets the force flag when switched on, tells the library.
     void SetSync(BOOL sync);
 
     // Sets every pending value to its default (the defaults button).
-    static void SetDefaults(QUORVANE_TUNING_CONTEXT& ctx);
+    static void SetDefaults(CQuorvaneContext& ctx);
 
   private:
-    void FillControl(QUORVANE_TUNING_CONTEXT& ctx, QUORVANE_CONTROL_ID id, BOOL unrestricted);
-    int ApplyVoltage(QUORVANE_TUNING_CONTEXT& ctx, QUORVANE_CONTROL_ID abs, BOOL force);
+    void FillControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, BOOL unrestricted);
+    int ApplyVoltage(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID abs, BOOL force);
+    void FillFans(CQuorvaneContext& ctx, BOOL unrestricted);
 
     CQuorvaneTuningHAL& m_hal;
     CQuorvaneTuningModel& m_model;
     QUORVANE_TUNING_STATE m_state;
+    BOOL m_coreVoltageSync = TRUE;
 };
 
-LONG QvClamp(LONG value, LONG min, LONG max);
+int QvClamp(int value, int min, int max);

@@ -10,9 +10,9 @@
 #include <vector>
 
 struct FakeControl {
-    bool supported = false;
-    bool autoAllowed = false;
-    LONG value = 0, def = 0, min = 0, max = 0;
+    bool bSupported = false;
+    bool bZeroAllowed = false;
+    LONG nPending = 0, nDefault = 0, nMin = 0, nMax = 0;
 };
 
 class FakeTuningHal : public CQuorvaneTuningHAL {
@@ -27,11 +27,11 @@ class FakeTuningHal : public CQuorvaneTuningHAL {
     bool prioritize = false;
     bool fanSupported = false;
     int fanCount = 0;
-    LONG fanSpeed[QV_MAX_FANS] = {};
-    bool fanAuto[QV_MAX_FANS] = {true, true, true, true};
+    LONG fanSpeed[4] = {};
+    bool fanAuto[4] = {true, true, true, true};
     LONG fanMin = 0, fanMax = 100;
     bool curveSupported = false;
-    BYTE curve[QV_VF_CURVE_SIZE] = {};
+    QV_VF_CURVE curve = {};
     bool affectedBySetClocks = false;
     bool appliedBySetClocks = false;
     // Read-back distortion: the hardware accepts at most this core clock (0: no limit).
@@ -58,13 +58,13 @@ class FakeTuningHal : public CQuorvaneTuningHAL {
     BOOL HasSimilarGpus() override { return similar; }
     void EnableMultiGpuControl(BOOL enable) override { multiGpuEnabled = enable; }
 
-    BOOL IsControlSupported(QUORVANE_CONTROL_ID id) override { return c[id].supported; }
-    BOOL IsAutoVoltageSupported(QUORVANE_CONTROL_ID id) override { return c[id].autoAllowed; }
-    LONG GetControlValue(QUORVANE_CONTROL_ID id) override { return c[id].value; }
-    LONG GetControlDefault(QUORVANE_CONTROL_ID id) override { return c[id].def; }
-    LONG GetControlMin(QUORVANE_CONTROL_ID id) override { return c[id].min; }
-    LONG GetControlMax(QUORVANE_CONTROL_ID id) override { return c[id].max; }
-    DWORD GetGpuVoltageBoostUnits() override { return QV_BOOST_UNIT_MV; }
+    BOOL IsControlSupported(QUORVANE_CONTROL_ID id) override { return c[id].bSupported; }
+    BOOL IsAutoVoltageSupported(QUORVANE_CONTROL_ID id) override { return c[id].bZeroAllowed; }
+    LONG GetControlValue(QUORVANE_CONTROL_ID id) override { return c[id].nPending; }
+    LONG GetControlDefault(QUORVANE_CONTROL_ID id) override { return c[id].nDefault; }
+    LONG GetControlMin(QUORVANE_CONTROL_ID id) override { return c[id].nMin; }
+    LONG GetControlMax(QUORVANE_CONTROL_ID id) override { return c[id].nMax; }
+    DWORD GetGpuVoltageBoostUnits() override { return QV_UNIT_ABSOLUTE; }
     float GetShaderClockRatio() override { return ratio; }
 
     BOOL IsThermalPrioritizeSupported() override { return prioritizeSupported; }
@@ -78,29 +78,29 @@ class FakeTuningHal : public CQuorvaneTuningHAL {
     BOOL IsFanSpeedAuto(int fan) override { return fanAuto[fan]; }
 
     BOOL IsVoltageFrequencyCurveControlSupported() override { return curveSupported; }
-    BOOL GetVoltageFrequencyCurve(BYTE* out) override {
-        std::copy(curve, curve + QV_VF_CURVE_SIZE, out);
+    BOOL GetVoltageFrequencyCurve(QV_VF_CURVE& out) override {
+        out = curve;
         return curveSupported;
     }
-    BOOL SetVoltageFrequencyCurve(const BYTE* in) override {
-        std::copy(in, in + QV_VF_CURVE_SIZE, curve);
+    BOOL SetVoltageFrequencyCurve(const QV_VF_CURVE& in) override {
+        curve = in;
         log.push_back("Curve");
         return TRUE;
     }
-    BOOL IsFixedFrequencyOffset(const BYTE*) override { return TRUE; }
+    BOOL IsFixedFrequencyOffset(const QV_VF_CURVE&) override { return TRUE; }
 
     BOOL IsVoltageControlAffectedBySetClocks() override { return affectedBySetClocks; }
     BOOL IsVoltageControlAppliedBySetClocks() override { return appliedBySetClocks; }
 
     BOOL Set(const char* name, QUORVANE_CONTROL_ID id, LONG v) {
-        c[id].value = v;
+        c[id].nPending = v;
         log.push_back(std::string(name) + "(" + std::to_string(v) + ")");
         return TRUE;
     }
     BOOL SetMultiGpuPowerLimit(LONG v) override { return Set("Power", QV_CONTROL_POWER_LIMIT, v); }
     BOOL SetMultiGpuThermalLimit(DWORD v) override {
         log.push_back("Thermal(" + std::to_string(v) + ")");
-        c[QV_CONTROL_THERMAL_LIMIT].value = (LONG)(v & 0xFFFF);
+        c[QV_CONTROL_THERMAL_LIMIT].nPending = (LONG)(v & 0xFFFF);
         prioritize = (v & QV_THERMAL_PRIORITIZE_BIT) != 0;
         return TRUE;
     }
@@ -120,18 +120,18 @@ class FakeTuningHal : public CQuorvaneTuningHAL {
     BOOL SetMultiGpuClocks(DWORD core, DWORD shader, DWORD memory, BOOL allDefault) override {
         LONG accepted = coreClockCeiling && (LONG)core > coreClockCeiling ? coreClockCeiling : (LONG)core;
         if (core)
-            c[QV_CONTROL_CORE_CLOCK].value = accepted;
+            c[QV_CONTROL_CORE_CLOCK].nPending = accepted;
         if (shader)
-            c[QV_CONTROL_SHADER_CLOCK].value = (LONG)shader;
+            c[QV_CONTROL_SHADER_CLOCK].nPending = (LONG)shader;
         if (memory)
-            c[QV_CONTROL_MEMORY_CLOCK].value = (LONG)memory;
+            c[QV_CONTROL_MEMORY_CLOCK].nPending = (LONG)memory;
         log.push_back("Clocks(" + std::to_string(core) + "," + std::to_string(shader) + "," + std::to_string(memory) +
                       "," + std::to_string(allDefault) + ")");
         return TRUE;
     }
     BOOL SetMultiGpuClockBoost(LONG core, LONG memory) override {
-        c[QV_CONTROL_CORE_CLOCK_BOOST].value = core;
-        c[QV_CONTROL_MEMORY_CLOCK_BOOST].value = memory;
+        c[QV_CONTROL_CORE_CLOCK_BOOST].nPending = core;
+        c[QV_CONTROL_MEMORY_CLOCK_BOOST].nPending = memory;
         log.push_back("ClockBoost(" + std::to_string(core) + "," + std::to_string(memory) + ")");
         return TRUE;
     }

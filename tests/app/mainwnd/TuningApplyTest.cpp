@@ -12,7 +12,7 @@ class TuningApply : public ::testing::Test {
     FakeTuningModel model;
     FakeApplyHost host;
     CQuorvaneTuner tuner{hal, model};
-    QUORVANE_TUNING_CONTEXT ctx;
+    CQuorvaneContext ctx;
 
     void SetUp() override {
         hal.Supported(QV_CONTROL_CORE_CLOCK, 1000000, 1000000, 500000, 1500000);
@@ -34,16 +34,16 @@ class TuningApply : public ::testing::Test {
     }
     // Changes every control: clocks up or down by the given step.
     void ChangeAll(LONG clockStep) {
-        ctx[QV_CONTROL_POWER_LIMIT].value = 120;
-        ctx[QV_CONTROL_THERMAL_LIMIT].value = 85;
-        ctx[QV_CONTROL_CORE_VOLTAGE].value = 1050;
-        ctx[QV_CONTROL_MEMORY_VOLTAGE].value = 1550;
-        ctx[QV_CONTROL_AUX_VOLTAGE].value = 1150;
-        ctx[QV_CONTROL_CORE_CLOCK].value += clockStep;
-        ctx[QV_CONTROL_SHADER_CLOCK].value += 2 * clockStep;
-        ctx[QV_CONTROL_MEMORY_CLOCK].value += clockStep;
-        ctx.fans[1].automatic = FALSE;
-        ctx.fans[1].speed = 60;
+        QvControl(ctx, QV_CONTROL_POWER_LIMIT).nPending = 120;
+        QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).nPending = 85;
+        QvControl(ctx, QV_CONTROL_CORE_VOLTAGE).nPending = 1050;
+        QvControl(ctx, QV_CONTROL_MEMORY_VOLTAGE).nPending = 1550;
+        QvControl(ctx, QV_CONTROL_AUX_VOLTAGE).nPending = 1150;
+        QvControl(ctx, QV_CONTROL_CORE_CLOCK).nPending += clockStep;
+        QvControl(ctx, QV_CONTROL_SHADER_CLOCK).nPending += 2 * clockStep;
+        QvControl(ctx, QV_CONTROL_MEMORY_CLOCK).nPending += clockStep;
+        ctx.fans[1].bAutoPending = FALSE;
+        ctx.fans[1].nPending = 60;
     }
 };
 
@@ -87,10 +87,10 @@ TEST_F(TuningApply, LibraryDecidesVoltagePlacement) {
         hal.affectedBySetClocks = t.affected;
         hal.appliedBySetClocks = t.appliedBySetClocks;
         Fill();
-        ctx[QV_CONTROL_CORE_VOLTAGE].value = 1050;
-        ctx[QV_CONTROL_MEMORY_VOLTAGE].value = 1550;
-        ctx[QV_CONTROL_CORE_CLOCK].value += t.coreStep;
-        ctx[QV_CONTROL_MEMORY_CLOCK].value += t.memStep;
+        QvControl(ctx, QV_CONTROL_CORE_VOLTAGE).nPending = 1050;
+        QvControl(ctx, QV_CONTROL_MEMORY_VOLTAGE).nPending = 1550;
+        QvControl(ctx, QV_CONTROL_CORE_CLOCK).nPending += t.coreStep;
+        QvControl(ctx, QV_CONTROL_MEMORY_CLOCK).nPending += t.memStep;
         tuner.ApplyContext(ctx, host, 0);
         EXPECT_EQ(hal.Log(), t.log);
     }
@@ -102,11 +102,11 @@ TEST_F(TuningApply, OnlyChangesAreSentAndEveryValueIsReadBack) {
     EXPECT_EQ(hal.Log(), "");
 
     hal.coreClockCeiling = 1200000; // the hardware refuses more
-    ctx[QV_CONTROL_CORE_CLOCK].value = 1300000;
+    QvControl(ctx, QV_CONTROL_CORE_CLOCK).nPending = 1300000;
     tuner.ApplyContext(ctx, host, 0);
     EXPECT_EQ(hal.Log(), "Clocks(1300000,2000000,3000000,0)");
-    EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK].value, 1200000); // the control shows what the hardware took
-    EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK].applied, 1200000);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK).nPending, 1200000); // the control shows what the hardware took
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK).nApplied, 1200000);
 
     hal.log.clear();
     CQuorvaneTuner::SetDefaults(ctx);
@@ -168,13 +168,13 @@ TEST_F(TuningApply, SwitchingSyncOnForcesTheNextApply) {
 TEST_F(TuningApply, ThermalPrioritizeInBit17) {
     hal.prioritizeSupported = true;
     Fill();
-    ctx.thermalPrioritize = TRUE; // a change of the flag alone is sent
+    ctx.thermalPrioritize.nPending = TRUE; // a change of the flag alone is sent
     tuner.ApplyContext(ctx, host, 0);
     EXPECT_EQ(hal.Log(), "Thermal(131155)"); // 83 + 131072
-    EXPECT_TRUE(ctx.appliedThermalPrioritize);
+    EXPECT_TRUE(ctx.thermalPrioritize.nApplied);
     hal.log.clear();
-    ctx[QV_CONTROL_THERMAL_LIMIT].value = 70;
-    ctx.thermalPrioritize = FALSE;
+    QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).nPending = 70;
+    ctx.thermalPrioritize.nPending = FALSE;
     tuner.ApplyContext(ctx, host, 0);
     EXPECT_EQ(hal.Log(), "Thermal(70)");
     EXPECT_FALSE(hal.prioritize);
@@ -187,14 +187,14 @@ TEST_F(TuningApply, CurveAndOffsets) {
     hal.curveSupported = true;
     model.model = {{"IgnoreCoreClockBoostLimits", "1"}, {"CoreClockBoostMin", "-200000"}, {"CoreClockBoostMax", "200000"}};
     Fill();
-    ctx[QV_CONTROL_CORE_CLOCK_BOOST].value = 50000;
-    ctx.curve[8] = 0x11;
+    QvControl(ctx, QV_CONTROL_CORE_CLOCK_BOOST).nPending = 50000;
+    ctx.curvePending.bytes[8] = 0x11;
     tuner.ApplyContext(ctx, host, 0);
     EXPECT_EQ(hal.Log(), "ClockBoost(50000,0) Curve");
-    EXPECT_EQ(hal.curve[8], 0x11);
-    EXPECT_EQ(ctx.appliedCurve[8], 0x11);
+    EXPECT_EQ(hal.curve.bytes[8], 0x11);
+    EXPECT_EQ(ctx.curveApplied.bytes[8], 0x11);
     hal.log.clear();
-    ctx.curve[9] = 0x22; // a curve change alone
+    ctx.curvePending.bytes[9] = 0x22; // a curve change alone
     tuner.ApplyContext(ctx, host, 0);
     EXPECT_EQ(hal.Log(), "Curve");
 }
@@ -202,7 +202,7 @@ TEST_F(TuningApply, CurveAndOffsets) {
 TEST_F(TuningApply, ExternalApplicationAndWindowSideEffects) {
     Fill();
     ctx.externalAppCmdLine = "/profile2";
-    ctx.externalAppPriority = 2;
+    ctx.nExternalAppPriority = 2;
     tuner.ApplyContext(ctx, host, QV_APPLY_SAVE_SETTINGS);
     std::string log;
     for (const std::string& l : host.log)
@@ -211,7 +211,7 @@ TEST_F(TuningApply, ExternalApplicationAndWindowSideEffects) {
 
     host.log.clear();
     host.timerRunning = false; // a stopped timer stays stopped
-    ctx.suppressExternalApp = TRUE;
+    ctx.bSuppressExternalApp = TRUE;
     tuner.ApplyContext(ctx, host, 0);
     log.clear();
     for (const std::string& l : host.log)

@@ -51,16 +51,16 @@ TEST(TuningRange, TableOverModelKeysAndLibraryRanges) {
         model.model = t.model;
         hal.Supported(t.id, t.libValue, t.libDef, t.libMin, t.libMax);
         CQuorvaneTuner tuner(hal, model);
-        QUORVANE_TUNING_CONTEXT ctx;
+        CQuorvaneContext ctx;
         tuner.FillContextFromHardware(ctx, t.unrestricted);
-        const QUORVANE_CONTROL_DESC& c = ctx[t.id];
-        EXPECT_EQ(c.supported != 0, t.supported);
+        const QUORVANE_CONTROL_DESC& c = QvControl(ctx, t.id);
+        EXPECT_EQ(c.bSupported != 0, t.supported);
         if (!t.supported)
             continue;
-        EXPECT_EQ(c.def, t.def);
-        EXPECT_EQ(c.min, t.min);
-        EXPECT_EQ(c.max, t.max);
-        EXPECT_EQ(c.value, t.libValue); // pending starts at the library's current value
+        EXPECT_EQ(c.nDefault, t.def);
+        EXPECT_EQ(c.nMin, t.min);
+        EXPECT_EQ(c.nMax, t.max);
+        EXPECT_EQ(c.nPending, t.libValue); // pending starts at the library's current value
     }
 }
 
@@ -85,11 +85,11 @@ TEST(TuningRange, OffsetsRoundOutwardsAndNarrow) {
                        {"IgnoreCoreClockBoostLimits", t.ignore}};
         hal.Supported(QV_CONTROL_CORE_CLOCK_BOOST, 0, 0, -100000, 500000);
         CQuorvaneTuner tuner(hal, model);
-        QUORVANE_TUNING_CONTEXT ctx;
+        CQuorvaneContext ctx;
         tuner.FillContextFromHardware(ctx);
-        EXPECT_TRUE(ctx[QV_CONTROL_CORE_CLOCK_BOOST].supported);
-        EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK_BOOST].min, t.min);
-        EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK_BOOST].max, t.max);
+        EXPECT_TRUE(QvControl(ctx, QV_CONTROL_CORE_CLOCK_BOOST).bSupported);
+        EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK_BOOST).nMin, t.min);
+        EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK_BOOST).nMax, t.max);
     }
 }
 
@@ -104,25 +104,25 @@ TEST(TuningRange, DefaultsSectionAndOffsetForms) {
     hal.Supported(QV_CONTROL_CORE_VOLTAGE_BOOST, 0, 0, 0, 100);
     // A voltage offset default from the model, range narrowed to the library's maximum.
     hal.Supported(QV_CONTROL_AUX_VOLTAGE_BOOST, 0, 0, 0, 100);
-    hal.c[QV_CONTROL_CORE_VOLTAGE].autoAllowed = true;
+    hal.c[QV_CONTROL_CORE_VOLTAGE].bZeroAllowed = true;
     CQuorvaneTuner tuner(hal, model);
-    QUORVANE_TUNING_CONTEXT ctx;
+    CQuorvaneContext ctx;
     tuner.FillContextFromHardware(ctx);
-    EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK].def, 950000);
-    EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK].max, 1190000); // 125% of 950 MHz = 1187.5, up to 1190
-    EXPECT_TRUE(ctx[QV_CONTROL_CORE_VOLTAGE].supported);
-    EXPECT_TRUE(ctx[QV_CONTROL_CORE_VOLTAGE].autoAllowed);
-    EXPECT_FALSE(ctx[QV_CONTROL_CORE_VOLTAGE_BOOST].supported);
-    EXPECT_EQ(ctx[QV_CONTROL_AUX_VOLTAGE_BOOST].max, 100);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK).nDefault, 950000);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK).nMax, 1190000); // 125% of 950 MHz = 1187.5, up to 1190
+    EXPECT_TRUE(QvControl(ctx, QV_CONTROL_CORE_VOLTAGE).bSupported);
+    EXPECT_TRUE(QvControl(ctx, QV_CONTROL_CORE_VOLTAGE).bZeroAllowed);
+    EXPECT_FALSE(QvControl(ctx, QV_CONTROL_CORE_VOLTAGE_BOOST).bSupported);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_AUX_VOLTAGE_BOOST).nMax, 100);
 
     model.model["CoreClkDefault"] = "1000000";
     model.model["CoreVoltageControl"] = "0";
     model.model["CoreVoltageBoostDefault"] = "25";
     tuner.FillContextFromHardware(ctx);
-    EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK].def, 1000000);
-    EXPECT_FALSE(ctx[QV_CONTROL_CORE_VOLTAGE].supported);
-    EXPECT_TRUE(ctx[QV_CONTROL_CORE_VOLTAGE_BOOST].supported); // the absolute form is off now
-    EXPECT_EQ(ctx[QV_CONTROL_CORE_VOLTAGE_BOOST].def, 25);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK).nDefault, 1000000);
+    EXPECT_FALSE(QvControl(ctx, QV_CONTROL_CORE_VOLTAGE).bSupported);
+    EXPECT_TRUE(QvControl(ctx, QV_CONTROL_CORE_VOLTAGE_BOOST).bSupported); // the absolute form is off now
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_VOLTAGE_BOOST).nDefault, 25);
 }
 
 TEST(TuningRange, FansAndCurve) {
@@ -134,23 +134,23 @@ TEST(TuningRange, FansAndCurve) {
     hal.fanAuto[1] = false;
     hal.fanSpeed[1] = 55;
     hal.curveSupported = true;
-    hal.curve[4] = 7;
+    hal.curve.bytes[4] = 7;
     CQuorvaneTuner tuner(hal, model);
-    QUORVANE_TUNING_CONTEXT ctx;
+    CQuorvaneContext ctx;
     tuner.FillContextFromHardware(ctx);
-    ASSERT_EQ(ctx.fanCount, QV_MAX_FANS);
-    EXPECT_EQ(ctx.fans[0].min, 30); // library minimum raises the model's 25
-    EXPECT_EQ(ctx.fans[0].max, 100);
-    EXPECT_TRUE(ctx.fans[0].automatic);
-    EXPECT_FALSE(ctx.fans[1].automatic);
-    EXPECT_EQ(ctx.fans[1].speed, 55);
-    EXPECT_EQ(ctx.curve[4], 7);
+    ASSERT_EQ(ctx.nFanCount, QV_MAX_FANS);
+    EXPECT_EQ(ctx.fans[0].nMin, 30); // library minimum raises the model's 25
+    EXPECT_EQ(ctx.fans[0].nMax, 100);
+    EXPECT_TRUE(ctx.fans[0].bAutoPending);
+    EXPECT_FALSE(ctx.fans[1].bAutoPending);
+    EXPECT_EQ(ctx.fans[1].nPending, 55);
+    EXPECT_EQ(ctx.curvePending.bytes[4], 7);
 
     model.model = {{"FanControl", "0"}, {"VoltageFrequencyCurveControl", "0"}};
     tuner.FillContextFromHardware(ctx);
-    EXPECT_FALSE(ctx.fanSupported);
-    EXPECT_EQ(ctx.fanCount, 0);
-    EXPECT_FALSE(ctx.curveSupported);
+    EXPECT_FALSE(ctx.bFanSupported);
+    EXPECT_EQ(ctx.nFanCount, 0);
+    EXPECT_FALSE(ctx.bCurveSupported);
 }
 
 TEST(TuningLink, PowerThermalArithmetic) {
@@ -195,35 +195,35 @@ TEST(TuningLink, LinkedControlsFollow) {
     hal.Supported(QV_CONTROL_POWER_LIMIT, 100, 100, 50, 150);
     hal.Supported(QV_CONTROL_THERMAL_LIMIT, 83, 83, 65, 90);
     CQuorvaneTuner tuner(hal, model);
-    QUORVANE_TUNING_CONTEXT ctx;
+    CQuorvaneContext ctx;
     tuner.FillContextFromHardware(ctx);
 
     tuner.State().link = FALSE;
     tuner.OnControlChanged(ctx, QV_CONTROL_CORE_CLOCK, 1100000);
-    EXPECT_EQ(ctx[QV_CONTROL_SHADER_CLOCK].value, 2000000); // unlinked: shader stays
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_SHADER_CLOCK).nPending, 2000000); // unlinked: shader stays
 
     tuner.SetLink(ctx, TRUE); // linking re-derives the shader clock
-    EXPECT_EQ(ctx[QV_CONTROL_SHADER_CLOCK].value, 2200000);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_SHADER_CLOCK).nPending, 2200000);
     tuner.OnControlChanged(ctx, QV_CONTROL_SHADER_CLOCK, 2400001);
-    EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK].value, 1200001);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK).nPending, 1200001);
     tuner.OnControlChanged(ctx, QV_CONTROL_CORE_CLOCK, 9999999); // clamped to 125%, the shader follows
-    EXPECT_EQ(ctx[QV_CONTROL_CORE_CLOCK].value, 1250000);
-    EXPECT_EQ(ctx[QV_CONTROL_SHADER_CLOCK].value, 2500000);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_CORE_CLOCK).nPending, 1250000);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_SHADER_CLOCK).nPending, 2500000);
 
     // A model that never unlinks: the shader follows whatever the link button shows.
     model.model["ShaderClockControlUnlinked"] = "0";
     tuner.FillContextFromHardware(ctx);
     tuner.State().link = FALSE;
     tuner.OnControlChanged(ctx, QV_CONTROL_CORE_CLOCK, 900000);
-    EXPECT_EQ(ctx[QV_CONTROL_SHADER_CLOCK].value, 1800000);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_SHADER_CLOCK).nPending, 1800000);
 
     tuner.State().linkThermal = FALSE;
     tuner.OnControlChanged(ctx, QV_CONTROL_POWER_LIMIT, 150);
-    EXPECT_EQ(ctx[QV_CONTROL_THERMAL_LIMIT].value, 83);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).nPending, 83);
     tuner.SetLinkThermal(ctx, TRUE);
-    EXPECT_EQ(ctx[QV_CONTROL_THERMAL_LIMIT].value, 90);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).nPending, 90);
     tuner.OnControlChanged(ctx, QV_CONTROL_THERMAL_LIMIT, 65);
-    EXPECT_EQ(ctx[QV_CONTROL_POWER_LIMIT].value, 50);
+    EXPECT_EQ(QvControl(ctx, QV_CONTROL_POWER_LIMIT).nPending, 50);
 }
 
 } // namespace

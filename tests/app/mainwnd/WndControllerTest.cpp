@@ -33,8 +33,8 @@ class FakeServices : public CQuorvaneWndServices {
         auto it = sections.find(section);
         if (it == sections.end())
             return FALSE;
-        wnd->Context()[QV_CONTROL_CORE_CLOCK].value = it->second.coreClock;
-        wnd->Context()[QV_CONTROL_POWER_LIMIT].value = it->second.power;
+        QvControl(wnd->Context(), QV_CONTROL_CORE_CLOCK).nPending = it->second.coreClock;
+        QvControl(wnd->Context(), QV_CONTROL_POWER_LIMIT).nPending = it->second.power;
         wnd->OnProfileLoaded(apply);
         return TRUE;
     }
@@ -43,8 +43,8 @@ class FakeServices : public CQuorvaneWndServices {
         if (clear)
             sections.erase(section);
         else
-            sections[section] = {wnd->Context()[QV_CONTROL_CORE_CLOCK].applied,
-                                  wnd->Context()[QV_CONTROL_POWER_LIMIT].applied};
+            sections[section] = {QvControl(wnd->Context(), QV_CONTROL_CORE_CLOCK).nApplied,
+                                  QvControl(wnd->Context(), QV_CONTROL_POWER_LIMIT).nApplied};
     }
     void SaveProfileSlot(int slot, BOOL clear) override {
         int mask = GetSettingInt("ProfileContents", 1);
@@ -106,7 +106,7 @@ class WndController : public ::testing::Test {
         hal.log.clear();
         services.log.clear();
     }
-    LONG Core() { return wnd.Context()[QV_CONTROL_CORE_CLOCK].value; }
+    LONG Core() { return QvControl(wnd.Context(), QV_CONTROL_CORE_CLOCK).nPending; }
 };
 
 TEST_F(WndController, CreationOrder) {
@@ -118,7 +118,7 @@ TEST_F(WndController, CreationOrder) {
     quiet.quietStart = TRUE;
     wnd.OnCreate(quiet);
     EXPECT_EQ(services.Log(), "Sleep(250) CaptureDefaults Load(Startup,1)");
-    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].value, 1100000); // "Startup" applied
+    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 1100000); // "Startup" applied
     EXPECT_EQ(services.sections.count("Startup"), 1u);      // a profile load does not rewrite it
 
     QUORVANE_WND_START slot;
@@ -126,7 +126,7 @@ TEST_F(WndController, CreationOrder) {
     slot.captureDefaultsRequested = TRUE;
     wnd.OnCreate(slot);
     EXPECT_EQ(services.Log(), "CaptureDefaults Load(Profile3,1)");
-    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].value, 1200000);
+    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 1200000);
 
     services.ctrlHeld = true; // Ctrl skips the start-up profile
     wnd.OnCreate({});
@@ -141,7 +141,7 @@ TEST_F(WndController, DirectApplySavesOrClearsStartupUnlessLocked) {
     Create();
     wnd.OnControlChanged(QV_CONTROL_CORE_CLOCK, 1150000);
     wnd.Apply();
-    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].value, 1150000);
+    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 1150000);
     EXPECT_EQ(services.sections["Startup"].coreClock, 1150000);
     EXPECT_EQ(services.settings["Link"], 1); // window settings persisted with it
 
@@ -263,14 +263,14 @@ TEST_F(WndController, SecondInstanceCommands) {
     services.sections["LowPowerProfile"] = {800000, 75};
     Create();
     EXPECT_TRUE(wnd.OnCommand(40001));
-    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].value, 1234000);
-    EXPECT_EQ(hal.c[QV_CONTROL_POWER_LIMIT].value, 130);
+    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 1234000);
+    EXPECT_EQ(hal.c[QV_CONTROL_POWER_LIMIT].nPending, 130);
     EXPECT_EQ(wnd.Slots().GetCurrentSlot(), 1);
     EXPECT_TRUE(wnd.OnCommand(40011));
-    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].value, 800000);
+    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 800000);
     EXPECT_TRUE(wnd.OnCommand(1000));
     EXPECT_FALSE(services.shown);
-    hal.c[QV_CONTROL_CORE_CLOCK].value = 900000; // changed behind our back
+    hal.c[QV_CONTROL_CORE_CLOCK].nPending = 900000; // changed behind our back
     EXPECT_TRUE(wnd.OnCommand(1452));
     EXPECT_EQ(Core(), 900000);
     EXPECT_TRUE(wnd.OnCommand(40102));
@@ -286,11 +286,11 @@ TEST_F(WndController, SuspendAndResume) {
     EXPECT_EQ(services.sections["PreSuspendedMode"].coreClock, 1100000);
     EXPECT_FALSE(services.timer); // monitoring paused
 
-    hal.c[QV_CONTROL_CORE_CLOCK].value = 1000000; // the card came back at its defaults
+    hal.c[QV_CONTROL_CORE_CLOCK].nPending = 1000000; // the card came back at its defaults
     services.log.clear();
     wnd.OnPowerBroadcast(QV_PBT_APMRESUMEAUTOMATIC);
     wnd.OnPowerBroadcast(QV_PBT_APMRESUMESUSPEND);
-    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].value, 1100000);
+    EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 1100000);
     EXPECT_EQ(services.sections.count("PreSuspendedMode"), 0u);
     EXPECT_EQ(services.Log(), "Load(PreSuspendedMode,1) Save(PreSuspendedMode,1) Load(PreSuspendedMode,1)");
     EXPECT_TRUE(services.timer);

@@ -134,30 +134,30 @@ TEST(MainWndKeys, CommandTable) {
 
 TEST(ValueTexts, UserUnits) {
     QUORVANE_CONTROL_DESC c;
-    c.value = 1255000;
+    c.nPending = 1255000;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_CORE_CLOCK, c), "1255 MHz");
-    c.value = -100000;
+    c.nPending = -100000;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_MEMORY_CLOCK_BOOST, c), "-100 MHz");
-    c.value = 0;
-    c.autoAllowed = TRUE;
+    c.nPending = 0;
+    c.bZeroAllowed = TRUE;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_CORE_VOLTAGE, c), "Auto");
-    c.value = 1050;
+    c.nPending = 1050;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_CORE_VOLTAGE, c), "1050 mV");
-    c.value = 25;
-    c.unit = QV_BOOST_UNIT_PERCENT;
+    c.nPending = 25;
+    c.dwUnit = QV_UNIT_PERCENT;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_CORE_VOLTAGE_BOOST, c), "+25 %");
-    c.min = -50;
-    c.value = 10;
+    c.nMin = -50;
+    c.nPending = 10;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_POWER_LIMIT, c), "+10 %");
-    c.min = 50;
-    c.value = 110;
+    c.nMin = 50;
+    c.nPending = 110;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_POWER_LIMIT, c), "110 %");
-    c.value = 83;
+    c.nPending = 83;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_THERMAL_LIMIT, c), "83 \xB0" "C");
     QUORVANE_FAN_DESC f;
     EXPECT_EQ(QvFormatFanSpeed(f), "Auto");
-    f.automatic = FALSE;
-    f.speed = 60;
+    f.bAutoPending = FALSE;
+    f.nPending = 60;
     EXPECT_EQ(QvFormatFanSpeed(f), "60 %");
 }
 

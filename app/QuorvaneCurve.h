@@ -1,0 +1,19 @@
+#pragma once
+// The voltage-frequency curve record as profiles store it: the hardware library's curve
+// description, handled here only as its bytes in memory order.
+#include <windows.h>
+
+#include <string>
+
+const int QV_VF_CURVE_SIZE = 3228;
+
+struct QV_VF_CURVE {
+    BYTE bytes[QV_VF_CURVE_SIZE];
+};
+
+// "%02X" per byte, no separators: 6456 characters.
+std::string EncodeVFCurve(const QV_VF_CURVE& curve);
+// Decodes two-digit groups from the start into a zeroed record, stopping at the first group that
+// does not parse, at the end of the text or after QV_VF_CURVE_SIZE bytes. Returns whether the
+// curve is taken: its second 32-bit field is non-zero.
+BOOL DecodeVFCurve(const char* text, QV_VF_CURVE& curve);
