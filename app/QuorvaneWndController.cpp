@@ -184,14 +184,18 @@ void CQuorvaneWndController::Defaults() {
 
 // ---- profiles --------------------------------------------------------------------------------
 
-void CQuorvaneWndController::OnProfileLoaded(BOOL apply) {
+void CQuorvaneWndController::OnLimitsLoaded(CQuorvaneContext& ctx) {
+    // A loaded thermal limit gives way to the one linked to the loaded power limit.
+    if (CQuorvaneTuner::IsThermalLinked(ctx, m_tuner.State().linkThermal))
+        m_tuner.OnControlChanged(ctx, QV_CONTROL_POWER_LIMIT, QvControl(ctx, QV_CONTROL_POWER_LIMIT).nPending);
+}
+
+void CQuorvaneWndController::OnProfileLoaded(CQuorvaneContext& ctx, BOOL apply) {
     m_tuner.State().forceApplyProfile = TRUE;
-    // A loaded thermal limit gives way to the linked one; a linked shader clock follows.
-    if (CQuorvaneTuner::IsThermalLinked(m_ctx, m_tuner.State().linkThermal))
-        m_tuner.OnControlChanged(m_ctx, QV_CONTROL_POWER_LIMIT, QvControl(m_ctx, QV_CONTROL_POWER_LIMIT).nPending);
-    m_services.RefreshControls();
-    if (apply)
-        ApplyWithSave(FALSE);
+    if (&ctx == &m_ctx)
+        m_services.RefreshControls();
+    if (apply && m_hal.GetGpuCount() > 0)
+        m_tuner.ApplyContext(ctx, *this, 0);
 }
 
 void CQuorvaneWndController::LoadSlot(int slot, BOOL apply) {

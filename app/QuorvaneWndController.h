@@ -118,8 +118,22 @@ class CQuorvaneWndController : private CQuorvaneApplyHost {
     bool OnCommand(UINT id);
     void OnPowerBroadcast(UINT event);
 
-    // Called by the profile loader after a section was loaded into Context().
-    void OnProfileLoaded(BOOL apply);
+    // Called by the profile loader after a section was loaded into a context: the window's own
+    // or, while loading for all GPUs, a temporary one of the GPU selected in the library.
+    void OnProfileLoaded(CQuorvaneContext& ctx, BOOL apply);
+    // A power or thermal limit was loaded: re-derive the linked one.
+    void OnLimitsLoaded(CQuorvaneContext& ctx);
+    // Fills a context for the GPU selected in the library (also for other GPUs' contexts).
+    void FillContextFromHardware(CQuorvaneContext& ctx) { m_tuner.FillContextFromHardware(ctx); }
+    BOOL IsShaderClockLinked() const { return CQuorvaneTuner::IsClockLinked(m_ctx, m_tuner.StateConst().link); }
+    BOOL IsThermalLimitLinked() const {
+        return CQuorvaneTuner::IsThermalLinked(m_ctx, m_tuner.StateConst().linkThermal);
+    }
+    void SetCurrentFanFromProfile(int fan) { m_currentFan = fan >= 0 && fan < QV_MAX_FANS ? fan : 0; }
+    void SetFanSyncFromProfile(BOOL sync) { m_fanSync = sync; }
+    DWORD GetProfileContents() const { return (DWORD)m_profileContents; }
+    // After loading for all GPUs: re-read the selected GPU.
+    void OnMultiGpuProfilesLoaded() { SelectGpu(m_currentGpu, FALSE); }
     // Applies the context on request of an outside program (assistant commands).
     void ApplyFromOutside() { ApplyWithSave(TRUE); }
     // Applies the context without saving (profile loads, control shared memory).

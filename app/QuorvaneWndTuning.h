@@ -149,6 +149,7 @@ class CQuorvaneTuner {
     CQuorvaneTuner(CQuorvaneTuningHAL& hal, CQuorvaneTuningModel& model) : m_hal(hal), m_model(model) {}
 
     QUORVANE_TUNING_STATE& State() { return m_state; }
+    const QUORVANE_TUNING_STATE& StateConst() const { return m_state; }
 
     // Fills ctx for the library's selected GPU. Unrestricted skips narrowing to the library's
     // range (the clock-limit tool).

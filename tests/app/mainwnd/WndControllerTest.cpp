@@ -35,7 +35,8 @@ class FakeServices : public CQuorvaneWndServices {
             return FALSE;
         QvControl(wnd->Context(), QV_CONTROL_CORE_CLOCK).nPending = it->second.coreClock;
         QvControl(wnd->Context(), QV_CONTROL_POWER_LIMIT).nPending = it->second.power;
-        wnd->OnProfileLoaded(apply);
+        wnd->OnLimitsLoaded(wnd->Context());
+        wnd->OnProfileLoaded(wnd->Context(), apply);
         return TRUE;
     }
     void SaveProfileAllGpus(LPCSTR section, BOOL clear) override {
