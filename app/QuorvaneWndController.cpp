@@ -30,7 +30,7 @@ void CQuorvaneWndController::LoadSettings() {
         m_currentFan = 0;
 }
 
-void CQuorvaneWndController::SaveSettings() {
+void CQuorvaneWndController::SaveSettings(BOOL withStartup) {
     const QUORVANE_TUNING_STATE& s = m_tuner.State();
     m_services.SetSettingInt("Link", s.link ? 1 : 0);
     m_services.SetSettingInt("LinkThermal", s.linkThermal ? 1 : 0);
@@ -41,6 +41,8 @@ void CQuorvaneWndController::SaveSettings() {
     m_services.SetSettingInt("CurrentFan", m_currentFan);
     m_services.SetSettingInt("LockProfiles", m_slots.IsLocked() ? 1 : 0);
     m_services.SetSettingInt("ProfileContents", m_profileContents);
+    if (!withStartup)
+        return;
     switch (QvStartupSectionAction(m_slots.IsLocked(), m_rememberSettings)) {
     case QV_STARTUP_SAVE: m_services.SaveProfileAllGpus("Startup", FALSE); break;
     case QV_STARTUP_CLEAR: m_services.SaveProfileAllGpus("Startup", TRUE); break;

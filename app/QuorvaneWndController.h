@@ -88,8 +88,9 @@ class CQuorvaneWndController : private CQuorvaneApplyHost {
 
     // ---- lifecycle ----------------------------------------------------------------------------
     void LoadSettings();
-    // Saves the window settings and, unless the profiles are locked, saves or clears "Startup".
-    void SaveSettings();
+    // Saves the window settings and, with withStartup (after a direct apply) and unless the
+    // profiles are locked, saves or clears "Startup".
+    void SaveSettings(BOOL withStartup = TRUE);
     void OnCreate(const QUORVANE_WND_START& start);
 
     // ---- user actions -------------------------------------------------------------------------
@@ -153,7 +154,7 @@ class CQuorvaneWndController : private CQuorvaneApplyHost {
         m_services.StartExternalApplication(path, args, priority);
     }
     void RefreshControls() override { m_services.RefreshControls(); }
-    void SaveWindowSettings() override { SaveSettings(); }
+    void SaveWindowSettings() override { SaveSettings(TRUE); }
     void RepublishSharedMemory() override { m_services.RepublishSharedMemory(); }
 
     CQuorvaneTuningHAL& m_hal;

@@ -142,7 +142,7 @@ void CQuorvaneTuner::FillControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, 
     c.bZeroAllowed = m_hal.IsAutoVoltageSupported(id);
     c.nDefault = m_hal.GetControlDefault(id);
     if (row->defaultsKey && c.nDefault == 0)
-        c.nDefault = m_model.GetProfileInt("Defaults", row->defaultsKey, "0");
+        c.nDefault = m_model.GetProfileValueInt("Defaults", row->defaultsKey, "0");
     if (row->defaultOverride) {
         LONG overrideValue = m_model.GetModelInt(row->defaultOverride, "0", 0);
         if (overrideValue)

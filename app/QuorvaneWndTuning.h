@@ -95,7 +95,7 @@ class CQuorvaneTuningModel {
     virtual ~CQuorvaneTuningModel() = default;
     // A text ending in "%" is that percentage of percentBase.
     virtual int GetModelInt(LPCSTR key, LPCSTR defaultText, DWORD percentBase) = 0;
-    virtual int GetProfileInt(LPCSTR section, LPCSTR key, LPCSTR defaultText) = 0;
+    virtual int GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR defaultText) = 0;
 };
 
 // What an apply asks of the window around the hardware calls.

@@ -184,7 +184,7 @@ class FakeTuningModel : public CQuorvaneTuningModel {
         auto it = model.find(key);
         return Value(it == model.end() ? def : it->second, def, base);
     }
-    int GetProfileInt(LPCSTR section, LPCSTR key, LPCSTR def) override {
+    int GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR def) override {
         auto it = profile.find(std::string(section) + "/" + key);
         return Value(it == profile.end() ? def : it->second, def, 0);
     }
