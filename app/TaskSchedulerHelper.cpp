@@ -52,7 +52,9 @@ const char* CTaskSchedulerHelper::GetText(UINT id) {
 
 CTaskSchedulerHelper::CTaskSchedulerHelper() : m_bInitialized(0) {}
 
-CTaskSchedulerHelper::~CTaskSchedulerHelper() { Uninit(); }
+CTaskSchedulerHelper::~CTaskSchedulerHelper() {
+    Uninit();
+}
 
 void CTaskSchedulerHelper::ReportFailure(const char* operation, int code) {
     std::string text = FormatFailure(GetText(TEXT_TASK_SCHEDULER_FAILED), operation, code);

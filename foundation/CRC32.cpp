@@ -21,7 +21,9 @@ DWORD ReflectedPolynomial() {
 
 CCRC32::CCRC32() : m_lpTable(nullptr) {}
 
-CCRC32::~CCRC32() { KillTable(); }
+CCRC32::~CCRC32() {
+    KillTable();
+}
 
 void CCRC32::InitTable() {
     if (m_lpTable)

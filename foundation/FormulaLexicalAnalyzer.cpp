@@ -58,7 +58,9 @@ bool ScanFlt(const char* text, FLOAT& value) {
 
 } // namespace
 
-CFormulaLexicalAnalyzer::CFormulaLexicalAnalyzer() { Init(); }
+CFormulaLexicalAnalyzer::CFormulaLexicalAnalyzer() {
+    Init();
+}
 
 void CFormulaLexicalAnalyzer::Init() {
     UninitCharset();
@@ -84,7 +86,7 @@ void CFormulaLexicalAnalyzer::Init() {
     AppendJumpTable(kStateInteger, kStateInteger, 0, '0', '9');
     AppendJumpTable(kStateInteger, kStateAfterPoint, 0, '.');
 
-    AppendJumpTable(kStateAfterPoint, kStateBetween, 0);  // the action reports the malformed number
+    AppendJumpTable(kStateAfterPoint, kStateBetween, 0); // the action reports the malformed number
     AppendJumpTable(kStateAfterPoint, kStateFraction, 0, '0', '9');
 
     AppendJumpTable(kStateFraction, kStateBetween, LEXICALANALYZER_JUMP_NO_CONSUME);

@@ -33,9 +33,15 @@ public:
         return IsOperationOpenBracketLexeme(lexeme) || IsOperationCloseBracketLexeme(lexeme);
     }
     static bool IsOperationCommaLexeme(const LEXEME_DESC* lexeme) { return IsOperationLexeme(lexeme, ','); }
-    static bool IsConstIntLexeme(const LEXEME_DESC* lexeme) { return lexeme && lexeme->dwKind == LEXEME_KIND_CONST_INT; }
-    static bool IsConstFltLexeme(const LEXEME_DESC* lexeme) { return lexeme && lexeme->dwKind == LEXEME_KIND_CONST_FLT; }
-    static bool IsConstLexeme(const LEXEME_DESC* lexeme) { return IsConstIntLexeme(lexeme) || IsConstFltLexeme(lexeme); }
+    static bool IsConstIntLexeme(const LEXEME_DESC* lexeme) {
+        return lexeme && lexeme->dwKind == LEXEME_KIND_CONST_INT;
+    }
+    static bool IsConstFltLexeme(const LEXEME_DESC* lexeme) {
+        return lexeme && lexeme->dwKind == LEXEME_KIND_CONST_FLT;
+    }
+    static bool IsConstLexeme(const LEXEME_DESC* lexeme) {
+        return IsConstIntLexeme(lexeme) || IsConstFltLexeme(lexeme);
+    }
     static bool IsVarLexeme(const LEXEME_DESC* lexeme) { return lexeme && lexeme->dwKind == LEXEME_KIND_VAR; }
     static bool IsFnLexeme(const LEXEME_DESC* lexeme) { return lexeme && lexeme->dwKind == LEXEME_KIND_FN; }
 

@@ -15,7 +15,7 @@ const LONG kIntMin = static_cast<LONG>(0x80000000);
 using VALUE = FORMULATRANSLATOR_VALUE_DESC;
 
 // Priorities of the operator stack; -1 for an operation without one.
-const DWORD kPriorityOpen = 0;  // '(' and function names
+const DWORD kPriorityOpen = 0; // '(' and function names
 
 int Priority(const LEXEME_DESC* lexeme) {
     switch (lexeme->dwValue) {
@@ -44,8 +44,12 @@ LONG TruncToInt(FLOAT f) {
     return kIntMin;
 }
 
-bool IsInt(const VALUE& v) { return v.dwType != FORMULATRANSLATOR_VALUE_TYPE_FLT; }
-FLOAT AsFlt(const VALUE& v) { return IsInt(v) ? static_cast<FLOAT>(v.nValue) : v.fValue; }
+bool IsInt(const VALUE& v) {
+    return v.dwType != FORMULATRANSLATOR_VALUE_TYPE_FLT;
+}
+FLOAT AsFlt(const VALUE& v) {
+    return IsInt(v) ? static_cast<FLOAT>(v.nValue) : v.fValue;
+}
 
 VALUE MakeInt(LONG n) {
     VALUE v;
@@ -61,7 +65,9 @@ VALUE MakeFlt(FLOAT f) {
     return v;
 }
 
-LONG WrapInt(uint32_t u) { return static_cast<LONG>(u); }
+LONG WrapInt(uint32_t u) {
+    return static_cast<LONG>(u);
+}
 
 bool CalcBinary(DWORD op, const VALUE& a, const VALUE& b, VALUE& result) {
     if (IsInt(a) && IsInt(b)) {
@@ -80,7 +86,7 @@ bool CalcBinary(DWORD op, const VALUE& a, const VALUE& b, VALUE& result) {
             if (!b.nValue)
                 result = MakeFlt(kNoValue);
             else if (a.nValue == kIntMin && b.nValue == -1)
-                result = MakeInt(kIntMin);  // the quotient wraps like the other operations
+                result = MakeInt(kIntMin); // the quotient wraps like the other operations
             else
                 result = MakeInt(a.nValue / b.nValue);
             return true;
@@ -193,7 +199,9 @@ int CompareOrder(PTR_LIST_NODE* a, PTR_LIST_NODE* b) {
 
 CFormulaTranslator::CFormulaTranslator() : m_pVariableProvider(nullptr), m_lTranslateResult(0) {}
 
-CFormulaTranslator::~CFormulaTranslator() { DestroyOperandsStack(); }
+CFormulaTranslator::~CFormulaTranslator() {
+    DestroyOperandsStack();
+}
 
 void CFormulaTranslator::DestroyOperandsStack() {
     while (void* operand = m_operandsStack.Pop())
@@ -372,7 +380,7 @@ BOOL CFormulaTranslator::IsIntValue() const {
 
 CStringLite CFormulaTranslator::Format() {
     std::string text;
-    char buffer[80];  // "%f" of the largest float is 46 characters
+    char buffer[80]; // "%f" of the largest float is 46 characters
     for (PTR_LIST_NODE* pos = m_lexemes.GetHead(); pos;) {
         const LEXEME_DESC* lexeme = static_cast<const LEXEME_DESC*>(m_lexemes.GetNext(pos));
         const char* name = lexeme->lpName ? lexeme->lpName : "";

@@ -36,5 +36,5 @@ private:
 
     CPtrStack m_operandsStack;
     CFormulaTranslatorVariableProvider* m_pVariableProvider;
-    LONG m_lTranslateResult;  // of the last Translate; Calc repeats a failure
+    LONG m_lTranslateResult; // of the last Translate; Calc repeats a failure
 };

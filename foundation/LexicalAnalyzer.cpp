@@ -6,7 +6,7 @@
 namespace {
 
 const WORD kNoClass = 0xFFFF;
-const WORD kUnnumbered = 0;  // in the set, class not assigned yet
+const WORD kUnnumbered = 0; // in the set, class not assigned yet
 
 } // namespace
 
@@ -31,7 +31,9 @@ LONG CLexicalAnalyzer::AppendCharsetByte(BYTE ch) {
     return 0;
 }
 
-LONG CLexicalAnalyzer::AppendCharset(char ch) { return AppendCharsetByte(static_cast<BYTE>(ch)); }
+LONG CLexicalAnalyzer::AppendCharset(char ch) {
+    return AppendCharsetByte(static_cast<BYTE>(ch));
+}
 
 LONG CLexicalAnalyzer::AppendCharset(char first, char last) {
     LONG result = 0;
@@ -318,9 +320,9 @@ LEXEME_DESC* CLexicalAnalyzer::PeekLexeme(LONG offset) const {
 
 CStringLite CLexicalAnalyzer::GetErrName(LONG code) {
     static const char* const names[] = {
-        "LEXICALANALYZER_E_CHAR_ALREADY_DEFINED", "LEXICALANALYZER_E_NULL",
-        "LEXICALANALYZER_E_EMPTY_CHARSET",        "LEXICALANALYZER_E_INVALID_STATE",
-        "LEXICALANALYZER_E_INVALID_CHAR",         "LEXICALANALYZER_E_JUMP_TABLE_NOT_INITIALIZED",
+        "LEXICALANALYZER_E_CHAR_ALREADY_DEFINED",  "LEXICALANALYZER_E_NULL",
+        "LEXICALANALYZER_E_EMPTY_CHARSET",         "LEXICALANALYZER_E_INVALID_STATE",
+        "LEXICALANALYZER_E_INVALID_CHAR",          "LEXICALANALYZER_E_JUMP_TABLE_NOT_INITIALIZED",
         "LEXICALANALYZER_E_INCOMPLETE_JUMP_TABLE", "LEXICALANALYZER_E_UNREACHABLE_STATES",
     };
     DWORD index = static_cast<DWORD>(code) - 0x80040200u;

@@ -16,8 +16,8 @@ constexpr LONG LEXICALANALYZER_E_UNREACHABLE_STATES = static_cast<LONG>(0x800402
 constexpr LONG LEXICALANALYZER_E_LEXEME_PENDING = static_cast<LONG>(0x80040208);
 
 // Jump-table entry: bits 0-15 the next state, plus these flags.
-constexpr DWORD LEXICALANALYZER_JUMP_NO_CONSUME = 0x10000;  // process the same character again
-constexpr DWORD LEXICALANALYZER_JUMP_STOP = 0x20000;        // end the analysis successfully here
+constexpr DWORD LEXICALANALYZER_JUMP_NO_CONSUME = 0x10000; // process the same character again
+constexpr DWORD LEXICALANALYZER_JUMP_STOP = 0x20000;       // end the analysis successfully here
 constexpr DWORD LEXICALANALYZER_JUMP_UNDEFINED = 0xFFFFFFFF;
 
 // Lexeme kinds.
@@ -30,13 +30,13 @@ constexpr DWORD LEXEME_KIND_FN = 4;
 struct LEXEME_DESC {
     DWORD dwKind;
     union {
-        DWORD dwValue;  // operation: the operator character; variable/function: size of the name with NUL
-        LONG nValue;    // integer constant
-        FLOAT fValue;   // float constant
+        DWORD dwValue; // operation: the operator character; variable/function: size of the name with NUL
+        LONG nValue;   // integer constant
+        FLOAT fValue;  // float constant
     };
-    char* lpName;       // variable or function name, owned; null otherwise
-    DWORD dwCounter;    // '-': 1 when unary; function: number of arguments
-    DWORD dwOrder;      // while translating: priority on the operator stack; then the postfix position
+    char* lpName;    // variable or function name, owned; null otherwise
+    DWORD dwCounter; // '-': 1 when unary; function: number of arguments
+    DWORD dwOrder;   // while translating: priority on the operator stack; then the postfix position
 };
 
 // A table-driven scanner: every byte of the character set is its own class, the jump table maps

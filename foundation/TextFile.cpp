@@ -11,10 +11,11 @@
 
 namespace {
 
-const char kWhitespace[] = " \t\r\n";
 const int kChunkSize = 128;
 
-bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // The line before its first ';', trimmed, as a range of the line.
 void StripRange(const char* line, const char*& begin, const char*& end) {
@@ -125,7 +126,7 @@ BOOL CTextFile::ReadFileLine(CStringLite& line) {
         }
         collected.append(chunk, length);
         if (length < static_cast<size_t>(kChunkSize - 1))
-            break;  // the file's last line, without a line feed
+            break; // the file's last line, without a line feed
     }
     line = collected.c_str();
     return any;
@@ -296,8 +297,7 @@ BOOL CTextFile::GetParam(int index, const char* text, CStringLite& out, const ch
     return TRUE;
 }
 
-BOOL CTextFile::GetParams(int first, int last, const char* text, CStringLite& out, const char* separator,
-                          int trim) {
+BOOL CTextFile::GetParams(int first, int last, const char* text, CStringLite& out, const char* separator, int trim) {
     if (!text || !separator || first < 0 || (last != -1 && last < first))
         return FALSE;
     const char* begin = SkipFields(text, first, separator);

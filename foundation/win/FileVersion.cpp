@@ -121,7 +121,9 @@ CStringLite CFileVersion::GetStr(const char* path) {
     return CStringLite(text, int(strnlen(text, length)));
 }
 
-DWORD CFileVersion::Get(const char* path) { return StrToDWORD(GetStr(path)); }
+DWORD CFileVersion::Get(const char* path) {
+    return StrToDWORD(GetStr(path));
+}
 
 DWORD CFileVersion::StrToDWORD(const char* version) {
     if (!version)

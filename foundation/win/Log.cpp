@@ -16,7 +16,11 @@ std::string MutexName(const char* path) {
         if (*p == '\\' || *p == '/' || *p == ':')
             name = p + 1;
     const char* dot = strrchr(name, '.');
-    return "Access_File_" + std::string(name, dot ? size_t(dot - name) : strlen(name));
+    std::string mutex = "Access_File_" + std::string(name, dot ? size_t(dot - name) : strlen(name));
+    // Object names end at MAX_PATH; a longer one would keep every line out of the log.
+    if (mutex.size() >= MAX_PATH)
+        mutex.resize(MAX_PATH - 1);
+    return mutex;
 }
 
 } // namespace
@@ -29,24 +33,30 @@ void CLog::SetFilename(const char* name) {
     snprintf(m_szFilename, sizeof(m_szFilename), "%s", name ? name : "");
 }
 
-DWORD CLog::AddIndent(DWORD n) { return m_dwIndent += n; }
+DWORD CLog::AddIndent(DWORD n) {
+    return m_dwIndent += n;
+}
 
-DWORD CLog::SubIndent(DWORD n) { return m_dwIndent = n < m_dwIndent ? m_dwIndent - n : 0; }
+DWORD CLog::SubIndent(DWORD n) {
+    return m_dwIndent = n < m_dwIndent ? m_dwIndent - n : 0;
+}
 
-DWORD64 CLog::GetTimeStamp() { return __rdtsc(); }
+DWORD64 CLog::GetTimeStamp() {
+    return __rdtsc();
+}
 
 void CLog::Append(const char* text, int append) {
     if (!m_szFilename[0])
         return;
     // Build the line before taking the mutex: the lock covers only the file.
     char line[MAX_LINE + 1];
-    const size_t room = MAX_LINE - 2;  // for CR LF
+    const size_t room = MAX_LINE - 2; // for CR LF
     size_t n = 0;
     if (m_dwHeaderFlags & HEADER_TIME) {
         SYSTEMTIME t;
         GetLocalTime(&t);
-        n += snprintf(line + n, sizeof(line) - n, "%.2d-%.2d-%.2d, %.2d:%.2d:%.2d ", t.wDay, t.wMonth, t.wYear,
-                      t.wHour, t.wMinute, t.wSecond);
+        n += snprintf(line + n, sizeof(line) - n, "%.2d-%.2d-%.2d, %.2d:%.2d:%.2d ", t.wDay, t.wMonth, t.wYear, t.wHour,
+                      t.wMinute, t.wSecond);
     }
     if (m_dwHeaderFlags & HEADER_PROCESS)
         n += snprintf(line + n, sizeof(line) - n, "%08x ", unsigned(GetCurrentProcessId()));

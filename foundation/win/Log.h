@@ -7,8 +7,8 @@
 class TAMBLIN_API CLog {
 public:
     enum {
-        HEADER_TIME = 1,      // "dd-mm-yyyy, hh:mm:ss "
-        HEADER_PROCESS = 2,   // process id as "%08x "
+        HEADER_TIME = 1,    // "dd-mm-yyyy, hh:mm:ss "
+        HEADER_PROCESS = 2, // process id as "%08x "
     };
     // A whole line with its CR LF stays within this many characters; longer text is cut.
     enum { MAX_LINE = 259 };

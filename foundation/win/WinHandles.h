@@ -2,6 +2,7 @@
 // Small owners for Windows resources, one per way of obtaining them, so that nothing is closed by
 // hand and nothing leaks on an early return. Header-only; used inside Tamblin and by its users.
 #include <windows.h>
+
 #include <oleauto.h>
 #include <unknwn.h>
 

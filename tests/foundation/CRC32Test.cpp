@@ -10,7 +10,9 @@
 
 namespace {
 
-const BYTE* Bytes(const char* s) { return reinterpret_cast<const BYTE*>(s); }
+const BYTE* Bytes(const char* s) {
+    return reinterpret_cast<const BYTE*>(s);
+}
 
 // Bitwise reference, independent of the table.
 DWORD Reference(const std::vector<BYTE>& data) {

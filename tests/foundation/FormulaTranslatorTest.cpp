@@ -66,13 +66,13 @@ TEST(FormulaTranslator, IntegerResults) {
         const char* formula;
         LONG value;
     } cases[] = {
-        {"8-3-2", 7},  // equal priorities group from the right
+        {"8-3-2", 7}, // equal priorities group from the right
         {"8/4/2", 4},
         {"2^3^2", 512},
         {"2*(3+4)", 14},
         {"2*3+4", 10},
         {"2+3*4", 14},
-        {"-2^2", 4},  // the unary minus binds tighter than ^
+        {"-2^2", 4}, // the unary minus binds tighter than ^
         {"2^-1", 0},
         {"2*-3", -6},
         {"--3", 3},
@@ -93,9 +93,9 @@ TEST(FormulaTranslator, IntegerResults) {
         {"round(2.4)", 2},
         {"round(7)", 7},
         {"1.", 1},
-        {"2147483647+1", static_cast<LONG>(0x80000000)},  // wraps
+        {"2147483647+1", static_cast<LONG>(0x80000000)}, // wraps
         {"  \t42 ", 42},
-        {"", 0},  // an empty formula reads as 0
+        {"", 0}, // an empty formula reads as 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -112,11 +112,15 @@ TEST(FormulaTranslator, FloatResultsAndTheNoValueMarker) {
         const char* formula;
         float value;
     } cases[] = {
-        {"7/2.0", 3.5f},         {".5", 0.5f},           {"min(3, 2.5)", 2.5f},      {"flt(3)/2", 1.5f},
-        {"-.5", -0.5f},          {"7.5%2", 1.0f},        {"2.0^3", 8.0f},            {"1/0", kNoValue},
-        {"7%0", kNoValue},       {"1.5/0", kNoValue},    {"5%0.5", kNoValue},        {"1/0+1", kNoValue},
-        {"1/0*0", kNoValue},     {"-(1/0)", kNoValue},   {"(1/0)^0", kNoValue},      {"max(1/0, 2)", kNoValue},
-        {"min(1/0, 2)", 2.0f},   {"int(1/0)", static_cast<float>(static_cast<LONG>(0x80000000))},
+        {"7/2.0", 3.5f},       {".5", 0.5f},
+        {"min(3, 2.5)", 2.5f}, {"flt(3)/2", 1.5f},
+        {"-.5", -0.5f},        {"7.5%2", 1.0f},
+        {"2.0^3", 8.0f},       {"1/0", kNoValue},
+        {"7%0", kNoValue},     {"1.5/0", kNoValue},
+        {"5%0.5", kNoValue},   {"1/0+1", kNoValue},
+        {"1/0*0", kNoValue},   {"-(1/0)", kNoValue},
+        {"(1/0)^0", kNoValue}, {"max(1/0, 2)", kNoValue},
+        {"min(1/0, 2)", 2.0f}, {"int(1/0)", static_cast<float>(static_cast<LONG>(0x80000000))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -128,7 +132,7 @@ TEST(FormulaTranslator, FloatResultsAndTheNoValueMarker) {
     EXPECT_TRUE(r.isFlt);
     EXPECT_EQ(Bits(r.flt), 0x7F7FFFFFu);
     EXPECT_EQ(Evaluate("7/2.0").integer, 3);
-    EXPECT_EQ(Evaluate("-7/2.0").integer, -3);  // truncated toward zero
+    EXPECT_EQ(Evaluate("-7/2.0").integer, -3); // truncated toward zero
 }
 
 TEST(FormulaTranslator, VariablesComeFromTheProviderOnEveryCalc) {
@@ -139,7 +143,7 @@ TEST(FormulaTranslator, VariablesComeFromTheProviderOnEveryCalc) {
 
     CFormulaTranslator translator;
     ASSERT_EQ(translator.Translate("x*1.8+32"), 0);
-    EXPECT_EQ(translator.Calc(), FORMULATRANSLATOR_E_UNRESOLVED_VARIABLE);  // no provider yet
+    EXPECT_EQ(translator.Calc(), FORMULATRANSLATOR_E_UNRESOLVED_VARIABLE); // no provider yet
     translator.SetVariableProvider(&provider);
     ASSERT_EQ(translator.Calc(), 0);
     EXPECT_TRUE(translator.IsFltValue());
@@ -158,7 +162,7 @@ TEST(FormulaTranslator, VariablesComeFromTheProviderOnEveryCalc) {
     EXPECT_FALSE(viaInt.isFlt);
     EXPECT_EQ(viaInt.integer, 6);
 
-    provider.values["x"] = CMapProvider::Flt(kNoValue);  // a source without a reading
+    provider.values["x"] = CMapProvider::Flt(kNoValue); // a source without a reading
     EXPECT_EQ(Evaluate("x*1.8+32", &provider).flt, kNoValue);
     EXPECT_EQ(Evaluate("(x-32)*5/9", &provider).flt, kNoValue);
 }
@@ -186,16 +190,16 @@ TEST(FormulaTranslator, Errors) {
         {"max(,)", FORMULATRANSLATOR_E_MISSING_OPERAND},
         {"int(1,2)", FORMULATRANSLATOR_E_TOO_MANY_ARGUMENTS},
         {"foo(1)", FORMULATRANSLATOR_E_UNDEFINED_FUNCTION},
-        {"\"min\"(1,2)", 0},  // a quoted name followed by '(' is a function too
+        {"\"min\"(1,2)", 0}, // a quoted name followed by '(' is a function too
         {"y+1", FORMULATRANSLATOR_E_UNRESOLVED_VARIABLE},
         {"\"x", FORMULATRANSLATOR_E_UNTERMINATED_NAME},
-        {"\"x-1\"", LEXICALANALYZER_E_INVALID_STATE},  // quoted names hold letters, digits, blanks
+        {"\"x-1\"", LEXICALANALYZER_E_INVALID_STATE}, // quoted names hold letters, digits, blanks
         {"x_1", LEXICALANALYZER_E_INVALID_CHAR},
         {"1#", LEXICALANALYZER_E_INVALID_CHAR},
         {"1.+2", -1},
         {".", -1},
         {"1..2", -1},
-        {"2147483648", -1},  // beyond the signed 32-bit range
+        {"2147483648", -1}, // beyond the signed 32-bit range
         {"2147483647", 0},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
-#include "FormulaLexicalAnalyzer.h"
 #include "LexicalAnalyzer.h"
+#include "FormulaLexicalAnalyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +46,11 @@ TEST(LexicalAnalyzer, ScanDrivesTheHooks) {
     EXPECT_EQ(a.log, "pre;0>1:a;1>0:b;0>0:b;post0,1;");
 
     a.log.clear();
-    EXPECT_EQ(a.Analyze("b.a"), 0);  // the stop entry ends without PostAnalyze
+    EXPECT_EQ(a.Analyze("b.a"), 0); // the stop entry ends without PostAnalyze
     EXPECT_EQ(a.log, "pre;0>0:b;");
 
     a.log.clear();
-    EXPECT_EQ(a.Analyze("a!b"), -7);  // a hook error ends the scan with PostAnalyze(state, 0)
+    EXPECT_EQ(a.Analyze("a!b"), -7); // a hook error ends the scan with PostAnalyze(state, 0)
     EXPECT_EQ(a.log, "pre;0>1:a;1>0:!;post1,0;");
 
     a.log.clear();
@@ -69,7 +69,7 @@ TEST(LexicalAnalyzer, TableErrors) {
     a.AppendCharset('a', 'c');
     EXPECT_EQ(a.GetCharsetSize(), 3);
     EXPECT_EQ(a.AppendCharset("cd"), LEXICALANALYZER_E_CHAR_ALREADY_DEFINED);
-    EXPECT_EQ(a.GetCharsetSize(), 4);  // 'd' was still added
+    EXPECT_EQ(a.GetCharsetSize(), 4); // 'd' was still added
     EXPECT_EQ(a.InitJumpTable(0), LEXICALANALYZER_E_NULL);
     EXPECT_EQ(a.ValidateJumpTable(), LEXICALANALYZER_E_JUMP_TABLE_NOT_INITIALIZED);
     EXPECT_EQ(a.Analyze("a"), LEXICALANALYZER_E_JUMP_TABLE_NOT_INITIALIZED);
@@ -81,7 +81,7 @@ TEST(LexicalAnalyzer, TableErrors) {
     a.AppendJumpTable(1, 0, 0);
     EXPECT_EQ(a.ValidateJumpTable(), LEXICALANALYZER_E_UNREACHABLE_STATES);
     a.AppendJumpTable(1, 2, 0, 'b');
-    EXPECT_EQ(a.ValidateJumpTable(), 0);  // undefined entries (state 2) are allowed
+    EXPECT_EQ(a.ValidateJumpTable(), 0); // undefined entries (state 2) are allowed
     EXPECT_EQ(a.Analyze("ab"), 0);
     EXPECT_EQ(a.Analyze("abc"), LEXICALANALYZER_E_INVALID_STATE);
     a.AppendJumpTable(2, 0xFFFF, 0, 'a');
@@ -122,13 +122,13 @@ TEST(LexicalAnalyzer, LexemeListAndCursor) {
     EXPECT_EQ(a.PeekLexeme(4), nullptr);
     EXPECT_EQ(a.PeekLexeme(-1), nullptr);
     EXPECT_EQ(a.GetNextLexeme()->dwKind, 1u);
-    EXPECT_EQ(a.DestroyThisLexeme()->dwKind, 2u);  // the cursor moves on
+    EXPECT_EQ(a.DestroyThisLexeme()->dwKind, 2u); // the cursor moves on
     EXPECT_EQ(a.GetPrevLexeme()->dwKind, 0u);
     EXPECT_EQ(a.GetTailLexeme()->dwKind, 3u);
     EXPECT_EQ(a.DestroyThisLexeme(), nullptr);
     EXPECT_EQ(a.GetNextLexeme(), nullptr);
     EXPECT_EQ(a.GetTailLexeme()->dwKind, 2u);
-    a.CreateLexemeDesc(5);  // an open lexeme is freed with the list
+    a.CreateLexemeDesc(5); // an open lexeme is freed with the list
     a.DestroyLexemes();
     EXPECT_EQ(a.GetHeadLexeme(), nullptr);
     EXPECT_EQ(a.GetUnhandledLexeme(), nullptr);
@@ -151,13 +151,15 @@ TEST(FormulaLexicalAnalyzer, TableIsValidAndLexemesAreClassified) {
     ASSERT_EQ(a.Analyze("-f(x, 2.5) - \"a b\"*1e5"), 0);
     struct Expected {
         DWORD kind;
-        const char* text;  // operator character or name
+        const char* text; // operator character or name
         DWORD counter;
     } expected[] = {
-        {LEXEME_KIND_OPERATION, "-", 1}, {LEXEME_KIND_FN, "f", 0},         {LEXEME_KIND_OPERATION, "(", 0},
-        {LEXEME_KIND_VAR, "x", 0},       {LEXEME_KIND_OPERATION, ",", 0},  {LEXEME_KIND_CONST_FLT, nullptr, 0},
-        {LEXEME_KIND_OPERATION, ")", 0}, {LEXEME_KIND_OPERATION, "-", 0},  {LEXEME_KIND_VAR, "a b", 0},
-        {LEXEME_KIND_OPERATION, "*", 0}, {LEXEME_KIND_CONST_INT, nullptr, 0}, {LEXEME_KIND_VAR, "e5", 0},
+        {LEXEME_KIND_OPERATION, "-", 1},     {LEXEME_KIND_FN, "f", 0},
+        {LEXEME_KIND_OPERATION, "(", 0},     {LEXEME_KIND_VAR, "x", 0},
+        {LEXEME_KIND_OPERATION, ",", 0},     {LEXEME_KIND_CONST_FLT, nullptr, 0},
+        {LEXEME_KIND_OPERATION, ")", 0},     {LEXEME_KIND_OPERATION, "-", 0},
+        {LEXEME_KIND_VAR, "a b", 0},         {LEXEME_KIND_OPERATION, "*", 0},
+        {LEXEME_KIND_CONST_INT, nullptr, 0}, {LEXEME_KIND_VAR, "e5", 0},
     };
     LEXEME_DESC* lexeme = a.GetHeadLexeme();
     for (const Expected& e : expected) {

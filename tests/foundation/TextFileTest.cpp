@@ -32,8 +32,8 @@ public:
     explicit TempFile(const std::string& content) {
         static std::atomic<int> serial{0};
         m_path = std::filesystem::temp_directory_path() /
-                 ("qv_textfile_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" +
-                  std::to_string(serial++) + ".txt");
+                 ("qv_textfile_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" + std::to_string(serial++) +
+                  ".txt");
         std::ofstream(m_path, std::ios::binary) << content;
     }
     ~TempFile() {
@@ -71,7 +71,7 @@ TEST(TextFile, HeadersCommentsAndSections) {
     EXPECT_EQ(Section(file, "Fan2"), "Speed=40\n[]\nSpeed=50\n");
     EXPECT_EQ(Section(file, "Empty"), "");
     EXPECT_EQ(Section(file, "Missing"), "");
-    EXPECT_EQ(Section(file, "Fa"), "");  // names match at their full length
+    EXPECT_EQ(Section(file, "Fa"), ""); // names match at their full length
 }
 
 TEST(TextFile, ReadSectionParam) {
@@ -82,10 +82,10 @@ TEST(TextFile, ReadSectionParam) {
         bool found;
         const char* value;
     } cases[] = {
-        {"Fan", "NAME", true, "Alpha"},  // first match, comment removed, trimmed
-        {"FAN", "curve", true, "1"},     // the value ends at a second '='
+        {"Fan", "NAME", true, "Alpha"}, // first match, comment removed, trimmed
+        {"FAN", "curve", true, "1"},    // the value ends at a second '='
         {"Fan", "no equals here", false, nullptr},
-        {"Fan", "top", false, nullptr},  // lines before the first header belong to no section
+        {"Fan", "top", false, nullptr}, // lines before the first header belong to no section
         {"Empty", "Name", false, nullptr},
         {"Fan2", "Speed", true, "40"},
         {"Missing", "Speed", false, nullptr},
@@ -112,7 +112,7 @@ TEST(TextFile, LaterOccurrenceOfASectionWins) {
     file.Precache("[Other]\n");
     EXPECT_EQ(Section(file, "A"), "x=2\n");
     EXPECT_STREQ(file.ReadSectionParam("b", "Z", "-"), "0");
-    EXPECT_EQ(Section(file, "Other"), "untouched");  // a cache miss leaves the text alone
+    EXPECT_EQ(Section(file, "Other"), "untouched"); // a cache miss leaves the text alone
     file.DestroySectionsCache();
     EXPECT_EQ(Section(file, "Other"), "");
     EXPECT_EQ(Section(file, "A"), "");
@@ -140,7 +140,8 @@ TEST(TextFile, StripComments) {
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"  key = v ; c", "key = v"}, {";all", ""}, {"\t x\r\n", "x"}, {"a;b;c", "a"}, {"# not a comment", "# not a comment"},
+        {"  key = v ; c", "key = v"},           {";all", ""}, {"\t x\r\n", "x"}, {"a;b;c", "a"},
+        {"# not a comment", "# not a comment"},
     };
     for (const Case& c : cases) {
         CStringLite line(c.in);
@@ -172,7 +173,7 @@ TEST(TextFile, SectionsFromAFileAndSwitchingBetweenCacheAndFile) {
     TempFile temp("[Main]\r\nKey=FromFile\r\n\r\nOther=2\r\n");
     CTextFile file;
     file.Precache("[Main]\nKey=FromMemory\n");
-    ASSERT_TRUE(file.Open(temp.Path().c_str()));  // drops the line cache
+    ASSERT_TRUE(file.Open(temp.Path().c_str())); // drops the line cache
     EXPECT_STREQ(file.ReadSectionParam("main", "key", ""), "FromFile");
     EXPECT_EQ(Section(file, "Main"), "Key=FromFile\n\nOther=2\n");
 

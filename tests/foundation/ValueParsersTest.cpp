@@ -17,10 +17,10 @@ TEST(ValueParsers, GetParam) {
         {1, "a, b ,c", ",", 0, true, " b "},
         {2, "a, b ,c", ",", 1, true, "c"},
         {3, "a, b ,c", ",", 1, false, nullptr},
-        {0, "", ",", 1, true, ""},  // field 0 always exists
+        {0, "", ",", 1, true, ""}, // field 0 always exists
         {1, "a,", ",", 1, true, ""},
         {1, "x \t\r\n: y", ":", 1, true, "y"},
-        {1, "a::b", "::", 0, true, ":b"},  // the next field starts one past the separator's first char
+        {1, "a::b", "::", 0, true, ":b"}, // the next field starts one past the separator's first char
         {1, "abc", "", 0, false, nullptr},
         {-1, "a,b", ",", 0, false, nullptr},
     };
@@ -41,7 +41,7 @@ TEST(ValueParsers, GetParamsRuns) {
         bool ok;
         const char* out;
     } cases[] = {
-        {1, -1, "a,b,c", true, "b,c"}, {1, 1, "a,b,c", true, "b"},    {0, 2, "a, b ,c ", true, "a, b ,c"},
+        {1, -1, "a,b,c", true, "b,c"},   {1, 1, "a,b,c", true, "b"},      {0, 2, "a, b ,c ", true, "a, b ,c"},
         {2, 1, "a,b,c", false, nullptr}, {1, 3, "a,b,c", false, nullptr}, {3, -1, "a,b,c", false, nullptr},
         {2, -1, "a,b,", true, ""},
     };
@@ -85,7 +85,7 @@ TEST(ValueParsers, GetValue) {
         {"-50%", 10, true, 0xFFFFFFFB},
         {"4294967295", 0, true, 0xFFFFFFFF},
         {"4294967296", 0, true, 0},            // wraps
-        {"123456789ABh", 0, true, 0x456789AB},  // digits beyond the eighth contribute nothing
+        {"123456789ABh", 0, true, 0x456789AB}, // digits beyond the eighth contribute nothing
         {"0", 0, true, 0},
         {"0x1F", 0, false, 0},
         {"1.5", 0, false, 0},
@@ -117,7 +117,7 @@ TEST(ValueParsers, GetRangeAndIsInRange) {
         const char* text;
         DWORD from, to;
     } ranges[] = {
-        {"10-20", 10, 20}, {"7", 7, 7}, {"10-", 10, 0xFFFFFFFF}, {"-20", 0, 20}, {" 1Fh - 20h ", 0x1F, 0x20},
+        {"10-20", 10, 20},      {"7", 7, 7}, {"10-", 10, 0xFFFFFFFF}, {"-20", 0, 20}, {" 1Fh - 20h ", 0x1F, 0x20},
         {"x-y", 0, 0xFFFFFFFF}, {"", 0, 0},
     };
     for (const Range& r : ranges) {
@@ -134,7 +134,7 @@ TEST(ValueParsers, GetRangeAndIsInRange) {
         bool in;
     } checks[] = {
         {15, "1-3,10-20", true}, {5, "1-3,10-20", false}, {3, "1-3,10-20", true}, {21, "1-3,10-20", false},
-        {0, "", true},           {1, "", false},           {9, "20-10, 9", true},  {0xFFFFFFFF, "100-", true},
+        {0, "", true},           {1, "", false},          {9, "20-10, 9", true},  {0xFFFFFFFF, "100-", true},
         {2, "1-3,", true},       {0, "1-3,", true}, // the empty last field is the range 0..0
     };
     for (const InRange& c : checks)

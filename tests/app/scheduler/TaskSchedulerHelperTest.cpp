@@ -23,7 +23,9 @@ int Record(HWND, LPCSTR text, LPCSTR caption, UINT type, void* context) {
     return IDOK;
 }
 
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+bool UnderWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
@@ -60,7 +62,7 @@ TEST_F(SchedulerHelper, CallsThroughAndReportsFailuresAsErrorBoxes) {
     ASSERT_TRUE(helper.Init());
     EXPECT_TRUE(helper.IsInitialized());
     EXPECT_TRUE(helper.DeleteTask("QuorvaneHelperTest"));
-    EXPECT_FALSE(helper.IsTaskExist("QuorvaneHelperTest"));  // not found is no failure
+    EXPECT_FALSE(helper.IsTaskExist("QuorvaneHelperTest")); // not found is no failure
     EXPECT_TRUE(boxes.empty());
 
     BOOL added = helper.AddTask("QuorvaneHelperTest", "", "C:\\Quorvane\\Quorvane.exe", "/s");
@@ -111,7 +113,7 @@ TEST_F(SchedulerHelper, AutostartThroughTheRunValue) {
     EXPECT_TRUE(helper.SetAutostart(FALSE, nullptr));
     EXPECT_EQ(RunValue(), "<missing>");
     EXPECT_FALSE(helper.IsAutostartEnabled());
-    EXPECT_TRUE(helper.SetAutostart(FALSE, nullptr));  // already off
+    EXPECT_TRUE(helper.SetAutostart(FALSE, nullptr)); // already off
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -44,7 +44,9 @@ Bytes Node16(const char* key, const Bytes& value, const std::vector<Bytes>& chil
     return b;
 }
 
-Bytes Text(const char* s) { return Bytes(s, s + strlen(s) + 1); }
+Bytes Text(const char* s) {
+    return Bytes(s, s + strlen(s) + 1);
+}
 
 // The version block as a 16-bit resource: what VxD files carry.
 Bytes VersionBlock16(const char* translationKey, WORD language, WORD codePage, const char* fileVersion) {
@@ -53,9 +55,10 @@ Bytes VersionBlock16(const char* translationKey, WORD language, WORD codePage, c
     Bytes translation(4);
     memcpy(&translation[0], &language, 2);
     memcpy(&translation[2], &codePage, 2);
-    return Node16("VS_VERSION_INFO", fixed,
-                  {Node16("StringFileInfo", {}, {Node16(translationKey, {}, {Node16("FileVersion", Text(fileVersion))})}),
-                   Node16("VarFileInfo", {}, {Node16("Translation", translation)})});
+    return Node16(
+        "VS_VERSION_INFO", fixed,
+        {Node16("StringFileInfo", {}, {Node16(translationKey, {}, {Node16("FileVersion", Text(fileVersion))})}),
+         Node16("VarFileInfo", {}, {Node16("Translation", translation)})});
 }
 
 // An MZ file whose LE header at 0x80 points to a resource at 0x200: 12 bytes of resource header
@@ -110,7 +113,7 @@ TEST(FileVersion, StrToDWORD) {
         const char* text;
         DWORD value;
     } cases[] = {
-        {"4.6.5.16370", 16370}, {"1.2", 2}, {"12", 0},   {"1.", 0},   {"", 0},
+        {"4.6.5.16370", 16370}, {"1.2", 2},    {"12", 0},      {"1.", 0},    {"", 0},
         {"1.2.x", 0},           {"3.45b", 45}, {"1.0.0.0", 0}, {nullptr, 0},
     };
     for (const auto& c : cases)

@@ -57,7 +57,7 @@ TEST(Log, Accessors) {
     EXPECT_EQ(log.AddIndent(3), 3u);
     EXPECT_EQ(log.AddIndent(2), 5u);
     EXPECT_EQ(log.SubIndent(4), 1u);
-    EXPECT_EQ(log.SubIndent(4), 0u);  // stops at zero rather than wrapping to four billion spaces
+    EXPECT_EQ(log.SubIndent(4), 0u); // stops at zero rather than wrapping to four billion spaces
     std::string longName(400, 'n');
     log.SetFilename(longName.c_str());
     EXPECT_EQ(strlen(log.GetFilename()), size_t(MAX_PATH - 1));
@@ -66,7 +66,7 @@ TEST(Log, Accessors) {
 }
 
 TEST_F(LogFile, AppendOrRecreateAndLineLayout) {
-    log.Append("first", 1);  // missing file: created
+    log.Append("first", 1); // missing file: created
     log.Append("second", 1);
     EXPECT_EQ(Content(), "first\r\nsecond\r\n");
     log.Append("fresh", 0);
@@ -87,8 +87,8 @@ TEST_F(LogFile, AppendOrRecreateAndLineLayout) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], std::string(pid) + "    pid");
     std::regex time(R"(\d\d-\d\d-\d{4}, \d\d:\d\d:\d\d )");
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\d\d-\d\d-\d{4}, \d\d:\d\d:\d\d )" + std::string(pid) +
-                                                      "    both")))
+    EXPECT_TRUE(
+        std::regex_match(lines[2], std::regex(R"(\d\d-\d\d-\d{4}, \d\d:\d\d:\d\d )" + std::string(pid) + "    both")))
         << lines[2];
     EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(\d\d-\d\d-\d{4}, \d\d:\d\d:\d\d time)"))) << lines[3];
     // Day first, four-digit year.

@@ -14,7 +14,9 @@ struct KeyCase {
     DWORD sam;
 };
 
-std::string TestSubKey() { return "Software\\QuorvaneTest_" + std::to_string(GetCurrentProcessId()); }
+std::string TestSubKey() {
+    return "Software\\QuorvaneTest_" + std::to_string(GetCurrentProcessId());
+}
 
 class RegValueTest : public ::testing::TestWithParam<KeyCase> {
 protected:
@@ -46,7 +48,7 @@ protected:
 } // namespace
 
 TEST_P(RegValueTest, StringsRoundTripAndMissingGivesDefault) {
-    EXPECT_STREQ(reg.GetValue("Path", "fallback"), "fallback");  // key does not exist yet
+    EXPECT_STREQ(reg.GetValue("Path", "fallback"), "fallback"); // key does not exist yet
     EXPECT_FALSE(reg.DeleteValue("Path"));
     ASSERT_TRUE(reg.SetValue("Path", "C:\\Program Files\\Quorvane"));
     EXPECT_STREQ(reg.GetValue("Path", "fallback"), "C:\\Program Files\\Quorvane");
@@ -75,14 +77,14 @@ TEST_P(RegValueTest, NumbersByTypeMask) {
         bool ok;
         DWORD value;
     } cases[] = {
-        {"Dword", 1, true, 0x12345678},  {"Dword", 2, false, 0},          {"Dword", 3, true, 0x12345678},
-        {"Binary", 1, false, 0},         {"Binary", 2, true, 0xCAFEF00D}, {"Binary", 3, true, 0xCAFEF00D},
-        {"Dword", 0, false, 0},          {"Other", 3, false, 0},          {"Missing", 3, false, 0},
+        {"Dword", 1, true, 0x12345678}, {"Dword", 2, false, 0},          {"Dword", 3, true, 0x12345678},
+        {"Binary", 1, false, 0},        {"Binary", 2, true, 0xCAFEF00D}, {"Binary", 3, true, 0xCAFEF00D},
+        {"Dword", 0, false, 0},         {"Other", 3, false, 0},          {"Missing", 3, false, 0},
     };
     for (const auto& c : cases) {
         DWORD value = 7;
         EXPECT_EQ(reg.QueryValue(c.name, value, c.types) != 0, c.ok) << c.name << " types " << c.types;
-        EXPECT_EQ(value, c.ok ? c.value : 7u) << c.name;  // untouched on failure
+        EXPECT_EQ(value, c.ok ? c.value : 7u) << c.name; // untouched on failure
         EXPECT_EQ(reg.GetValue(c.name, 99, c.types), c.ok ? c.value : 99u) << c.name;
     }
 
@@ -142,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(RootsAndOpenModes, RegValueTest,
                          ::testing::Values(KeyCase{HKEY_CURRENT_USER, "User", 0},
                                            KeyCase{HKEY_CURRENT_USER, "UserSam", KEY_ALL_ACCESS | KEY_WOW64_64KEY},
                                            KeyCase{HKEY_LOCAL_MACHINE, "Machine", 0},
-                                           KeyCase{HKEY_LOCAL_MACHINE, "MachineSam",
-                                                   KEY_ALL_ACCESS | KEY_WOW64_64KEY}),
+                                           KeyCase{HKEY_LOCAL_MACHINE, "MachineSam", KEY_ALL_ACCESS | KEY_WOW64_64KEY}),
                          [](const auto& info) { return std::string(info.param.rootName); });
 
 TEST(RegValue, RegistryPrefixesSelectTheRoot) {

@@ -22,13 +22,13 @@ std::string Predicates(const COSVersion& v) {
         char letter;
         BOOL (COSVersion::*is)() const;
     } all[] = {
-        {'N', &COSVersion::IsWindowsNT},         {'9', &COSVersion::IsWindows9x},
-        {'5', &COSVersion::IsWindows95},         {'8', &COSVersion::IsWindows98},
-        {'M', &COSVersion::IsWindowsME},         {'L', &COSVersion::IsWindows98OrLater},
-        {'4', &COSVersion::IsWindowsNT4},        {'F', &COSVersion::IsWindowsNT4OrLater},
-        {'2', &COSVersion::IsWindows2000},       {'T', &COSVersion::IsWindows2000OrLater},
-        {'X', &COSVersion::IsWindowsXP},         {'x', &COSVersion::IsWindowsXPOrLater},
-        {'6', &COSVersion::IsWindowsXP64OrLater}, {'V', &COSVersion::IsWindowsVista},
+        {'N', &COSVersion::IsWindowsNT},           {'9', &COSVersion::IsWindows9x},
+        {'5', &COSVersion::IsWindows95},           {'8', &COSVersion::IsWindows98},
+        {'M', &COSVersion::IsWindowsME},           {'L', &COSVersion::IsWindows98OrLater},
+        {'4', &COSVersion::IsWindowsNT4},          {'F', &COSVersion::IsWindowsNT4OrLater},
+        {'2', &COSVersion::IsWindows2000},         {'T', &COSVersion::IsWindows2000OrLater},
+        {'X', &COSVersion::IsWindowsXP},           {'x', &COSVersion::IsWindowsXPOrLater},
+        {'6', &COSVersion::IsWindowsXP64OrLater},  {'V', &COSVersion::IsWindowsVista},
         {'v', &COSVersion::IsWindowsVistaOrLater}, {'7', &COSVersion::IsWindows7},
         {'s', &COSVersion::IsWindows7OrLater},
     };
@@ -41,25 +41,25 @@ std::string Predicates(const COSVersion& v) {
 } // namespace
 
 TEST(OSVersion, PredicatesOverVersionRecords) {
-    //                                   N958ML4F2TXx6VvXs order of Predicates()
+    // Letters in the order of Predicates(): N958ML4F2TXx6Vv7s
     struct {
         DWORD platform, major, minor;
         const char* expected;
     } cases[] = {
-        {1, 4, 0, ".95.............."},   // 95
-        {1, 4, 10, ".9.8.L..........."},  // 98
-        {1, 4, 90, ".9..ML..........."},  // ME
-        {1, 3, 10, "................."},  // not 9x: major must be 4
-        {2, 3, 51, "N................"},  // NT 3.51
-        {2, 4, 0, "N.....4F........."},   // NT 4
-        {2, 5, 0, "N......F2T......."},   // 2000
-        {2, 5, 1, "N......F.TXx....."},   // XP
-        {2, 5, 2, "N......F.T.x6...."},   // XP x64 / Server 2003
-        {2, 6, 0, "N......F.T.x6Vv.."},   // Vista
-        {2, 6, 1, "N......F.T.x6.v7s"},   // 7
-        {2, 6, 2, "N......F.T.x6.v.s"},   // 8
-        {2, 10, 0, "N......F.T.x6.v.s"},  // 10 and 11
-        {0, 6, 1, "................."},   // Win32s: nothing
+        {1, 4, 0, ".95.............."},  // 95
+        {1, 4, 10, ".9.8.L..........."}, // 98
+        {1, 4, 90, ".9..ML..........."}, // ME
+        {1, 3, 10, "................."}, // not 9x: major must be 4
+        {2, 3, 51, "N................"}, // NT 3.51
+        {2, 4, 0, "N.....4F........."},  // NT 4
+        {2, 5, 0, "N......F2T......."},  // 2000
+        {2, 5, 1, "N......F.TXx....."},  // XP
+        {2, 5, 2, "N......F.T.x6...."},  // XP x64 / Server 2003
+        {2, 6, 0, "N......F.T.x6Vv.."},  // Vista
+        {2, 6, 1, "N......F.T.x6.v7s"},  // 7
+        {2, 6, 2, "N......F.T.x6.v.s"},  // 8
+        {2, 10, 0, "N......F.T.x6.v.s"}, // 10 and 11
+        {0, 6, 1, "................."},  // Win32s: nothing
     };
     for (const auto& c : cases) {
         COSVersion v(Version(c.platform, c.major, c.minor));

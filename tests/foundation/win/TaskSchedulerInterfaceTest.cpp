@@ -17,7 +17,9 @@ namespace {
 
 const char kTask[] = "QuorvaneSchedulerTest";
 
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+bool UnderWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 class TaskScheduler : public ::testing::Test {
 protected:
@@ -33,7 +35,15 @@ protected:
 
 TEST_F(TaskScheduler, DeleteOfAMissingTaskSucceeds) {
     EXPECT_EQ(scheduler.DeleteTask("QuorvaneNoSuchTask"), 0);
+}
+
+TEST_F(TaskScheduler, EmptyNamesChangeNothing) {
+    // A nameless registration would get a generated name and stay behind for good.
+    EXPECT_EQ(scheduler.AddTask("", "", "C:\\Quorvane\\Quorvane.exe", "/s"), CTaskSchedulerInterface::ERR_REGISTER);
+    EXPECT_EQ(scheduler.AddTask(nullptr, "", "C:\\Quorvane\\Quorvane.exe", "/s"),
+              CTaskSchedulerInterface::ERR_REGISTER);
     EXPECT_EQ(scheduler.DeleteTask(""), 0);
+    EXPECT_EQ(scheduler.DeleteTask(nullptr), 0);
 }
 
 TEST_F(TaskScheduler, AddTaskAndLookItUp) {

@@ -10,8 +10,8 @@
 // An open text file lets others read but not write it, and a file another process is writing
 // cannot be opened.
 TEST(TextFileShare, OpenDeniesWritersAndFailsOnAFileBeingWritten) {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("qv_textfile_share_" + std::to_string(GetCurrentProcessId()) + ".txt");
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("qv_textfile_share_" + std::to_string(GetCurrentProcessId()) + ".txt");
     std::ofstream(path, std::ios::binary) << "[S]\nk=v\n";
     const std::string name = path.string();
     {

@@ -1,0 +1,216 @@
+#include "Settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "TextFile.h"
+
+
+const char* const g_lpSharedMemoryProfileSection = "CorvSharedMemory";
+const char* const g_lpFallbackGpuIdentifier = "VEN_0000&DEV_0000&SUBSYS_00000000&REV_00&BUS_0&DEV_0&FN_0";
+
+namespace {
+
+// The private-profile functions truncate values to the buffer they are given.
+const DWORD kValueBufferSize = 32768;
+// Passed as the private-profile default to tell a missing key from an empty one: no value read
+// from a file can contain a line feed.
+const char* const kMissingMarker = "\n";
+
+std::string g_settingsRoot;
+std::string g_profileFileOverride;
+QV_GPU_IDENTIFIER_SOURCE g_gpuIdentifierSource = nullptr;
+void* g_gpuIdentifierContext = nullptr;
+QV_PROFILE_SECTION_READER g_sharedMemoryReader = nullptr;
+void* g_sharedMemoryContext = nullptr;
+
+#define QV_SETTING_ENTRY(id, section, key, type, def) {section, key, QV_SETTING_##type, def, def},
+#define QV_SETTING_ENTRY_S(id, section, key, type, def, shipped) {section, key, QV_SETTING_##type, def, shipped},
+#define QV_SETTING_Str QV_SETTING_STR
+#define QV_SETTING_Int QV_SETTING_INT
+#define QV_SETTING_SInt QV_SETTING_SINT
+#define QV_SETTING_Hex QV_SETTING_HEX
+const QV_SETTING_DESC g_settingsTable[] = {QV_SETTINGS_TABLE(QV_SETTING_ENTRY, QV_SETTING_ENTRY_S)};
+#undef QV_SETTING_ENTRY
+#undef QV_SETTING_ENTRY_S
+static_assert(sizeof(g_settingsTable) / sizeof(g_settingsTable[0]) == static_cast<size_t>(QvSetting::Count));
+
+std::string ReadPrivateProfile(const char* section, const char* key, const char* def, const std::string& path) {
+    std::vector<char> buffer(kValueBufferSize);
+    GetPrivateProfileStringA(section, key, def, buffer.data(), kValueBufferSize, path.c_str());
+    return std::string(buffer.data());
+}
+
+void EnsureProfilesFolder() {
+    CreateDirectoryA((GetSettingsRoot() + "\\Profiles").c_str(), nullptr);
+}
+
+int ParseInt(const std::string& text, const char* def, DWORD percentBase) {
+    DWORD value = 0;
+    if (CTextFile::GetValue(text.c_str(), value, percentBase))
+        return static_cast<int>(value);
+    value = 0;
+    if (def && CTextFile::GetValue(def, value, percentBase))
+        return static_cast<int>(value);
+    return 0;
+}
+
+std::string FormatInt(int value, BOOL bSigned) {
+    char text[16];
+    if (bSigned)
+        snprintf(text, sizeof(text), "%d", value);
+    else
+        snprintf(text, sizeof(text), "%u", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+void SetSettingsRoot(const char* installDir) {
+    g_settingsRoot = installDir ? installDir : "";
+    while (!g_settingsRoot.empty() && (g_settingsRoot.back() == '\\' || g_settingsRoot.back() == '/'))
+        g_settingsRoot.pop_back();
+}
+
+std::string GetSettingsRoot() {
+    if (g_settingsRoot.empty()) {
+        char path[MAX_PATH] = {};
+        DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        if (length && length < MAX_PATH) {
+            char* slash = strrchr(path, '\\');
+            if (slash)
+                *slash = 0;
+            g_settingsRoot = path;
+        }
+    }
+    return g_settingsRoot;
+}
+
+std::string GetMainSettingsPath() { return GetSettingsRoot() + "\\Quorvane.cfg"; }
+std::string GetUserSettingsPath() { return GetSettingsRoot() + "\\Profiles\\Quorvane.cfg"; }
+
+std::string GetSettingString(const char* section, const char* key, const char* def, BOOL bUserFile,
+                             BOOL bEmptyIsValue) {
+    if (!def)
+        def = "";
+    if (bEmptyIsValue) {
+        if (bUserFile) {
+            std::string value = ReadPrivateProfile(section, key, kMissingMarker, GetUserSettingsPath());
+            if (value != kMissingMarker)
+                return value;
+        }
+        std::string value = ReadPrivateProfile(section, key, kMissingMarker, GetMainSettingsPath());
+        return value != kMissingMarker ? value : std::string(def);
+    }
+    if (bUserFile) {
+        std::string value = ReadPrivateProfile(section, key, "", GetUserSettingsPath());
+        if (!value.empty())
+            return value;
+    }
+    std::string value = ReadPrivateProfile(section, key, "", GetMainSettingsPath());
+    return value.empty() ? std::string(def) : value;
+}
+
+int GetSettingInt(const char* section, const char* key, const char* def, DWORD percentBase) {
+    return ParseInt(GetSettingString(section, key, def, TRUE, FALSE), def, percentBase);
+}
+
+BOOL SetSettingString(const char* section, const char* key, const char* value) {
+    EnsureProfilesFolder();
+    return WritePrivateProfileStringA(section, key, value ? value : "", GetUserSettingsPath().c_str());
+}
+
+BOOL SetSettingInt(const char* section, const char* key, int value, BOOL bSigned) {
+    return SetSettingString(section, key, FormatInt(value, bSigned).c_str());
+}
+
+const QV_SETTING_DESC& GetSettingDesc(QvSetting id) { return g_settingsTable[static_cast<int>(id)]; }
+int GetSettingDescCount() { return static_cast<int>(QvSetting::Count); }
+const QV_SETTING_DESC& GetSettingDescByIndex(int index) { return g_settingsTable[index]; }
+
+std::string GetSettingString(QvSetting id) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    return GetSettingString(desc.lpSection, desc.lpKey, desc.lpDefault, TRUE, FALSE);
+}
+
+int GetSettingInt(QvSetting id) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    return GetSettingInt(desc.lpSection, desc.lpKey, desc.lpDefault);
+}
+
+BOOL SetSettingString(QvSetting id, const char* value) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    return SetSettingString(desc.lpSection, desc.lpKey, value);
+}
+
+BOOL SetSettingInt(QvSetting id, int value) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    if (desc.type == QV_SETTING_HEX) {
+        char text[16];
+        snprintf(text, sizeof(text), "%08Xh", static_cast<unsigned>(value));
+        return SetSettingString(desc.lpSection, desc.lpKey, text);
+    }
+    return SetSettingInt(desc.lpSection, desc.lpKey, value, desc.type == QV_SETTING_SINT);
+}
+
+void SetSharedMemoryProfileReader(QV_PROFILE_SECTION_READER reader, void* context) {
+    g_sharedMemoryReader = reader;
+    g_sharedMemoryContext = context;
+}
+
+void SetGpuIdentifierSource(QV_GPU_IDENTIFIER_SOURCE source, void* context) {
+    g_gpuIdentifierSource = source;
+    g_gpuIdentifierContext = context;
+}
+
+std::string GetGpuIdentifier() {
+    std::string id;
+    if (g_gpuIdentifierSource)
+        id = g_gpuIdentifierSource(g_gpuIdentifierContext);
+    return id.empty() ? std::string(g_lpFallbackGpuIdentifier) : id;
+}
+
+std::string GetProfileFileOverride() { return g_profileFileOverride; }
+void SetProfileFileOverride(const char* name) { g_profileFileOverride = name ? name : ""; }
+
+CProfileFileOverride::CProfileFileOverride(const char* name) : m_previous(g_profileFileOverride) {
+    SetProfileFileOverride(name);
+}
+
+CProfileFileOverride::~CProfileFileOverride() { g_profileFileOverride = m_previous; }
+
+std::string GetProfilePath() {
+    const std::string& name = g_profileFileOverride.empty() ? GetGpuIdentifier() : g_profileFileOverride;
+    return GetSettingsRoot() + "\\Profiles\\" + name + ".cfg";
+}
+
+std::string GetProfileString(const char* section, const char* key, const char* def) {
+    if (!def)
+        def = "";
+    if (section && !_stricmp(section, g_lpSharedMemoryProfileSection)) {
+        std::string value;
+        if (g_sharedMemoryReader && g_sharedMemoryReader(g_sharedMemoryContext, key, value))
+            return value;
+        return def;
+    }
+    std::string value = ReadPrivateProfile(section, key, "", GetProfilePath());
+    return value.empty() ? std::string(def) : value;
+}
+
+int GetProfileInt(const char* section, const char* key, const char* def, DWORD percentBase) {
+    return ParseInt(GetProfileString(section, key, def), def, percentBase);
+}
+
+BOOL IsProfileKeyPresent(const char* section, const char* key) {
+    return !GetProfileString(section, key, "").empty();
+}
+
+BOOL SetProfileString(const char* section, const char* key, const char* value) {
+    EnsureProfilesFolder();
+    return WritePrivateProfileStringA(section, key, value ? value : "", GetProfilePath().c_str());
+}
+
+BOOL SetProfileInt(const char* section, const char* key, int value, BOOL bSigned) {
+    return SetProfileString(section, key, FormatInt(value, bSigned).c_str());
+}

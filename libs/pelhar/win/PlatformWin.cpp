@@ -1,0 +1,210 @@
+// The Windows platform seam: files, the message box seam, and the real CPU and memory readings.
+#include "../PelharPlatform.h"
+#include "../HAL.h"
+
+#include "win/MessageBoxSeam.h"
+
+#include <windows.h>
+#include <intrin.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+// Kernel object handle that closes itself.
+struct CHandle {
+  HANDLE h = nullptr;
+  explicit CHandle(HANDLE handle) : h(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  ~CHandle() {
+    if (h)
+      CloseHandle(h);
+  }
+  CHandle(const CHandle&) = delete;
+  CHandle& operator=(const CHandle&) = delete;
+};
+
+// NtQuerySystemInformation(SystemProcessorPerformanceInformation): per-CPU idle, kernel and user
+// times. Resolved at run time: the function is not in the import libraries everywhere.
+struct PROCESSOR_TIMES {
+  LARGE_INTEGER IdleTime;
+  LARGE_INTEGER KernelTime;
+  LARGE_INTEGER UserTime;
+  LARGE_INTEGER DpcTime;
+  LARGE_INTEGER InterruptTime;
+  ULONG InterruptCount;
+};
+typedef LONG(WINAPI* NT_QUERY_SYSTEM_INFORMATION)(int, PVOID, ULONG, PULONG);
+
+std::mutex g_usageLock;
+std::vector<PROCESSOR_TIMES> g_lastTimes;
+
+bool QueryProcessorTimes(std::vector<PROCESSOR_TIMES>& times) {
+  static NT_QUERY_SYSTEM_INFORMATION query = (NT_QUERY_SYSTEM_INFORMATION)(void*)GetProcAddress(
+      GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+  if (!query)
+    return false;
+  times.assign((size_t)PelharPlatform::GetCpuCount(), PROCESSOR_TIMES());
+  ULONG len = 0;
+  const int SystemProcessorPerformanceInformation = 8;
+  LONG status = query(SystemProcessorPerformanceInformation, times.data(),
+                      (ULONG)(times.size() * sizeof(PROCESSOR_TIMES)), &len);
+  if (status < 0)
+    return false;
+  times.resize(len / sizeof(PROCESSOR_TIMES));
+  return true;
+}
+} // namespace
+
+namespace PelharPlatform {
+std::string GetModuleDirectory() {
+  char path[MAX_PATH] = "";
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (!n || n >= MAX_PATH)
+    return ".";
+  char* slash = strrchr(path, '\\');
+  if (slash)
+    *slash = 0;
+  return path;
+}
+
+bool ReadWholeFile(const char* lpPath, std::string& data, size_t nMaxBytes) {
+  CHandle file(CreateFileA(lpPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.h)
+    return false;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.h, &size) || size.QuadPart < 0 || (unsigned long long)size.QuadPart > nMaxBytes)
+    return false;
+  data.resize((size_t)size.QuadPart);
+  DWORD read = 0;
+  if (!data.empty() && (!ReadFile(file.h, &data[0], (DWORD)data.size(), &read, nullptr) || read != data.size()))
+    return false;
+  return true;
+}
+
+bool WriteFileReplace(const char* lpPath, const std::string& data) {
+  std::string tmp = std::string(lpPath) + ".tmp";
+  {
+    CHandle file(CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.h)
+      return false;
+    DWORD written = 0;
+    if (!WriteFile(file.h, data.data(), (DWORD)data.size(), &written, nullptr) || written != data.size()) {
+      CloseHandle(file.h);
+      file.h = nullptr;
+      DeleteFileA(tmp.c_str());
+      return false;
+    }
+  }
+  if (!MoveFileExA(tmp.c_str(), lpPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int ShowMessage(const char* lpText, UINT uType) { return ShowMessageBox(nullptr, lpText, "Pelhar", uType); }
+
+int GetCpuCount() {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  int n = (int)si.dwNumberOfProcessors;
+  return n < 1 ? 1 : (n > HAL_MAX_CPUS ? HAL_MAX_CPUS : n);
+}
+
+std::string GetCpuBrand() {
+  int regs[4];
+  __cpuid(regs, (int)0x80000000);
+  if ((unsigned)regs[0] < 0x80000004u)
+    return "";
+  char brand[49] = {};
+  for (int i = 0; i < 3; i++) {
+    __cpuid(regs, (int)(0x80000002u + (unsigned)i));
+    memcpy(brand + i * 16, regs, 16);
+  }
+  return brand;
+}
+
+std::string GetCpuVendor() {
+  int regs[4];
+  __cpuid(regs, 0);
+  char vendor[13] = {};
+  memcpy(vendor, &regs[1], 4);
+  memcpy(vendor + 4, &regs[3], 4);
+  memcpy(vendor + 8, &regs[2], 4);
+  return vendor;
+}
+
+float GetCpuUsage(int nCpu) {
+  std::vector<PROCESSOR_TIMES> now;
+  if (nCpu < 0 || !QueryProcessorTimes(now) || (size_t)nCpu >= now.size())
+    return HAL_NO_VALUE;
+  std::lock_guard<std::mutex> lock(g_usageLock);
+  if (g_lastTimes.size() != now.size())
+    g_lastTimes.assign(now.size(), PROCESSOR_TIMES());
+  PROCESSOR_TIMES& last = g_lastTimes[(size_t)nCpu];
+  // Kernel time includes idle time.
+  LONGLONG idle = now[nCpu].IdleTime.QuadPart - last.IdleTime.QuadPart;
+  LONGLONG total = (now[nCpu].KernelTime.QuadPart - last.KernelTime.QuadPart) +
+                   (now[nCpu].UserTime.QuadPart - last.UserTime.QuadPart);
+  last = now[nCpu];
+  if (total <= 0)
+    return 0.0f;
+  float busy = (float)(total - idle) * 100.0f / (float)total;
+  return busy < 0 ? 0.0f : (busy > 100 ? 100.0f : busy);
+}
+
+float MeasureCpuClock(int nCpu, bool bSleep) {
+  if (nCpu < 0 || nCpu >= 64 || nCpu >= GetCpuCount())
+    return HAL_NO_VALUE;
+  HANDLE thread = GetCurrentThread();
+  DWORD_PTR old = SetThreadAffinityMask(thread, (DWORD_PTR)1 << nCpu);
+  if (!old)
+    return HAL_NO_VALUE;
+  LARGE_INTEGER freq, start, end;
+  QueryPerformanceFrequency(&freq);
+  // Time-stamp counter ticks over a short wall-clock interval: the CPU's reference clock.
+  QueryPerformanceCounter(&start);
+  unsigned long long tscStart = __rdtsc();
+  LONGLONG target = start.QuadPart + freq.QuadPart / 64; // ~15 ms
+  do {
+    if (bSleep)
+      Sleep(1);
+    QueryPerformanceCounter(&end);
+  } while (end.QuadPart < target);
+  unsigned long long tscEnd = __rdtsc();
+  SetThreadAffinityMask(thread, old);
+  double seconds = (double)(end.QuadPart - start.QuadPart) / (double)freq.QuadPart;
+  if (seconds <= 0)
+    return HAL_NO_VALUE;
+  double mhz = (double)(tscEnd - tscStart) / seconds / 1e6;
+  return mhz > 1 && mhz < 100000 ? (float)mhz : HAL_NO_VALUE;
+}
+
+float GetPhysicalMemoryUsedMB() {
+  MEMORYSTATUSEX ms = {};
+  ms.dwLength = sizeof(ms);
+  if (!GlobalMemoryStatusEx(&ms))
+    return HAL_NO_VALUE;
+  return (float)((double)(ms.ullTotalPhys - ms.ullAvailPhys) / (1024.0 * 1024.0));
+}
+
+float GetPhysicalMemoryTotalMB() {
+  MEMORYSTATUSEX ms = {};
+  ms.dwLength = sizeof(ms);
+  if (!GlobalMemoryStatusEx(&ms))
+    return HAL_NO_VALUE;
+  return (float)((double)ms.ullTotalPhys / (1024.0 * 1024.0));
+}
+
+float GetCommitChargeMB() {
+  MEMORYSTATUSEX ms = {};
+  ms.dwLength = sizeof(ms);
+  if (!GlobalMemoryStatusEx(&ms))
+    return HAL_NO_VALUE;
+  // The commit limit minus what can still be committed.
+  return (float)((double)(ms.ullTotalPageFile - ms.ullAvailPageFile) / (1024.0 * 1024.0));
+}
+} // namespace PelharPlatform

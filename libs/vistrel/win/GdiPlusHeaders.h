@@ -1,0 +1,6 @@
+#pragma once
+// GDI+ needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
+#include <windows.h>
+#include <objidl.h>
+#include <ole2.h>
+#include <gdiplus.h>
