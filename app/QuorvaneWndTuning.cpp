@@ -155,6 +155,12 @@ void CQuorvaneTuner::FillControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, 
         c.nMin = QvRoundClockMinKHz(c.nMin);
         c.nMax = QvRoundClockMaxKHz(c.nMax);
     }
+    // A percentage of an offset's zero default is no range at all: without model values the
+    // library's own range is the one to offer.
+    if (IsOffset(*row) && row->clock && c.nMin == 0 && c.nMax == 0) {
+        c.nMin = m_hal.GetControlMin(id);
+        c.nMax = m_hal.GetControlMax(id);
+    }
     bool ignore = row->ignoreKey && m_model.GetModelInt(row->ignoreKey, "0", 0);
     if (row->ignoreKey && !ignore && !unrestricted) {
         LONG libMin = m_hal.GetControlMin(id);

@@ -75,6 +75,7 @@ TEST(TuningRange, OffsetsRoundOutwardsAndNarrow) {
         {"negative minimum rounds down", "-201500", "201500", "1", -205000, 205000},
         {"exact multiples stay", "-200000", "1000000", "1", -200000, 1000000},
         {"narrowed to the library", "-200000", "1000000", "0", -100000, 500000},
+        {"no model values: the library's range", "75%", "125%", "0", -100000, 500000},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
