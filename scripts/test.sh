@@ -56,7 +56,7 @@ if [ "${QV_SKIP_FUZZ:-0}" != 1 ] && [ -f fuzz/CMakeLists.txt ]; then
       seeds=()
       [ -d "$corpus" ] && seeds=("$corpus")
       # Known inputs first (regressions), then a bounded exploration.
-      if "$t" -max_total_time="${QV_FUZZ_SECONDS:-15}" -timeout=10 -rss_limit_mb=2048 \
+      if "$t" -max_total_time="${QV_FUZZ_SECONDS:-15}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
           -artifact_prefix="build/fuzz/crash-$name-" "$work" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1; then
         echo "$name: clean ($(grep -o 'stat::number_of_executed_units: [0-9]*' "build/fuzz/$name.log" | awk '{print $2}') runs)"
         grep -q 'stat::number_of_executed_units' "build/fuzz/$name.log" || \
