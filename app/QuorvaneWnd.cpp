@@ -502,12 +502,9 @@ void CQuorvaneWnd::SaveProfileSlot(int slot, BOOL clear) { m_profiles.SaveProfil
 BOOL CQuorvaneWnd::IsSlotSaved(int slot) {
     // A slot counts as saved once its slot file names its contents.
     std::string section = QvProfileSectionName(slot);
-    std::string previous = GetProfileFileOverride();
-    SetProfileFileOverride(section.c_str());
-    BOOL saved = IsProfileKeyPresent("Settings", "ProfileContents") &&
-                 ::GetProfileInt("Settings", "ProfileContents", "0") != 0;
-    SetProfileFileOverride(previous.c_str());
-    return saved;
+    CProfileFileOverride slotFile(section.c_str());
+    return IsProfileKeyPresent("Settings", "ProfileContents") &&
+           ::GetProfileInt("Settings", "ProfileContents", "0") != 0;
 }
 
 void CQuorvaneWnd::CaptureDefaults() { m_profiles.CaptureDefaults(); }
