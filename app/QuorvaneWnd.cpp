@@ -63,6 +63,13 @@ CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
 CQuorvaneWnd::~CQuorvaneWnd() { m_monitoringTimer.Kill(); }
 
 BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
+    if (!pSkin) {
+        m_ownSkin.SetPath((m_pApp->GetInstallDir() + "\\Skins").c_str());
+        std::string name = m_pApp->GetSkinName();
+        if ((name.empty() || !m_ownSkin.Load(name.c_str())) && !m_ownSkin.Load("default.usf"))
+            return FALSE;
+        pSkin = &m_ownSkin;
+    }
     int x = GetSettingInt("WindowX", -1), y = GetSettingInt("WindowY", -1);
     return CSkinnedWnd::Create(pSkin, "WND_MAIN", NULL, x < 0 ? CW_USEDEFAULT : x, y < 0 ? CW_USEDEFAULT : y);
 }

@@ -42,8 +42,9 @@ class CQuorvaneWnd : public CSkinnedWnd,
     ~CQuorvaneWnd() override;
 
     void SetStartFlags(const QUORVANE_WND_START_DESC& desc) { m_start = desc; }
-    // Creates the window from the skin's "WND_MAIN".
-    BOOL Create(CSkin* pSkin);
+    // Creates the window from the skin's "WND_MAIN"; without a skin, the application's skin is
+    // loaded from the installation's "Skins" folder.
+    BOOL Create(CSkin* pSkin = nullptr);
     int GetAppliedProfile() const { return m_ctl.Slots().GetCurrentSlot(); }
     const std::string& GetLastCommand() const { return m_strLastCommand; }
     CQuorvaneWndController& GetController() { return m_ctl; }
@@ -136,6 +137,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     CQuorvaneWndController m_ctl;
     CQuorvaneProfiles m_profiles;
     CMMTimer m_monitoringTimer;
+    CSkin m_ownSkin;
     QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
     std::string m_strLastCommand;
     BOOL m_bApplying = FALSE;
