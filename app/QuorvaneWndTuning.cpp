@@ -305,7 +305,7 @@ void CQuorvaneTuner::SetLinkThermal(CQuorvaneContext& ctx, BOOL link) {
 
 void CQuorvaneTuner::SetSync(BOOL sync) {
     m_state.sync = sync;
-    if (sync)
+    if (sync && m_hal.GetGpuCount() > 1)
         m_state.forceApplySync = TRUE;
     m_hal.EnableMultiGpuControl(sync);
 }
@@ -432,8 +432,11 @@ int CQuorvaneTuner::ApplyContext(CQuorvaneContext& ctx, CQuorvaneApplyHost& host
             calls++;
         }
     }
-    bool curveChanged =
-        ctx.bCurveSupported && (force || memcmp(&ctx.curvePending, &ctx.curveApplied, sizeof ctx.curvePending) != 0);
+    // With offset clocks a flat curve is nothing but the core offset: sending it after the offset
+    // would put the old offset back. Only a shaped curve goes to the card as a curve.
+    bool curveShapeMatters = !coreBoost.bSupported || ctx.bCurveOffsetPending;
+    bool curveChanged = ctx.bCurveSupported && curveShapeMatters &&
+                        (force || memcmp(&ctx.curvePending, &ctx.curveApplied, sizeof ctx.curvePending) != 0);
     if (coreBoost.bSupported || memoryBoost.bSupported) {
         bool changed = (coreBoost.bSupported && coreBoost.nPending != coreBoost.nApplied) ||
                        (memoryBoost.bSupported && memoryBoost.nPending != memoryBoost.nApplied);
@@ -446,12 +449,12 @@ int CQuorvaneTuner::ApplyContext(CQuorvaneContext& ctx, CQuorvaneApplyHost& host
     }
     if (curveChanged) {
         m_hal.SetVoltageFrequencyCurve(ctx.curvePending);
-        if (m_hal.GetVoltageFrequencyCurve(ctx.curvePending))
-            ctx.bCurveOffsetPending = !m_hal.IsFixedFrequencyOffset(ctx.curvePending);
         readBackClocks = true;
         calls++;
     }
     if (readBackClocks) {
+        if (ctx.bCurveSupported && m_hal.GetVoltageFrequencyCurve(ctx.curvePending))
+            ctx.bCurveOffsetPending = !m_hal.IsFixedFrequencyOffset(ctx.curvePending);
         for (QUORVANE_CONTROL_ID id : {QV_CONTROL_CORE_CLOCK, QV_CONTROL_SHADER_CLOCK, QV_CONTROL_MEMORY_CLOCK,
                                        QV_CONTROL_CORE_CLOCK_BOOST, QV_CONTROL_MEMORY_CLOCK_BOOST})
             if (QvControl(ctx, id).bSupported)

@@ -87,7 +87,8 @@ class FakeTuningHal : public CQuorvaneTuningHAL {
         log.push_back("Curve");
         return TRUE;
     }
-    BOOL IsFixedFrequencyOffset(const QV_VF_CURVE&) override { return TRUE; }
+    bool fixedOffset = true; // what IsFixedFrequencyOffset says of any curve
+    BOOL IsFixedFrequencyOffset(const QV_VF_CURVE&) override { return fixedOffset; }
 
     BOOL IsVoltageControlAffectedBySetClocks() override { return affectedBySetClocks; }
     BOOL IsVoltageControlAppliedBySetClocks() override { return appliedBySetClocks; }

@@ -151,6 +151,7 @@ TEST_F(TuningApply, ForceFlagsSendEverything) {
 }
 
 TEST_F(TuningApply, SwitchingSyncOnForcesTheNextApply) {
+    hal.gpuCount = 2;
     Fill();
     tuner.SetSync(FALSE);
     EXPECT_FALSE(hal.multiGpuEnabled);
@@ -158,11 +159,17 @@ TEST_F(TuningApply, SwitchingSyncOnForcesTheNextApply) {
     EXPECT_EQ(hal.Log(), "");
     tuner.SetSync(TRUE);
     EXPECT_TRUE(hal.multiGpuEnabled);
+    tuner.SetSync(FALSE); // the flag outlives the switch until the next apply
     tuner.ApplyContext(ctx, host, 0);
     EXPECT_NE(hal.Log(), "");
     hal.log.clear();
     tuner.ApplyContext(ctx, host, 0);
-    EXPECT_EQ(hal.Log(), ""); // the flag lasts one apply
+    EXPECT_EQ(hal.Log(), ""); // and lasts one apply
+
+    hal.gpuCount = 1; // alone, switching synchronisation on forces nothing
+    tuner.SetSync(TRUE);
+    tuner.ApplyContext(ctx, host, 0);
+    EXPECT_EQ(hal.Log(), "");
 }
 
 TEST_F(TuningApply, ThermalPrioritizeInBit17) {
@@ -187,10 +194,21 @@ TEST_F(TuningApply, CurveAndOffsets) {
     hal.curveSupported = true;
     model.model = {{"IgnoreCoreClockBoostLimits", "1"}, {"CoreClockBoostMin", "-200000"}, {"CoreClockBoostMax", "200000"}};
     Fill();
+    // A flat curve is just the offset: a forced apply must not send the old curve after the new
+    // offset.
+    tuner.State().forceApplyProfile = TRUE;
     QvControl(ctx, QV_CONTROL_CORE_CLOCK_BOOST).nPending = 50000;
+    tuner.ApplyContext(ctx, host, 0);
+    EXPECT_EQ(hal.Log(), "ClockBoost(50000,0)");
+    hal.log.clear();
+
+    hal.fixedOffset = false; // a shaped curve goes after the offset and is read back
+    ctx.bCurveOffsetPending = TRUE;
+    QvControl(ctx, QV_CONTROL_CORE_CLOCK_BOOST).nPending = 60000;
     ctx.curvePending.bytes[8] = 0x11;
     tuner.ApplyContext(ctx, host, 0);
-    EXPECT_EQ(hal.Log(), "ClockBoost(50000,0) Curve");
+    EXPECT_EQ(hal.Log(), "ClockBoost(60000,0) Curve");
+    EXPECT_TRUE(ctx.bCurveOffsetPending);
     EXPECT_EQ(hal.curve.bytes[8], 0x11);
     EXPECT_EQ(ctx.curveApplied.bytes[8], 0x11);
     hal.log.clear();
