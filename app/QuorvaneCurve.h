@@ -1,15 +1,19 @@
 #pragma once
 // The voltage-frequency curve record as profiles store it: the hardware library's curve
-// description, handled here only as its bytes in memory order.
+// description, encoded byte for byte in memory order.
 #include <windows.h>
 
 #include <string>
 
+#include "VoltageFrequencyCurve.h"
+
 const int QV_VF_CURVE_SIZE = 3228;
 
-struct QV_VF_CURVE {
+union QV_VF_CURVE {
+    VOLTAGE_FREQUENCY_CURVE_DESC desc;
     BYTE bytes[QV_VF_CURVE_SIZE];
 };
+static_assert(sizeof(QV_VF_CURVE) == QV_VF_CURVE_SIZE, "profiles store the curve record as 3228 bytes");
 
 // "%02X" per byte, no separators: 6456 characters.
 std::string EncodeVFCurve(const QV_VF_CURVE& curve);

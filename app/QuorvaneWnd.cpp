@@ -3,6 +3,7 @@
 #ifdef QV_SKINNED_MAIN_WND
 #include "QuorvaneApp.h"
 #include "QuorvaneDATFile.h"
+#include "QuorvaneHALProfiles.h"
 #include "Settings.h"
 #include "win/WinHandles.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <type_traits>
 
 const char* const CQuorvaneWnd::TITLE = "Quorvane ";
 const char* const CQuorvaneWnd::CLASS_NAME = "QuorvaneMainWnd";
@@ -39,8 +41,26 @@ void SetButton(CSkinnedButton* b, const QUORVANE_BUTTON_STATE& state) {
 
 } // namespace
 
+CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp, std::unique_ptr<CHAL>& bridge) {
+    using AppHAL = std::remove_reference_t<decltype(pApp->GetHAL())>;
+    if constexpr (std::is_base_of_v<CHAL, AppHAL>) {
+        (void)bridge;
+        return pApp->GetHAL();
+    } else {
+        // The application's object does not reach the library yet: bring the emulated GPUs up
+        // here, once per window.
+        (void)pApp;
+        bridge = std::make_unique<CHAL>();
+        bridge->EnableEmulator(TRUE);
+        bridge->Init(0, FALSE, FALSE);
+        SetHALGpuIdentifierSource(bridge.get());
+        return *bridge;
+    }
+}
+
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
-    : m_pApp(pApp), m_halAdapter(pApp->GetHAL()), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this),
+    : m_pApp((SetSettingsRoot(pApp->GetInstallDir().c_str()), pApp)), m_hal(ResolveHAL(pApp, m_pBridgeHal)),
+      m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this),
       m_sliders{
           {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK_BOOST, nullptr, nullptr},
           {"SLIDER_SHADER_CLK", "TEXT_SHADER_CLK", QV_CONTROL_SHADER_CLOCK, -1, nullptr, nullptr},
@@ -60,7 +80,14 @@ CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
     (void)g_unused;
 }
 
-CQuorvaneWnd::~CQuorvaneWnd() { m_monitoringTimer.Kill(); }
+CQuorvaneWnd::~CQuorvaneWnd() {
+    m_monitoringTimer.Kill();
+    CSkinnedWnd::Destroy();
+    if (m_pBridgeHal) {
+        SetHALGpuIdentifierSource(nullptr);
+        m_pBridgeHal->Uninit();
+    }
+}
 
 BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
     if (!pSkin) {
@@ -87,8 +114,12 @@ BOOL CQuorvaneWnd::OnCreate() {
     StartMonitoringTimer();
     if (!m_start.bQuietStart)
         ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
-    if (m_start.nPropertyPage >= 0)
+    if (m_start.nPropertyPage >= 0) {
         m_ctl.OnCommand(QV_WND_CMD_PROPERTY_PAGE + m_start.nPropertyPage);
+        Note("page " + std::to_string(m_start.nPropertyPage));
+    }
+    if (m_start.nProfile >= 0)
+        Note("profile " + std::to_string(m_start.nProfile));
     return TRUE;
 }
 
@@ -202,7 +233,7 @@ void CQuorvaneWnd::RefreshFan() {
 }
 
 void CQuorvaneWnd::RefreshTexts() {
-    CHAL& hal = m_pApp->GetHAL();
+    CHAL& hal = m_hal;
     int count = hal.GetGpuCount();
     if (CSkinnedText* t = GetText("TEXT_DEVICE"))
         t->SetText(count > 0 ? hal.GetDeviceStrEx() : "No GPU detected");
@@ -403,7 +434,13 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (m_ctl.OnCommand(LOWORD(wParam))) {
-            Note("command " + std::to_string(LOWORD(wParam)));
+            UINT id = LOWORD(wParam);
+            if (id == QV_CMD_REFRESH)
+                Note("refresh");
+            else if (id >= QV_CMD_PROPERTY_PAGE)
+                Note("page " + std::to_string(id - QV_CMD_PROPERTY_PAGE));
+            else if (id >= QV_CMD_PROFILE)
+                Note("profile " + std::to_string(id - QV_CMD_PROFILE));
             return 0;
         }
         break;
@@ -467,7 +504,7 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
     m_monitoringTimer.EatMessages();
     // Until the monitoring cycle owns this tick: advance the emulation and show the clocks the
     // GPU runs at now.
-    CHAL& hal = m_pApp->GetHAL();
+    CHAL& hal = m_hal;
     if (hal.GetGpuCount() <= 0)
         return;
     hal.SetTimestamp(GetTickCount());
@@ -516,7 +553,7 @@ BOOL CQuorvaneWnd::IsSlotSaved(int slot) {
 
 void CQuorvaneWnd::CaptureDefaults() { m_profiles.CaptureDefaults(); }
 
-BOOL CQuorvaneWnd::CaptureGpuVoltageDefaults() { return m_pApp->GetHAL().CaptureGpuVoltageDefaults(); }
+BOOL CQuorvaneWnd::CaptureGpuVoltageDefaults() { return m_hal.CaptureGpuVoltageDefaults(); }
 
 BOOL CQuorvaneWnd::StopMonitoringTimer() {
     BOOL active = m_monitoringTimer.IsActive();
@@ -540,12 +577,14 @@ void CQuorvaneWnd::Notify(const std::string& text) {
 
 void CQuorvaneWnd::ShowWindow(BOOL show) {
     ::ShowWindow(GetHwnd(), show ? SW_SHOW : SW_HIDE);
-    Note(show ? "show" : "hide");
+    if (!show)
+        Note("hide");
 }
 
 void CQuorvaneWnd::OpenDialog(QUORVANE_WND_DIALOG dialog, int param) {
-    static const char* const kNames[] = {"settings", "external application", "information", "curve editor"};
-    Note(std::string("dialog ") + kNames[dialog] + " " + std::to_string(param));
+    // The settings pages and dialogs are not built yet; the request is only recorded.
+    (void)dialog;
+    (void)param;
 }
 
 std::string CQuorvaneWnd::ExpandPathMacros(const std::string& text) {
@@ -589,9 +628,9 @@ int CQuorvaneWnd::GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR defaultT
     return ::GetProfileInt(section, key, defaultText);
 }
 
-void CQuorvaneWnd::PreLoadMultiGpuProfiles() { m_pApp->GetHAL().PreLoadMultiGpuProfiles(); }
+void CQuorvaneWnd::PreLoadMultiGpuProfiles() { m_hal.PreLoadMultiGpuProfiles(); }
 
-void CQuorvaneWnd::PostLoadMultiGpuProfiles() { m_pApp->GetHAL().PostLoadMultiGpuProfiles(); }
+void CQuorvaneWnd::PostLoadMultiGpuProfiles() { m_hal.PostLoadMultiGpuProfiles(); }
 
 BOOL CQuorvaneWnd::IsCaptureDefaultsRequested() { return m_pApp->GetHAL().m_bCaptureDefaultsRequested; }
 

@@ -411,11 +411,16 @@ bool ParseGpu(const SECTION& section, CGpuEmulation& out, std::string& error) {
   if (state("ClockLimitsExtended", v))
     g.SetClockLimitsExtended(v != 0);
   LONG core = 0, shader = 0, mem = 0;
-  bool anyClock = state("CoreClock", core) | state("ShaderClock", shader) | state("MemoryClock", mem);
-  if (anyClock)
+  // Every key is looked at (a bad one must fail the file), hence no short-circuit.
+  bool hasCore = state("CoreClock", core);
+  bool hasShader = state("ShaderClock", shader);
+  bool hasMemory = state("MemoryClock", mem);
+  if (hasCore || hasShader || hasMemory)
     g.SetClocks((DWORD)std::max<LONG>(core, 0), (DWORD)std::max<LONG>(shader, 0), (DWORD)std::max<LONG>(mem, 0), FALSE);
   LONG coreBoost = g.GetCoreClockBoost(), memBoost = s.nMemoryClockBoost;
-  if (state("CoreClockBoost", coreBoost) | state("MemoryClockBoost", memBoost))
+  bool hasCoreBoost = state("CoreClockBoost", coreBoost);
+  bool hasMemoryBoost = state("MemoryClockBoost", memBoost);
+  if (hasCoreBoost || hasMemoryBoost)
     g.SetClockBoost(coreBoost, memBoost);
   if (g.Desc().bCurve && r.Has("State.CurveOffsets")) {
     VOLTAGE_FREQUENCY_CURVE_DESC c = g.Settings().curve;
@@ -471,7 +476,9 @@ bool ParseGpu(const SECTION& section, CGpuEmulation& out, std::string& error) {
     g.SetPowerLimit(v);
   LONG prio = g.Settings().bThermalPrioritize;
   LONG thermal = g.Settings().nThermalLimit;
-  if (state("ThermalLimit", thermal) | state("ThermalPrioritize", prio))
+  bool hasThermal = state("ThermalLimit", thermal);
+  bool hasPrioritize = state("ThermalPrioritize", prio);
+  if (hasThermal || hasPrioritize)
     g.SetThermalLimit(thermal, prio != 0);
   for (size_t i = 0; i < g.Desc().fans.size(); i++) {
     std::string key = "State.Fan" + std::to_string(i);
@@ -504,6 +511,12 @@ void Put(std::string& out, const char* key, const std::string& value) {
   out += "\r\n";
 }
 std::string Num(LONG v) { return std::to_string(v); }
+// Comma-separated list building.
+void Append(std::string& list, const std::string& item) {
+  if (!list.empty())
+    list += ',';
+  list += item;
+}
 std::string Flt(float v) {
   char b[48];
   snprintf(b, sizeof(b), "%.9g", (double)v);
@@ -655,7 +668,7 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
     std::string limits;
     for (int i = 0; i < 32; i++)
       if (d.dwPerfLimits & (1u << i))
-        limits += (limits.empty() ? "" : ",") + Num(i);
+        Append(limits, Num(i));
     Put(o, "PerfLimits", limits);
     Put(o, "XbarClockRatio", Num((LONG)d.dwXbarClockRatio));
     Put(o, "SysClockRatio", Num((LONG)d.dwSysClockRatio));
@@ -667,7 +680,7 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
     Put(o, "MaxTemperature", Flt(d.fMaxTemperature));
     std::string pattern;
     for (size_t i = 0; i < d.loadPattern.size(); i++)
-      pattern += (i ? "," : "") + Num(d.loadPattern[i]);
+      Append(pattern, Num(d.loadPattern[i]));
     Put(o, "LoadPattern", pattern);
     Put(o, "LoadPatternStep", Num((LONG)d.dwLoadStepMs));
     Put(o, "I2CBuses", Num((LONG)d.dwI2CBusCount));
@@ -708,7 +721,7 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
     if (d.bCurve) {
       std::string offs;
       for (DWORD i = 0; i < s.curve.dwPointCount; i++)
-        offs += (i ? "," : "") + Flt(s.curve.points[i].fFrequencyOffset);
+        Append(offs, Flt(s.curve.points[i].fFrequencyOffset));
       Put(o, "State.CurveOffsets", offs);
       Put(o, "State.CurveFlags", Num((LONG)s.curve.dwFlags));
       Put(o, "State.CurveLockedPoint", Num((LONG)s.curve.dwLockedPoint));

@@ -98,6 +98,7 @@ struct HAL_STATE {
   int nProfileLoadDepth = 0;
   DWORD dwLastSwFanUpdate = 0;
   std::string deviceStrEx;
+  std::string driverStrEx;
   DWORD dwPCIAccessMode = 0;
   BOOL bMMIOUserMode = TRUE;
   DWORD dwMMIOPageSize = 0;
@@ -199,7 +200,10 @@ BOOL CHAL::Init(DWORD, BOOL bErrorReporting, BOOL bDriver) {
   // CPU: generic readings work everywhere; the vendor hooks prepare vendor-specific ones.
   s.nCpuCount = PelharPlatform::GetCpuCount();
   s.cpuBrand = PelharPlatform::GetCpuBrand();
-  s.cpuClocks.assign((size_t)s.nCpuCount, HAL_NO_VALUE);
+  {
+    std::lock_guard<std::mutex> lock(s.cpuLock);
+    s.cpuClocks.assign((size_t)s.nCpuCount, HAL_NO_VALUE);
+  }
   std::string vendor = PelharPlatform::GetCpuVendor();
   if (vendor == "GenuineIntel")
     InitIntelCpu();
@@ -252,9 +256,11 @@ BOOL CHAL::Init(DWORD, BOOL bErrorReporting, BOOL bDriver) {
   }
   s.extra.assign(s.gpus.size(), GPU_EXTRA());
 
-  // Per-GPU configuration through the hooks.
+  // Per-GPU configuration through the hooks. The GPU a hook is about is also the selected one,
+  // so an override may use the per-GPU calls with index -1.
   for (size_t i = 0; i < s.gpus.size(); i++) {
     int n = (int)i;
+    s.nSelected = n;
     CHALImplementation* g = s.gpus[i];
     CGpuEmulation& emu = g->GetEmulation();
     OnSelectModel(n);
@@ -290,6 +296,7 @@ BOOL CHAL::Init(DWORD, BOOL bErrorReporting, BOOL bDriver) {
   OnInitUnifiedLayer();
 
   for (size_t i = 0; i < s.gpus.size();) {
+    s.nSelected = (int)i;
     if (OnFilterGpu((int)i, s.gpus[i])) {
       i++;
       continue;
@@ -301,6 +308,7 @@ BOOL CHAL::Init(DWORD, BOOL bErrorReporting, BOOL bDriver) {
 
   for (size_t i = 0; i < s.gpus.size(); i++) {
     const GPU_EMULATION_DESC& d = s.gpus[i]->GetEmulation().Desc();
+    s.nSelected = (int)i;
     char over[260] = "";
     if (GetDeviceStrOverride((int)i, d.desc.c_str(), d.descShort.c_str(), over, sizeof(over))) {
       over[sizeof(over) - 1] = 0;
@@ -526,8 +534,8 @@ LPCSTR CHAL::GetCoreFamilyStr() const { SEL_EMU("") return e->Desc().family.c_st
 LPCSTR CHAL::GetDriverStr(DWORD dwFlags) const {
   SEL_EMU("")
   if ((dwFlags & 1) && !e->Desc().driverBranch.empty()) {
-    m_pState->deviceStrEx = e->Desc().driver + " (" + e->Desc().driverBranch + ")";
-    return m_pState->deviceStrEx.c_str();
+    m_pState->driverStrEx = e->Desc().driver + " (" + e->Desc().driverBranch + ")";
+    return m_pState->driverStrEx.c_str();
   }
   return e->Desc().driver.c_str();
 }
@@ -942,7 +950,10 @@ BOOL CHAL::SetProperty(LPCSTR lpName, LPCSTR lpParams) {
   std::string ignored;
   if (BuiltinProperty(e->Desc(), lpName, ignored))
     return FALSE; // identification is read-only
-  // Only the card's own properties exist; an unknown name is refused as a driver would.
+  // Only the card's own properties exist; an unknown name is refused as a driver would. Line
+  // breaks would not survive the emulator file, so such values are refused too.
+  if (lpParams && strpbrk(lpParams, "\r\n"))
+    return FALSE;
   for (auto& p : e->Desc().properties)
     if (strcasecmp_portable(p.first.c_str(), lpName) == 0) {
       p.second = lpParams ? lpParams : "";

@@ -36,7 +36,8 @@ struct HAL_STATE;
 
 // The hardware abstraction object: one per process. GPUs come from vendor layers; in this
 // library every GPU is emulated (the layers read the emulator files) while CPU and memory
-// readings are real. Every per-GPU call acts on the selected GPU. Results: non-zero success,
+// readings are real. Every per-GPU call acts on the selected GPU (while Init runs a per-GPU hook,
+// that hook's GPU is the selected one; Init ends with GPU 0 selected). Results: non-zero success,
 // zero failure; float readings give HAL_NO_VALUE, DWORD usage readings HAL_NO_DWORD_VALUE, when
 // there is nothing to read. Calls come from one thread, except the CPU clock measurement
 // (CalcCpuClocks/GetCpuClockAsync), which may run on a worker.
@@ -44,7 +45,12 @@ class PELHAR_API CHAL {
 public:
   CHAL();
 
-  // ---- Hooks: called by Init in the order below; override to configure the library. --------
+  // ---- Hooks, in virtual table order; override to configure the library. Init calls them as:
+  // the CPU hook of the CPU's vendor, PCI access mode, bus filter, MMIO settings, vendor layers,
+  // emulator files; per
+  // GPU: model selection, low-level query and settings, regulator settings, regulator default
+  // capture, sensor settings, I2C cache; then the unified layer, the list filter, the device
+  // description override and the hardware requirements. --------------------------------------
   virtual ~CHAL();
   // Non-zero asks the library to capture the voltage regulator defaults of this GPU now (the
   // program decides; the library then reports them through OnRegulatorSetting writes).
@@ -366,7 +372,8 @@ public:
   DWORD I2CGetBusNum(int nGpu = -1) const;
   // Named properties of the selected GPU: the built-in read-only ones ("VendorID", "DeviceID",
   // "SubsystemID", "Revision", "Bus", "Device", "Function", "Desc", "Family", "Driver", "BIOS",
-  // "MemorySize", "MemoryType") and the card's own (writable). lpParams may be null.
+  // "MemorySize", "MemoryType") and the card's own (writable; the value is lpParams, a single
+  // line). lpParams may be null.
   BOOL GetProperty(LPCSTR lpName, LPCSTR lpParams, LPSTR lpValue, DWORD dwSize);
   BOOL SetProperty(LPCSTR lpName, LPCSTR lpParams);
 
@@ -450,7 +457,9 @@ public:
   // ---- CPU and memory (real readings) ---------------------------------------------------------------
   int GetCpuCount() const;
   LPCSTR GetCpuBrandString() const;
-  float GetCpuUsage(int nCpu) const;       // percent since the previous call for that CPU
+  // Percent busy since the previous reading of that CPU; readings less than 200 ms apart repeat
+  // the last value, so several sources can read one CPU in the same pass.
+  float GetCpuUsage(int nCpu) const;
   BOOL IsCpuClockReportingSupported(int nCpu) const;
   float GetCpuClock(int nCpu);             // MHz, measured now
   float GetCpuClockAsync(int nCpu) const;  // MHz, from the last CalcCpuClocks

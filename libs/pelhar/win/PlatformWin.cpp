@@ -37,8 +37,20 @@ struct PROCESSOR_TIMES {
 };
 typedef LONG(WINAPI* NT_QUERY_SYSTEM_INFORMATION)(int, PVOID, ULONG, PULONG);
 
+// Several sources read the same CPU in one monitoring pass (a CPU's own source and the total):
+// readings closer together than this repeat the last value instead of measuring a few
+// microseconds.
+const ULONGLONG kMinUsageIntervalMs = 200;
+
+struct CPU_USAGE_SAMPLE {
+  PROCESSOR_TIMES times = {};
+  ULONGLONG tick = 0;
+  float value = 0.0f;
+  bool valid = false;
+};
+
 std::mutex g_usageLock;
-std::vector<PROCESSOR_TIMES> g_lastTimes;
+std::vector<CPU_USAGE_SAMPLE> g_lastSamples;
 
 bool QueryProcessorTimes(std::vector<PROCESSOR_TIMES>& times) {
   static NT_QUERY_SYSTEM_INFORMATION query = (NT_QUERY_SYSTEM_INFORMATION)(void*)GetProcAddress(
@@ -142,18 +154,23 @@ float GetCpuUsage(int nCpu) {
   if (nCpu < 0 || !QueryProcessorTimes(now) || (size_t)nCpu >= now.size())
     return HAL_NO_VALUE;
   std::lock_guard<std::mutex> lock(g_usageLock);
-  if (g_lastTimes.size() != now.size())
-    g_lastTimes.assign(now.size(), PROCESSOR_TIMES());
-  PROCESSOR_TIMES& last = g_lastTimes[(size_t)nCpu];
+  if (g_lastSamples.size() != now.size())
+    g_lastSamples.assign(now.size(), CPU_USAGE_SAMPLE());
+  CPU_USAGE_SAMPLE& last = g_lastSamples[(size_t)nCpu];
+  ULONGLONG tick = GetTickCount64();
+  if (last.valid && tick - last.tick < kMinUsageIntervalMs)
+    return last.value;
   // Kernel time includes idle time.
-  LONGLONG idle = now[nCpu].IdleTime.QuadPart - last.IdleTime.QuadPart;
-  LONGLONG total = (now[nCpu].KernelTime.QuadPart - last.KernelTime.QuadPart) +
-                   (now[nCpu].UserTime.QuadPart - last.UserTime.QuadPart);
-  last = now[nCpu];
-  if (total <= 0)
-    return 0.0f;
-  float busy = (float)(total - idle) * 100.0f / (float)total;
-  return busy < 0 ? 0.0f : (busy > 100 ? 100.0f : busy);
+  LONGLONG idle = now[nCpu].IdleTime.QuadPart - last.times.IdleTime.QuadPart;
+  LONGLONG total = (now[nCpu].KernelTime.QuadPart - last.times.KernelTime.QuadPart) +
+                   (now[nCpu].UserTime.QuadPart - last.times.UserTime.QuadPart);
+  float busy = total > 0 ? (float)(total - idle) * 100.0f / (float)total : 0.0f;
+  busy = busy < 0 ? 0.0f : (busy > 100 ? 100.0f : busy);
+  last.times = now[nCpu];
+  last.tick = tick;
+  last.value = busy;
+  last.valid = true;
+  return busy;
 }
 
 float MeasureCpuClock(int nCpu, bool bSleep) {

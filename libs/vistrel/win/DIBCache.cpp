@@ -48,9 +48,14 @@ BOOL CDIBCache::Save(LPCSTR lpPath) const
             out.push_back((BYTE)(v >> (8 * i)));
     };
     put32(kVersion);
-    put32((DWORD)m_pEntries->size());
+    DWORD count = 0;
+    for (auto& e : *m_pEntries)
+        count += e.second->IsValid() ? 1 : 0;
+    put32(count);
     for (auto& e : *m_pEntries) {
         const CDIB* d = e.second.get();
+        if (!d->IsValid())
+            continue;
         size_t n = e.first.size() > 0xFFFF ? 0xFFFF : e.first.size();
         out.push_back((BYTE)n);
         out.push_back((BYTE)(n >> 8));

@@ -14,7 +14,7 @@ int SKIN_CONTROL_DESC::GetIntParam(const char* key, int def) const
     return pSection ? pSection->GetIntParam(key, def) : def;
 }
 
-CSkin::CSkin() : m_hWnd(NULL) {}
+CSkin::CSkin() : m_hWnd(NULL), m_fingerprint(0) {}
 
 CSkin::~CSkin() { Uninit(); }
 
@@ -51,6 +51,12 @@ BOOL CSkin::Load(LPCSTR lpFile)
     }
     m_data = std::move(data);
     m_fileName = path;
+    std::vector<BYTE> all;
+    for (const SKIN_IMAGE& img : m_data.images) {
+        all.insert(all.end(), img.name.begin(), img.name.end());
+        all.insert(all.end(), img.data.begin(), img.data.end());
+    }
+    m_fingerprint = CSkinData::Crc32(all.data(), all.size());
     return TRUE;
 }
 
@@ -64,6 +70,13 @@ void CSkin::Uninit()
 {
     m_data.Clear();
     m_fileName.clear();
+    m_fingerprint = 0;
+}
+
+BOOL CSkin::LoadImage(LPCSTR lpName, CDIB* pDIB) const
+{
+    const SKIN_IMAGE* img = m_data.FindImage(lpName);
+    return img && pDIB && pDIB->LoadImageFromMemory(img->data.data(), (DWORD)img->data.size());
 }
 
 BOOL CSkin::Compile(LPCSTR lpFile, DWORD dwMode)

@@ -1,6 +1,7 @@
 #pragma once
 #include "../VistrelApi.h"
 #include "../core/SkinData.h"
+#include "DIB.h"
 
 #include <windows.h>
 
@@ -80,6 +81,11 @@ public:
     COLORREF GetColor(LPCSTR lpValue, COLORREF crDefault) const;
 
     const CSkinData& GetData() const;
+    // Decodes a skin image (PNG or BMP) by name; FALSE when the skin has none of that name.
+    BOOL LoadImage(LPCSTR lpName, CDIB* pDIB) const;
+    // Identifies the loaded skin's images (a CRC): bitmap caches key their entries with it, so a
+    // cache saved with another skin never serves its images.
+    DWORD GetImageFingerprint() const { return m_fingerprint; }
 
     // GDI+ drawing (anti-aliased shapes). On by default; off draws with plain GDI.
     static void EnableGdiPlus(BOOL bEnable);
@@ -97,4 +103,5 @@ private:
     std::string m_fileName;
     std::string m_error;
     HWND m_hWnd;
+    DWORD m_fingerprint;
 };

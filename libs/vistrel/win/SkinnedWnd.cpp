@@ -4,6 +4,8 @@
 #include "SkinCanvas.h"
 
 #include <algorithm>
+#include <commctrl.h>
+#include <cstdio>
 #include <cstring>
 #include <windowsx.h>
 
@@ -55,7 +57,7 @@ CSkinnedWnd::CSkinnedWnd()
     : m_hWnd(NULL), m_pSkin(NULL), m_pWndSection(NULL), m_pFocus(NULL), m_pCapture(NULL), m_pHot(NULL),
       m_bTrackingMouse(FALSE), m_nSkinWidth(0), m_nSkinHeight(0), m_nScale(100), m_uTimerRes(10), m_nRedrawLock(0),
       m_rcDirty(), m_dwLayeredMode(SKIN_LAYERED_NONE), m_layeredAlpha(255), m_nLayeredLock(0), m_bLayeredPending(FALSE),
-      m_bLayeredPosted(FALSE), m_nDispatch(0), m_hRegion(NULL)
+      m_bLayeredPosted(FALSE), m_nDispatch(0), m_hRegion(NULL), m_hTooltip(NULL), m_bTooltips(TRUE), m_nScalingMode(1), m_bAsyncScaling(TRUE)
 {
 }
 
@@ -115,7 +117,52 @@ BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, in
         return FALSE;
     }
     UpdateShape();
+    RefreshTooltips();
     return TRUE;
+}
+
+void CSkinnedWnd::EnableTooltips(BOOL bEnable)
+{
+    m_bTooltips = bEnable;
+    if (m_hTooltip)
+        SendMessageA(m_hTooltip, TTM_ACTIVATE, bEnable, 0);
+}
+
+// One tool per control that has a tooltip; the text is asked for when shown, so hidden and
+// disabled controls stay silent without rebuilding the tools.
+void CSkinnedWnd::RefreshTooltips()
+{
+    if (!m_hWnd)
+        return;
+    if (!m_hTooltip) {
+        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+        m_hTooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, NULL, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, NULL,
+                                     GetModuleHandleA(NULL), NULL);
+        if (!m_hTooltip)
+            return;
+        SendMessageA(m_hTooltip, TTM_ACTIVATE, m_bTooltips, 0);
+    }
+    TOOLINFOA ti = {};
+    ti.cbSize = sizeof(ti);
+    while (SendMessageA(m_hTooltip, TTM_ENUMTOOLSA, 0, (LPARAM)&ti)) {
+        SendMessageA(m_hTooltip, TTM_DELTOOLA, 0, (LPARAM)&ti);
+        memset(&ti, 0, sizeof(ti));
+        ti.cbSize = sizeof(ti);
+    }
+    for (CSkinnedControl* c : m_controls) {
+        if (!*c->GetTooltip())
+            continue;
+        TOOLINFOA t = {};
+        t.cbSize = sizeof(t);
+        t.uFlags = TTF_SUBCLASS;
+        t.hwnd = m_hWnd;
+        t.uId = (UINT_PTR)c;
+        t.rect = c->GetClientRect();
+        t.lpszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(m_hTooltip, TTM_ADDTOOLA, 0, (LPARAM)&t);
+    }
 }
 
 void CSkinnedWnd::Destroy()
@@ -131,6 +178,7 @@ void CSkinnedWnd::Destroy()
         m_hRegion = NULL;
     }
     m_pWndSection = NULL;
+    m_hTooltip = NULL; // destroyed with its owner window
     m_backBuffer.Destroy();
 }
 
@@ -218,6 +266,7 @@ BOOL CSkinnedWnd::Swap(LPCSTR lpWndName, CSkin* pSkin)
     SetWindowTextA(m_hWnd, m_pWndSection->GetParam("Caption", ""));
     BuildControls();
     ApplySize();
+    RefreshTooltips();
     return TRUE;
 }
 
@@ -227,6 +276,8 @@ BOOL CSkinnedWnd::AddControl(CSkinnedControl* pControl)
         return FALSE;
     m_controls.push_back(pControl);
     RedrawControl(pControl);
+    if (m_hTooltip && *pControl->GetTooltip())
+        RefreshTooltips();
     return TRUE;
 }
 
@@ -360,8 +411,16 @@ void CSkinnedWnd::SetScaleFactor(int nPercent)
         return;
     m_nScale = nPercent;
     m_dibCache.Flush();
-    if (m_hWnd)
+    if (m_hWnd) {
         ApplySize();
+        RefreshTooltips();
+    }
+}
+
+void CSkinnedWnd::SetScalingMode(int nMode)
+{
+    m_nScalingMode = nMode ? 1 : 0;
+    RedrawControls();
 }
 
 void CSkinnedWnd::ApplySize()
@@ -543,8 +602,10 @@ CDIB* CSkinnedWnd::GetImage(LPCSTR lpImage, int nWidth, int nHeight)
 {
     if (!m_pSkin || !lpImage || nWidth <= 0 || nHeight <= 0)
         return NULL;
-    std::string key = std::string(lpImage) + "@" + std::to_string(nWidth) + "x" + std::to_string(nHeight);
-    if (CDIB* d = m_dibCache.Get(key.c_str()))
+    char key[300];
+    snprintf(key, sizeof(key), "%.200s@%dx%d#%08lX%s", lpImage, nWidth, nHeight, (unsigned long)m_pSkin->GetImageFingerprint(),
+             m_nScalingMode ? "" : "n");
+    if (CDIB* d = m_dibCache.Get(key))
         return d;
     const SKIN_IMAGE* img = m_pSkin->GetData().FindImage(lpImage);
     if (!img)
@@ -553,14 +614,25 @@ CDIB* CSkinnedWnd::GetImage(LPCSTR lpImage, int nWidth, int nHeight)
     if (!decoded.LoadImageFromMemory(img->data.data(), (DWORD)img->data.size()))
         return NULL;
     CDIB* out = new CDIB;
-    BOOL ok = (decoded.GetWidth() == nWidth && decoded.GetHeight() == nHeight)
-                  ? (out->CopyDIB(&decoded) && out->ConvertToTrueColor())
-                  : out->StretchFrom(&decoded, nWidth, nHeight);
+    BOOL ok;
+    if (decoded.GetWidth() == nWidth && decoded.GetHeight() == nHeight)
+        ok = out->CopyDIB(&decoded) && out->ConvertToTrueColor();
+    else if (m_nScalingMode)
+        ok = out->StretchFrom(&decoded, nWidth, nHeight);
+    else {
+        ok = decoded.ConvertToTrueColor() && out->Create(nWidth, nHeight, 32);
+        for (int y = 0; ok && y < nHeight; ++y)
+            for (int x = 0; x < nWidth; ++x)
+                memcpy(out->GetImage() + y * out->GetStride() + 4 * x,
+                       decoded.GetImage() + (y * decoded.GetHeight() / nHeight) * decoded.GetStride() +
+                           4 * (x * decoded.GetWidth() / nWidth),
+                       4);
+    }
     if (!ok) {
         delete out;
         return NULL;
     }
-    return m_dibCache.Add(key.c_str(), out);
+    return m_dibCache.Add(key, out);
 }
 
 LPCSTR CSkinnedWnd::GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault) const
@@ -773,6 +845,23 @@ LRESULT CSkinnedWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         OnTimer((UINT_PTR)wParam);
         return 0;
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTCAPTION) // the drag area is no caption to maximise by
+            return 0;
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    case WM_NOTIFY: {
+        NMHDR* nm = (NMHDR*)lParam;
+        if (m_hTooltip && nm->hwndFrom == m_hTooltip && nm->code == TTN_GETDISPINFOA) {
+            NMTTDISPINFOA* di = (NMTTDISPINFOA*)lParam;
+            di->lpszText = (LPSTR) "";
+            di->szText[0] = 0;
+            for (CSkinnedControl* c : m_controls)
+                if ((UINT_PTR)c == di->hdr.idFrom && c->IsVisible() && c->IsEnabled())
+                    di->lpszText = (LPSTR)c->GetTooltip();
+            return 0;
+        }
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
     case WM_SIZE:
         m_backBuffer.Destroy();
         return 0;

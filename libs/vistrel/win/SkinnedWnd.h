@@ -77,6 +77,13 @@ public:
     void SetScaleFactor(int nPercent);
     int GetScaleFactor() const { return m_nScale; }
 
+    // How skin images are scaled: 0 nearest pixel (crisp), 1 smooth (default). Asynchronous
+    // scaling is accepted for compatibility; scaling is done when an image is first drawn.
+    void SetScalingMode(int nMode);
+    int GetScalingMode() const { return m_nScalingMode; }
+    void SetAsyncScaling(BOOL bAsync) { m_bAsyncScaling = bAsync; }
+    BOOL GetAsyncScaling() const { return m_bAsyncScaling; }
+
     // Layered window: mode SKIN_LAYERED_NONE or SKIN_LAYERED_ALPHA, alpha 0-255. Updates can be
     // locked around a batch of redraws; unlocking pushes one update.
     void SetLayeredWindowMode(DWORD dwMode);
@@ -97,6 +104,10 @@ public:
     BOOL LoadDIBCache(LPCSTR lpPath) { return m_dibCache.Load(lpPath); }
     // The image at the current scale, decoded on first use (NULL when the skin has none).
     CDIB* GetImage(LPCSTR lpImage, int nWidth, int nHeight);
+
+    // Tooltips from the controls' "Tooltip" parameters (on by default).
+    void EnableTooltips(BOOL bEnable);
+    BOOL AreTooltipsEnabled() const { return m_bTooltips; }
 
     // A parameter of the window's placeholder list ("WND_MAIN.Placeholders"), by index.
     LPCSTR GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault = "") const;
@@ -130,6 +141,7 @@ private:
     void RenderTo(HDC hDC);
     void UpdateShape();
     void RequestLayeredUpdate();
+    void RefreshTooltips();
 
     HWND m_hWnd;
     CSkin* m_pSkin;
@@ -154,6 +166,10 @@ private:
     int m_nDispatch; // depth of calls into controls and handlers
     std::vector<CSkinnedControl*> m_garbage; // controls removed during a dispatch
     HRGN m_hRegion;
+    HWND m_hTooltip;
+    BOOL m_bTooltips;
+    int m_nScalingMode;
+    BOOL m_bAsyncScaling;
     CDIB m_backBuffer;
     CDIBCache m_dibCache;
 };

@@ -49,6 +49,7 @@ TEST_F(HALContract, SelectionRulesAndSimilarGpus) {
   EXPECT_TRUE(hal.SelectGpu(1));
   EXPECT_TRUE(hal.SelectGpu(-1)); // -1: the selected GPU
   EXPECT_EQ(1, hal.GetSelectedGpu());
+  EXPECT_STREQ(kNv1, hal.GetHardwareString(-1, HAL_HWSTRING_IDENTIFIER));
   EXPECT_FALSE(hal.SelectGpu(3));
   EXPECT_FALSE(hal.SelectGpuFast(-2));
   EXPECT_EQ(1, hal.GetSelectedGpu());
@@ -164,6 +165,18 @@ TEST_F(HALContract, SettersClampLikeACardAndGettersReadBack) {
     EXPECT_TRUE(c.set(hal));
     EXPECT_EQ(c.expected, c.get(hal));
   }
+}
+
+TEST_F(HALContract, ExtendedClockLimitsWidenTheRangeUntilRestored) {
+  hal.SelectGpu(2);
+  ASSERT_TRUE(hal.SetClockLimits(TRUE));
+  EXPECT_TRUE(hal.AreClockLimitsExtended());
+  EXPECT_EQ(3500000u, hal.GetCoreClockMax());
+  ASSERT_TRUE(hal.SetClocks(3400000, 0, 0, FALSE));
+  EXPECT_EQ(3400000u, hal.GetCoreClock());
+  ASSERT_TRUE(hal.SetClockLimits(FALSE));
+  EXPECT_EQ(2800000u, hal.GetCoreClockMax());
+  EXPECT_EQ(2800000u, hal.GetCoreClock()) << "restoring the limits pulls the clock back inside";
 }
 
 TEST_F(HALContract, SettersOfMissingControlsFailAndChangeNothing) {
@@ -285,6 +298,7 @@ TEST_F(HALContract, RegisterI2CAndPropertyAccess) {
   EXPECT_STREQ("0", value);
   EXPECT_FALSE(hal.SetProperty("DeviceID", "1234")) << "identification is read-only";
   EXPECT_FALSE(hal.SetProperty("NoSuchProperty", "1"));
+  EXPECT_FALSE(hal.SetProperty("ResizableBAR", "1\r\n[GPU9]")) << "would break the emulator file";
   EXPECT_FALSE(hal.GetProperty("NoSuchProperty", nullptr, value, sizeof(value)));
   char tiny[3];
   ASSERT_TRUE(hal.GetProperty("Desc", nullptr, tiny, sizeof(tiny)));
@@ -320,7 +334,9 @@ TEST_F(HALContract, HooksRunInTheirOrderAndShapeTheGpuList) {
     EXPECT_GT(at, last) << name;
     last = at;
   }
+  EXPECT_EQ(-1, h.FirstCall("model-not-selected")) << "a per-GPU hook runs with its GPU selected";
   ASSERT_EQ(2, h.GetGpuCount());
+  EXPECT_EQ(0, h.GetSelectedGpu());
   EXPECT_STREQ(kAmd, h.GetHardwareString(1, 1));
   EXPECT_STREQ("RTX 3090 out of warranty", h.GetDeviceStrEx());
   EXPECT_STREQ("NVIDIA GeForce RTX 3090", h.GetDeviceStr());

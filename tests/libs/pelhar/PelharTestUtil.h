@@ -3,6 +3,8 @@
 // there and record the order they were called in.
 #include "Pelhar.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,7 +80,11 @@ public:
   BOOL GetSensorSetting(int, LPCSTR, LPSTR, DWORD) override { return Note("sensor"), FALSE; }
   BOOL ReadI2CCache(int, BYTE, BYTE, BYTE*) override { return Note("i2cread"), FALSE; }
   BOOL WriteI2CCache(int, BYTE, BYTE, const BYTE*) override { return Note("i2cwrite"), FALSE; }
-  void OnSelectModel(int) override { Note("model"); }
+  void OnSelectModel(int nGpu) override {
+    Note("model");
+    if (GetSelectedGpu() != nGpu)
+      Note("model-not-selected");
+  }
   BOOL GetPCIBusFilter(LPSTR, DWORD) override { return Note("busfilter"), FALSE; }
   void GetMMIOSettings(BOOL* a, DWORD* b) override {
     Note("mmio");

@@ -101,7 +101,7 @@ TEST(SkinFormat, CompileThenLoadGivesTheSameDescriptions)
 {
     CSkinData source;
     ASSERT_EQ(SKIN_OK, source.LoadSource(kDefaultSource.c_str()));
-    ASSERT_EQ(3u, source.images.size());
+    ASSERT_EQ(4u, source.images.size());
     std::vector<BYTE> compiled = source.WriteCompiled();
     CSkinData loaded;
     ASSERT_EQ(SKIN_OK, loaded.ReadCompiled(compiled.data(), compiled.size()));

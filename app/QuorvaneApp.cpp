@@ -1,0 +1,944 @@
+#include "QuorvaneApp.h"
+
+#include "LocalizationManager.h"
+#include "TaskSchedulerHelper.h"
+#include "win/OSVersion.h"
+#include "win/MessageBoxSeam.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+UINT g_uCorvCmdNotificationMsg = RegisterWindowMessageA("CorvCmdNotification");
+UINT g_uKVOXInstalledMsg = RegisterWindowMessageA("KVOXInstalled");
+UINT g_uTaskbarCreatedMsg = RegisterWindowMessageA("TaskbarCreated");
+
+// GDI+ drawing allowed ("GdiPlus"); read by the user-interface modules.
+BOOL g_bGdiPlus = TRUE;
+
+CQuorvaneApp* g_pApp = nullptr;
+
+namespace {
+
+// Opens or creates a key for writing; empty on failure.
+class CRegKey : public CAutoRegKey {
+public:
+    LONG Create(HKEY root, const char* path) {
+        return RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, Receive(), nullptr);
+    }
+    LONG Open(HKEY root, const char* path, REGSAM access) { return RegOpenKeyExA(root, path, 0, access, Receive()); }
+};
+
+const char* const PRODUCT_NAME = "Quorvane";
+const char* const SETTINGS_SECTION = "Settings";
+const char* const RUN_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char* const INSTALL_KEY = "Software\\Olvex\\Quorvane";
+const char* const LOG_EXTENSION_KEY = ".hml";
+const char* const LOG_CLASS_KEY = "Sorvic.HardwareMonitoringLog";
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && _stricmp(a.c_str(), b.c_str()) == 0;
+}
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return s.size() >= n && _stricmp(s.c_str() + s.size() - n, suffix) == 0;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+        s.replace(pos, from.size(), to);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+    CAutoHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > 16 * 1024 * 1024)
+        return false;
+    content.resize(size_t(size.QuadPart));
+    DWORD read = 0;
+    if (!content.empty() && !ReadFile(file.Get(), content.data(), DWORD(content.size()), &read, nullptr))
+        return false;
+    content.resize(read);
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& content) {
+    CAutoHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return false;
+    DWORD written = 0;
+    return WriteFile(file.Get(), content.data(), DWORD(content.size()), &written, nullptr) &&
+           written == content.size();
+}
+
+bool CreateFolders(const std::string& path) {
+    for (size_t pos = path.find('\\', 3); pos != std::string::npos; pos = path.find('\\', pos + 1))
+        CreateDirectoryA(path.substr(0, pos).c_str(), nullptr);
+    return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// Relative paths of the files a backup set holds, found below base.
+std::vector<std::string> ListBackupFiles(const std::string& base) {
+    static const struct {
+        const char* folder;
+        const char* mask;
+    } sets[] = {{"Plugins\\Monitoring\\", "*.user"}, {"Profiles\\", "*.cfg"}};
+    std::vector<std::string> files;
+    for (const auto& s : sets) {
+        WIN32_FIND_DATAA fd;
+        CFindHandle find(FindFirstFileA((base + "\\" + s.folder + s.mask).c_str(), &fd));
+        if (!find)
+            continue;
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back(std::string(s.folder) + fd.cFileName);
+        } while (FindNextFileA(find.Get(), &fd));
+    }
+    return files;
+}
+
+void* AllocateTooltip(void* lpContext) {
+    // The program's tooltips: the standard control, owned by the window that asks for it.
+    return CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, static_cast<HWND>(lpContext),
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+} // namespace
+
+CQuorvaneApp::CQuorvaneApp(CQuorvaneHAL& hal) : m_hal(hal) {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string exe(path, n < MAX_PATH ? n : 0);
+    size_t cut = exe.find_last_of('\\');
+    SetInstallPath(cut == std::string::npos ? std::string() : exe.substr(0, cut), exe);
+}
+
+CQuorvaneApp::~CQuorvaneApp() {
+    if (m_pMainWnd)
+        m_pMainWnd->Destroy();
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+void CQuorvaneApp::SetInstallPath(const std::string& dir, const std::string& exePath) {
+    m_strInstallDir = dir;
+    m_strExePath = exePath;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+std::string CQuorvaneApp::GetSettingString(const char* lpKey, const char* lpDefault) const {
+    // A value that cannot occur in a file tells "missing" from "empty".
+    static const char* const MISSING = "\x01missing\x01";
+    char value[4096];
+    for (const char* file : {"\\Profiles\\Quorvane.cfg", "\\Quorvane.cfg"}) {
+        GetPrivateProfileStringA(SETTINGS_SECTION, lpKey, MISSING, value, sizeof(value), Path(file).c_str());
+        if (std::strcmp(value, MISSING) != 0)
+            return value;
+    }
+    return lpDefault ? lpDefault : "";
+}
+
+int CQuorvaneApp::GetSettingInt(const char* lpKey, int nDefault) const {
+    std::string text = GetSettingString(lpKey, "");
+    if (text.empty())
+        return nDefault;
+    // Decimal, or hexadecimal with a trailing "h"; anything else is the default.
+    char* end = nullptr;
+    bool hex = text.back() == 'h' || text.back() == 'H';
+    if (hex)
+        text.pop_back();
+    long long v = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
+    if (text.empty() || *end)
+        return nDefault;
+    return int(v);
+}
+
+BOOL CQuorvaneApp::SetSettingString(const char* lpKey, const char* lpValue) const {
+    CreateFolders(Path("\\Profiles"));
+    return WritePrivateProfileStringA(SETTINGS_SECTION, lpKey, lpValue, Path("\\Profiles\\Quorvane.cfg").c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+int CQuorvaneApp::ShowMessage(const char* lpText, UINT uType) {
+    return ShowMessageBox(GetMainHwnd(), lpText, PRODUCT_NAME, uType);
+}
+
+std::string CQuorvaneApp::FormatString(UINT nID, const char* lpParam) const {
+    std::string format = g_localizationManager.LoadStringA(nID);
+    if (!lpParam)
+        return format;
+    // Only the first "%s" takes the parameter; a pack text cannot inject other conversions.
+    std::string text;
+    bool used = false;
+    for (size_t i = 0; i < format.size(); i++) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == 's' && !used) {
+                text += lpParam;
+                used = true;
+                i++;
+                continue;
+            }
+            if (format[i + 1] == '%') {
+                text += '%';
+                i++;
+                continue;
+            }
+        }
+        text += format[i];
+    }
+    return text;
+}
+
+int CQuorvaneApp::ShowMessageID(UINT nID, UINT uType, const char* lpParam) {
+    return ShowMessage(FormatString(nID, lpParam).c_str(), uType);
+}
+
+int CQuorvaneApp::ShowMessageFile(const char* lpName) {
+    std::string name = lpName ? lpName : "";
+    if (!CQuorvaneCommandLineInfo::IsSafeFileName(name))
+        return IDCANCEL;
+    std::string path = g_localizationManager.GetResourceFilePath(Path(("\\Messages\\" + name).c_str()).c_str());
+    std::string text;
+    if (!ReadWholeFile(path, text))
+        return IDCANCEL;
+    ReplaceAll(text, "%PRODUCTNAME%", "Olvex Quorvane");
+    ReplaceAll(text, "%SERVERPRODUCTNAME%", "Sorvic Statistics Server");
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    if (text.empty())
+        return IDCANCEL;
+    return ShowMessage(text.c_str(), MB_ICONWARNING);
+}
+
+void CQuorvaneApp::ReloadLanguage() {
+    g_localizationManager.Init(GetSettingString("Language", "").c_str(), Path("\\Localization").c_str(),
+                               unsigned(GetSettingInt("LocalizationDebugFlags", 0)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// System integration
+
+BOOL CQuorvaneApp::IsVistaOrLater() { return COSVersion().IsWindowsVistaOrLater(); }
+
+BOOL CQuorvaneApp::InitTaskScheduler() { return g_taskSchedulerHelper.Init(); }
+
+BOOL CQuorvaneApp::SetScheduledTask(BOOL bCreate, const std::string& exePath) {
+    return bCreate ? g_taskSchedulerHelper.AddTask(PRODUCT_NAME, "", exePath.c_str(), "/s")
+                   : g_taskSchedulerHelper.DeleteTask(PRODUCT_NAME);
+}
+
+BOOL CQuorvaneApp::SetAutostart(BOOL bEnable) {
+    if (m_bTaskScheduler) {
+        CRegKey run;
+        if (run.Open(HKEY_LOCAL_MACHINE, RUN_KEY, KEY_SET_VALUE) == ERROR_SUCCESS)
+            RegDeleteValueA(run.Get(), PRODUCT_NAME);
+        return SetScheduledTask(bEnable, m_strExePath);
+    }
+    if (bEnable) {
+        CRegKey run;
+        if (run.Create(HKEY_LOCAL_MACHINE, RUN_KEY) != ERROR_SUCCESS)
+            return FALSE;
+        std::string value = "\"" + m_strExePath + "\" /s";
+        return RegSetValueExA(run.Get(), PRODUCT_NAME, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                              DWORD(value.size() + 1)) == ERROR_SUCCESS;
+    }
+    CRegKey run;
+    if (run.Open(HKEY_LOCAL_MACHINE, RUN_KEY, KEY_SET_VALUE) != ERROR_SUCCESS)
+        return TRUE;
+    LONG result = RegDeleteValueA(run.Get(), PRODUCT_NAME);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+BOOL CQuorvaneApp::RebootSystem() {
+    bool nt = COSVersion().IsWindowsNT();
+    if (nt) {
+        HANDLE token = nullptr;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+            CAutoHandle owned(token);
+            TOKEN_PRIVILEGES tp = {};
+            tp.PrivilegeCount = 1;
+            tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+            if (LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &tp.Privileges[0].Luid))
+                AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
+        }
+        return ExitWindowsEx(EWX_REBOOT, 0xFFFFFFFF);
+    }
+    return ExitWindowsEx(EWX_REBOOT | EWX_FORCE, 0xFFFFFFFF);
+}
+
+BOOL CQuorvaneApp::RegisterLogFileAssociation() {
+    CRegKey ext, cls, icon, command;
+    if (ext.Create(HKEY_CLASSES_ROOT, LOG_EXTENSION_KEY) != ERROR_SUCCESS ||
+        cls.Create(HKEY_CLASSES_ROOT, LOG_CLASS_KEY) != ERROR_SUCCESS ||
+        icon.Create(HKEY_CLASSES_ROOT, (std::string(LOG_CLASS_KEY) + "\\DefaultIcon").c_str()) != ERROR_SUCCESS ||
+        command.Create(HKEY_CLASSES_ROOT, (std::string(LOG_CLASS_KEY) + "\\Shell\\open\\command").c_str()) !=
+            ERROR_SUCCESS)
+        return FALSE;
+    auto set = [](HKEY key, const std::string& value) {
+        return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                              DWORD(value.size() + 1)) == ERROR_SUCCESS;
+    };
+    return set(ext.Get(), LOG_CLASS_KEY) && set(cls.Get(), "Sorvic hardware monitoring log file") &&
+           set(icon.Get(), m_strExePath + ",0") && set(command.Get(), m_strExePath + " \"%1\"");
+}
+
+BOOL CQuorvaneApp::UnregisterLogFileAssociation() {
+    // Innermost keys first: RegDeleteKey removes only keys without subkeys.
+    std::string cls = LOG_CLASS_KEY;
+    for (const std::string& key : {cls + "\\Shell\\open\\command", cls + "\\Shell\\open", cls + "\\Shell",
+                                   cls + "\\DefaultIcon", cls, std::string(LOG_EXTENSION_KEY)})
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+    return TRUE;
+}
+
+void CQuorvaneApp::SetClipboardText(const std::string& text) {
+    CClipboard clipboard(nullptr);
+    if (!clipboard.IsOpen())
+        return;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!memory)
+        return;
+    if (void* p = GlobalLock(memory)) {
+        std::memcpy(p, text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        if (SetClipboardData(CF_TEXT, memory))
+            return;  // the clipboard owns it now
+    }
+    GlobalFree(memory);
+}
+
+HWND CQuorvaneApp::FindRunningInstance() { return FindWindowA(nullptr, CQuorvaneWnd::TITLE); }
+
+BOOL CQuorvaneApp::CompileSkin(const std::string&, int, std::string& error) {
+    error.clear();
+    return FALSE;
+}
+
+BOOL CQuorvaneApp::CreateMainWindow() {
+    if (!m_pMainWnd)
+        return FALSE;
+    return m_pMainWnd->Create();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
+    g_pApp = this;
+    m_trace.clear();
+    m_startKind = START_NONE;
+    m_strToolAction.clear();
+
+    int dpiAware = GetSettingInt("DpiAware", 0);
+    if (dpiAware)
+        CLocalizationManager::SetDpiAware(dpiAware);
+    Trace("dpi");
+
+    g_bGdiPlus = GetSettingInt("GdiPlus", 1) != 0;
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    g_localizationManager.SetAllocateLocalizedTooltip(AllocateTooltip);
+    Trace("controls");
+
+    ReloadLanguage();
+    Trace("localization");
+
+    m_bHAL = GetSettingInt("HAL", 1) != 0;
+    m_bHALErrorReporting = GetSettingInt("HALErrorReporting", 1) != 0;
+    m_bDriver = GetSettingInt("Driver", 1) != 0;
+
+    m_cmdInfo = CQuorvaneCommandLineInfo();
+    m_cmdInfo.ParseCommandLine(lpCommandLine);
+    Trace("commandline");
+
+    if (m_cmdInfo.m_bCaptureDefaults)
+        m_hal.m_bCaptureDefaultsRequested = TRUE;
+    if (m_cmdInfo.m_bQuietStart)
+        m_hal.m_bStartedAtSystemStartup = TRUE;
+
+    HWND hRunning = FindRunningInstance();
+    Trace("find");
+
+    if (DispatchTools(hRunning))
+        return FALSE;
+
+    RegisterLogFileAssociation();
+    Trace("logassoc");
+
+    m_instanceMarker.Reset();
+    m_instanceMarker.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, PRODUCT_NAME));
+    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    Trace("marker");
+    if (existed) {
+        Forward(hRunning);
+        m_startKind = START_FORWARDED;
+        return FALSE;
+    }
+
+    if (!OpenModelDatabase()) {
+        ShowMessageID(7, MB_ICONWARNING);
+        return FALSE;
+    }
+    Trace("modeldb");
+
+    // Scaling of the skinned main window; applied by the skin engine when it creates the window.
+    int scaleFactor = GetSettingInt("ScaleFactor", 100);
+    int scalingMode = GetSettingInt("ScalingMode", 1);
+    int asyncScaling = GetSettingInt("AsyncScaling", 1);
+    (void)scaleFactor, (void)scalingMode, (void)asyncScaling;
+    Trace("scale");
+
+    if (!SelectAndLoadSkin())
+        return FALSE;
+    Trace("skin");
+
+    m_hal.EnableEmulator(!m_cmdInfo.m_bBuildEmulator);
+    if (m_bHAL)
+        m_hal.Init(0, m_bHALErrorReporting, m_bDriver);
+    Trace("hal");
+
+    if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
+        m_bTaskScheduler = InitTaskScheduler();
+    Trace("taskscheduler");
+
+    if (m_hal.m_bRebootRecommended) {
+        Trace("reboot?");
+        int answer = ShowMessageID(128, MB_YESNOCANCEL | MB_ICONWARNING);
+        if (answer == IDYES) {
+            SetAutostart(TRUE);
+            RebootSystem();
+            return FALSE;
+        }
+        if (answer == IDNO && !m_hal.m_bStartedAtSystemStartup) {
+            m_hal.m_bStartedAtSystemStartup = TRUE;
+            if (m_bHAL)
+                m_hal.Init(0, m_bHALErrorReporting, m_bDriver);
+            m_hal.m_bStartedAtSystemStartup = FALSE;
+        }
+    }
+
+    if (DispatchHardwareTools()) {
+        m_startKind = START_TOOL;
+        return FALSE;
+    }
+
+    if (m_cmdInfo.m_bMessage) {
+        Trace("message");
+        ShowMessageFile(m_cmdInfo.m_strArg1.c_str());
+        if (m_cmdInfo.m_bQuit)
+            return EndTool("message");
+    }
+
+    if (!CreateMainWindowWithFallback())
+        return FALSE;
+    Trace("mainwnd");
+    m_startKind = START_NORMAL;
+
+    if (m_cmdInfo.m_bMakePreview) {
+        RenderSkinPreview();
+        Trace("preview");
+        return FALSE;
+    }
+    if (m_cmdInfo.m_nProfile >= 0 && m_cmdInfo.m_bQuit) {
+        Trace("quit");
+        return FALSE;
+    }
+
+    StartUpdateCheck();
+    Trace("update");
+
+    CRegKey key;
+    if (key.Create(HKEY_LOCAL_MACHINE, INSTALL_KEY) == ERROR_SUCCESS)
+        RegSetValueExA(key.Get(), "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_strExePath.c_str()),
+                       DWORD(m_strExePath.size() + 1));
+    Trace("installpath");
+
+    return GetMainHwnd() && IsWindow(GetMainHwnd());
+}
+
+BOOL CQuorvaneApp::EndTool(const char* name) {
+    m_startKind = START_TOOL;
+    m_strToolAction = name;
+    Trace(name);
+    return FALSE;
+}
+
+BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
+    const CQuorvaneCommandLineInfo& c = m_cmdInfo;
+    const std::string backupName = c.m_strArg1.empty() ? "Nameless" : c.m_strArg1;
+    if (c.m_bBackup) {
+        Backup(backupName.c_str());
+        return !EndTool("backup");
+    }
+    if (c.m_bRestore) {
+        Restore(backupName.c_str());
+        return !EndTool("restore");
+    }
+    if (c.m_bInstall) {
+        if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
+            m_bTaskScheduler = InitTaskScheduler();
+        SetAutostart(TRUE);
+        return !EndTool("i");
+    }
+    if (EndsWithNoCase(c.m_strArg1, ".hml")) {
+        // The viewer window scales like the main window ("ScaleFactor").
+        OpenLogViewer(c.m_strArg1);
+        return !EndTool("hml");
+    }
+    if (c.m_bLanguage) {
+        LanguageTool(hRunning);
+        return !EndTool("lang");
+    }
+    if (c.m_bUninstall) {
+        UnregisterLogFileAssociation();
+        if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
+            m_bTaskScheduler = InitTaskScheduler();
+        SetAutostart(FALSE);
+        if (COSVersion().IsWindowsNT())
+            UnloadDriver();
+        return !EndTool("u");
+    }
+    if (c.m_bEncryptDatabase) {
+        ScrambleModelDatabase(TRUE);
+        return !EndTool("ed");
+    }
+    if (c.m_bDecryptDatabase) {
+        std::string password = GetModelDatabasePassword();
+        if (password.empty() || c.m_strArg1 == password)
+            ScrambleModelDatabase(FALSE);
+        return !EndTool("dd");
+    }
+    if (c.m_bCompileSkin && !c.m_strArg1.empty()) {
+        int mode = 3 - (c.m_bCompileOC ? 0 : 1) - (c.m_bCompileC ? 0 : 2);
+        std::string error;
+        bool safe = CQuorvaneCommandLineInfo::IsSafeFileName(c.m_strArg1);
+        if (safe && CompileSkin(Path(("\\Skins\\" + c.m_strArg1).c_str()), mode, error)) {
+            ShowMessageID(95, MB_ICONINFORMATION, c.m_strArg1.c_str());
+        } else {
+            std::string text = FormatString(1, c.m_strArg1.c_str());
+            if (!error.empty())
+                text += "\n\n" + FormatString(176, error.c_str());
+            ShowMessage(text.c_str(), MB_ICONWARNING);
+        }
+        return !EndTool("cs");
+    }
+    if (c.m_bDecompileSkin) {
+        std::string path;
+        if (CQuorvaneCommandLineInfo::IsSafeFileName(c.m_strArg1)) {
+            for (const char* ext : {".usf", ".uxf"}) {
+                std::string candidate = Path(("\\Skins\\" + c.m_strArg1 + ext).c_str());
+                if (LoadSkin(candidate)) {
+                    path = candidate;
+                    break;
+                }
+            }
+        }
+        if (path.empty()) {
+            ShowMessageID(4, MB_ICONWARNING, c.m_strArg1.c_str());
+        } else {
+            std::string skinPassword = GetSkinPassword();
+            bool allowed = skinPassword.empty() || c.m_strArg2 == skinPassword;
+            if (!allowed) {
+                std::string dbPassword = OpenModelDatabase() ? GetModelDatabasePassword() : std::string();
+                allowed = !dbPassword.empty() && c.m_strArg2 == dbPassword;
+            }
+            if (allowed && DecompileSkin(path, c.m_bDecompileDC))
+                ShowMessageID(2, MB_ICONINFORMATION, c.m_strArg1.c_str());
+            else
+                ShowMessageID(3, MB_ICONWARNING, c.m_strArg1.c_str());
+        }
+        return !EndTool("ds");
+    }
+    if (c.HasAccessRequests()) {
+        RunAccessRequests(hRunning);
+        return !EndTool("batch");
+    }
+    return FALSE;
+}
+
+BOOL CQuorvaneApp::DispatchHardwareTools() {
+    const CQuorvaneCommandLineInfo& c = m_cmdInfo;
+    if (c.m_bBuildEmulator) {
+        if (m_hal.BuildEmulator())
+            ShowMessageID(10, MB_ICONINFORMATION);
+        return !EndTool("be");
+    }
+    if (c.m_bCompareLocalization) {
+        CompareLocalization(c.m_strArg1);
+        return !EndTool("cl");
+    }
+    if (c.m_bI2CDump) {
+        DumpI2C();
+        return !EndTool("i2cd");
+    }
+    if (c.m_bMakeResource) {
+        std::string name = c.m_strArg1.empty() ? "Resource.dll" : c.m_strArg1;
+        std::string path = Path(("\\" + name).c_str());
+        if (CQuorvaneCommandLineInfo::IsSafeFileName(name) && WriteResourceFile(path))
+            ShowMessageID(79, MB_ICONINFORMATION, path.c_str());
+        else
+            ShowMessageID(80, MB_ICONWARNING, path.c_str());
+        return !EndTool("mr");
+    }
+    if (c.m_nClockLimits >= 0) {
+        BOOL extend = c.m_nClockLimits == 1;
+        bool ok = m_hal.GetGpuCount() > 0;
+        int selected = m_hal.GetSelectedGpu();
+        for (int i = 0; i < m_hal.GetGpuCount(); i++)
+            ok = m_hal.SelectGpu(i) && m_hal.SetClockLimits(extend) && ok;
+        m_hal.SelectGpu(selected);
+        if (ok)
+            ShowMessageID(extend ? 126 : 127, MB_ICONINFORMATION);
+        return !EndTool(extend ? "xcl" : "rcl");
+    }
+    return FALSE;
+}
+
+void CQuorvaneApp::Forward(HWND hRunning) {
+    // Without the running instance's window the requests are lost; a null window would post them
+    // to this thread instead.
+    auto post = [hRunning](UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (hRunning)
+            PostMessageA(hRunning, msg, wParam, lParam);
+    };
+    const CQuorvaneCommandLineInfo& c = m_cmdInfo;
+    bool forwarded = false;
+    if (c.m_bRefresh) {
+        post(WM_COMMAND, QV_CMD_REFRESH, 0);
+    } else if (c.m_nPropertyPage >= 0) {
+        SetForegroundWindow(hRunning);
+        post(WM_COMMAND, QV_CMD_PROPERTY_PAGE + c.m_nPropertyPage, 0);
+        forwarded = true;
+    }
+    if (c.m_nProfile >= 0) {
+        post(WM_COMMAND, QV_CMD_PROFILE + c.m_nProfile, 0);
+        forwarded = true;
+    }
+    if (c.m_bMessage)
+        ShowMessageFile(c.m_strArg1.c_str());
+    if (!forwarded) {
+        if (c.m_bMinimized) {
+            post(WM_COMMAND, QV_CMD_HIDE, 0);
+        } else {
+            post(QV_MSG_TRAY, 0, WM_LBUTTONUP);
+            SetForegroundWindow(hRunning);
+        }
+    }
+    Trace("forward");
+}
+
+BOOL CQuorvaneApp::SelectAndLoadSkin() {
+    m_strDefaultSkin = GetSettingString("DefaultSkin", "default.usf");
+    std::string name = GetSettingString("Skin", "");
+    if (m_cmdInfo.m_bMakePreview && !m_cmdInfo.m_strArg1.empty())
+        name = m_cmdInfo.m_strArg1 + ".usf";
+    // No skin chosen yet (a fresh installation): the default, without a warning.
+    if (name.empty())
+        name = m_strDefaultSkin;
+    bool loaded = CQuorvaneCommandLineInfo::IsSafeFileName(name) && LoadSkin(Path(("\\Skins\\" + name).c_str()));
+    if (!loaded) {
+        if (EqualNoCase(name, m_strDefaultSkin)) {
+            ShowMessageID(4, MB_ICONWARNING, name.c_str());
+            return FALSE;
+        }
+        ShowMessageID(8, MB_ICONWARNING, name.c_str());
+        name = m_strDefaultSkin;
+        if (!CQuorvaneCommandLineInfo::IsSafeFileName(name) || !LoadSkin(Path(("\\Skins\\" + name).c_str()))) {
+            ShowMessageID(4, MB_ICONWARNING, name.c_str());
+            return FALSE;
+        }
+        SetSettingString("Skin", name.c_str());
+    }
+    if (!IsSkinFormatSupported()) {
+        ShowMessageID(9, MB_ICONWARNING, name.c_str());
+        return FALSE;
+    }
+    m_strSkin = name;
+    return TRUE;
+}
+
+BOOL CQuorvaneApp::CreateMainWindowWithFallback() {
+    QUORVANE_WND_START_DESC start;
+    start.bQuietStart = m_cmdInfo.m_bQuietStart || (m_cmdInfo.m_bQuit && m_cmdInfo.m_nProfile >= 0);
+    start.bMinimized = m_cmdInfo.m_bMinimized;
+    start.nProfile = m_cmdInfo.m_nProfile;
+    start.nPropertyPage = m_cmdInfo.m_nPropertyPage;
+
+    // Layered window look of the skinned window.
+    int layeredMode = GetSettingInt("LayeredWindowMode", 0);
+    int layeredAlpha = GetSettingInt("LayeredWindowAlpha", 255);
+    (void)layeredMode, (void)layeredAlpha;
+
+    m_pMainWnd = std::make_unique<CQuorvaneWnd>(this);
+    m_pMainWnd->SetStartFlags(start);
+    if (CreateMainWindow())
+        return TRUE;
+    if (!EqualNoCase(m_strSkin, m_strDefaultSkin)) {
+        ShowMessageID(13, MB_ICONWARNING, m_strSkin.c_str());
+        m_pMainWnd->Destroy();
+        m_pMainWnd = std::make_unique<CQuorvaneWnd>(this);
+        m_pMainWnd->SetStartFlags(start);
+        if (!LoadSkin(Path(("\\Skins\\" + m_strDefaultSkin).c_str()))) {
+            ShowMessageID(4, MB_ICONWARNING, m_strDefaultSkin.c_str());
+            m_pMainWnd.reset();
+            return FALSE;
+        }
+        if (!IsSkinFormatSupported()) {
+            ShowMessageID(9, MB_ICONWARNING, m_strDefaultSkin.c_str());
+            m_pMainWnd.reset();
+            return FALSE;
+        }
+        m_strSkin = m_strDefaultSkin;
+        if (CreateMainWindow())
+            return TRUE;
+    }
+    ShowMessageID(14, MB_ICONWARNING);
+    if (m_pMainWnd)
+        m_pMainWnd->Destroy();
+    m_pMainWnd.reset();
+    return FALSE;
+}
+
+int CQuorvaneApp::Run() {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return msg.message == WM_QUIT ? int(msg.wParam) : 0;
+}
+
+int CQuorvaneApp::ExitInstance() {
+    if (m_pMainWnd) {
+        m_pMainWnd->Destroy();
+        m_pMainWnd.reset();
+    }
+    m_instanceMarker.Reset();
+    if (m_bTaskScheduler) {
+        g_taskSchedulerHelper.Uninit();
+        m_bTaskScheduler = FALSE;
+    }
+    if (g_pApp == this)
+        g_pApp = nullptr;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools
+
+BOOL CQuorvaneApp::CopyFileSet(const std::string& from, const std::string& to) {
+    std::vector<std::string> files = ListBackupFiles(from);
+    if (files.empty())
+        return FALSE;
+    for (const std::string& rel : ListBackupFiles(to))
+        DeleteFileA((to + "\\" + rel).c_str());
+    BOOL ok = TRUE;
+    for (const std::string& rel : files) {
+        std::string target = to + "\\" + rel;
+        CreateFolders(target.substr(0, target.find_last_of('\\')));
+        if (!CopyFileA((from + "\\" + rel).c_str(), target.c_str(), FALSE))
+            ok = FALSE;
+    }
+    return ok;
+}
+
+BOOL CQuorvaneApp::Backup(const char* lpName) {
+    if (!CQuorvaneCommandLineInfo::IsSafeFileName(lpName ? lpName : ""))
+        return FALSE;
+    return CopyFileSet(m_strInstallDir, Path("\\Backup\\") + lpName);
+}
+
+BOOL CQuorvaneApp::Restore(const char* lpName) {
+    // A missing or empty set restores nothing and keeps the current files.
+    if (!CQuorvaneCommandLineInfo::IsSafeFileName(lpName ? lpName : ""))
+        return FALSE;
+    return CopyFileSet(Path("\\Backup\\") + lpName, m_strInstallDir);
+}
+
+void CQuorvaneApp::SelectCurrentGpu() {
+    int gpu = GetSettingInt("CurrentGpu", 0);
+    if (gpu < 0 || gpu >= m_hal.GetGpuCount())
+        gpu = 0;
+    m_hal.SelectGpu(gpu);
+}
+
+void CQuorvaneApp::RunAccessRequests(HWND hRunning) {
+    if (!OpenModelDatabase())
+        return;
+    if (m_bHAL)
+        m_hal.Init(0, m_bHALErrorReporting, m_bDriver);
+    SelectCurrentGpu();
+
+    std::string collected;
+    char line[MAX_PATH * 2 + 64];
+    for (const ACCESS_REQUEST_DESC& r : m_cmdInfo.m_requests) {
+        DWORD flags = r.dwFlags;
+        if (flags & ACCESS_REQUEST_FLAG_SELECT_GPU) {
+            m_hal.SelectGpu(int(r.dwAddress));
+            continue;
+        }
+        bool i2c = flags & ACCESS_REQUEST_FLAG_I2C;
+        DWORD bus = r.dwAddress >> 16 & 0xFF, device = r.dwAddress >> 8 & 0xFF, reg = r.dwAddress & 0xFF;
+        DWORD width = DWORD(CQuorvaneCommandLineInfo::GetI2CWidth(flags));
+        if (flags & ACCESS_REQUEST_FLAG_WRITE) {
+            if (flags & ACCESS_REQUEST_FLAG_PROPERTY) {
+                m_hal.SetProperty(r.szName, r.szParameters);
+                continue;
+            }
+            DWORD value = r.dwValue, current = 0;
+            bool combine = flags & (ACCESS_REQUEST_FLAG_AND | ACCESS_REQUEST_FLAG_OR | ACCESS_REQUEST_FLAG_XOR);
+            bool haveCurrent = combine && (i2c ? m_hal.I2CRead(bus, device, reg, reinterpret_cast<BYTE*>(&current), width)
+                                               : m_hal.ReadRegisterUlong(r.dwAddress, &current));
+            if (haveCurrent) {
+                if (flags & ACCESS_REQUEST_FLAG_AND)
+                    value &= current;
+                else if (flags & ACCESS_REQUEST_FLAG_OR)
+                    value |= current;
+                else if (flags & ACCESS_REQUEST_FLAG_XOR)
+                    value ^= current;
+            }
+            if (i2c)
+                m_hal.I2CWrite(bus, device, reg, reinterpret_cast<const BYTE*>(&value), width);
+            else
+                m_hal.WriteRegisterUlong(r.dwAddress, value);
+            continue;
+        }
+
+        if (flags & ACCESS_REQUEST_FLAG_PROPERTY) {
+            std::string name = r.szName;
+            if (r.szParameters[0])
+                name += std::string(",") + r.szParameters;
+            std::string value;
+            if (!m_hal.GetProperty(r.szName, r.szParameters, value))
+                value = "invalid";
+            snprintf(line, sizeof(line), "PROP\t%-16s\t: %s\n", name.c_str(), value.c_str());
+        } else if (i2c) {
+            DWORD value = 0;
+            unsigned b = unsigned(bus), d = unsigned(device), g = unsigned(reg);
+            if (!m_hal.I2CRead(bus, device, reg, reinterpret_cast<BYTE*>(&value), width))
+                snprintf(line, sizeof(line), "I2C\t%02x %02x %02x\t\t: invalid\n", b, d, g);
+            else if (width == 2)
+                snprintf(line, sizeof(line), "I2C\t%02x %02x %02x\t\t: %04x\n", b, d, g, unsigned(value & 0xFFFF));
+            else if (width == 4)
+                snprintf(line, sizeof(line), "I2C\t%02x %02x %02x\t\t: %08x\n", b, d, g, unsigned(value));
+            else
+                snprintf(line, sizeof(line), "I2C\t%02x %02x %02x\t\t: %02x\n", b, d, g, unsigned(value & 0xFF));
+        } else {
+            DWORD value = 0;
+            if (m_hal.ReadRegisterUlong(r.dwAddress, &value))
+                snprintf(line, sizeof(line), "Reg\t%08x\t: %08x\n", unsigned(r.dwAddress), unsigned(value));
+            else
+                snprintf(line, sizeof(line), "Reg\t%08x\t: invalid\n", unsigned(r.dwAddress));
+        }
+        collected += line;
+        if (!(flags & ACCESS_REQUEST_FLAG_QUIET)) {
+            int gpu = m_hal.GetSelectedGpu();
+            std::string text = "GPU" + std::to_string(gpu) + " : " + m_hal.GetHardwareString(gpu, 1) + "\n\n" + collected;
+            SetClipboardText(text);
+            ShowMessageBox(nullptr, text.c_str(), "Information", MB_ICONINFORMATION);
+            collected.clear();
+        }
+    }
+    if (hRunning && m_cmdInfo.m_bRefresh)
+        PostMessageA(hRunning, WM_COMMAND, QV_CMD_REFRESH, 0);
+}
+
+BOOL CQuorvaneApp::DumpI2C() {
+    const CQuorvaneCommandLineInfo& c = m_cmdInfo;
+    std::string text;
+    char line[MAX_PATH + 64];
+    int selected = m_hal.GetSelectedGpu();
+    for (int gpu = 0; gpu < m_hal.GetGpuCount(); gpu++) {
+        m_hal.SelectGpu(gpu);
+        snprintf(line, sizeof(line), "Scanning GPU %s...\n", m_hal.GetHardwareString(gpu, 1).c_str());
+        text += line;
+        int buses = m_hal.I2CGetBusNum();
+        int busFirst = 0, busLast = buses - 1;
+        if (c.m_nI2CDumpBus >= 0 && c.m_nI2CDumpBus < buses)
+            busFirst = busLast = c.m_nI2CDumpBus;
+        for (int bus = busFirst; bus <= busLast; bus++) {
+            snprintf(line, sizeof(line), "Scanning I2C bus %d...\n", bus);
+            text += line;
+            int devFirst = 0x00, devLast = 0x4F;
+            if (c.m_nI2CDumpDevice >= 0 && c.m_nI2CDumpDevice <= 0x7F)
+                devFirst = devLast = c.m_nI2CDumpDevice;
+            for (int device = devFirst; device <= devLast; device++) {
+                snprintf(line, sizeof(line), "Probing device %02x...\n", device);
+                text += line;
+                BYTE probe = 0;
+                if (!m_hal.I2CRead(DWORD(bus), DWORD(device), DWORD(c.m_nI2CDumpRegister & 0xFF), &probe, 1)) {
+                    text += "Invalid device\n";
+                    continue;
+                }
+                for (int reg = 0; reg < 256; reg++) {
+                    BYTE value = 0;
+                    bool ok = false;
+                    for (int attempt = 0; attempt < 256 && !ok; attempt++)
+                        ok = m_hal.I2CRead(DWORD(bus), DWORD(device), DWORD(reg), &value, 1);
+                    if (ok) {
+                        snprintf(line, sizeof(line), "%02X ", value);
+                        text += line;
+                    } else {
+                        text += "-- ";
+                    }
+                    if (reg % 16 == 15)
+                        text += "\n";
+                }
+            }
+        }
+    }
+    m_hal.SelectGpu(selected);
+    BOOL ok = WriteWholeFile(Path("\\i2cdump.txt"), text);
+    ShowMessageID(ok ? 11 : 12, ok ? MB_ICONINFORMATION : MB_ICONERROR);
+    return ok;
+}
+
+BOOL CQuorvaneApp::WriteResourceFile(const std::string& path) {
+    // The compiled-in texts as a language pack: the starting point of a translation.
+    std::string text = "; Quorvane language pack: copy to Localization\\<Language>\\Language.lng\r\n[Strings]\r\n";
+    unsigned int count = 0;
+    const LOCALIZED_STRING_DESC* table = GetEnglishStrings(&count);
+    for (unsigned int i = 0; i < count; i++) {
+        text += std::to_string(table[i].id) + "=";
+        for (const char* p = table[i].text; *p; p++)
+            text += *p == '\n' ? std::string("\\n") : *p == '\t' ? std::string("\\t") : *p == '\\' ? std::string("\\\\") : std::string(1, *p);
+        text += "\r\n";
+    }
+    return WriteWholeFile(path, text);
+}
+
+BOOL CQuorvaneApp::CompareLocalization(const std::string& name) {
+    std::string report;
+    int problems = g_localizationManager.Compare(name.c_str(), report);
+    if (problems < 0) {
+        ShowMessageID(176, MB_ICONWARNING, name.c_str());
+        return FALSE;
+    }
+    std::string text = name + ": " + std::to_string(problems) + " difference(s)\n" + report;
+    ShowMessage(text.c_str(), MB_ICONINFORMATION);
+    return TRUE;
+}
+
+BOOL CQuorvaneApp::LanguageTool(HWND hRunning) {
+    const std::string& name = m_cmdInfo.m_strArg1;
+    if (!g_localizationManager.IsLanguageAvailable(name.c_str()))
+        return FALSE;
+    SetSettingString("Language", name.c_str());
+    if (hRunning)
+        PostMessageA(hRunning, QV_MSG_RELOAD_LANGUAGE, 0, 0);
+    StartStatisticsServer("/lang " + name);
+    return TRUE;
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real program under Wine: a first instance comes up with its window, second instances
+# forward their requests to it and exit, a tool mode ends without a window, and the exit command
+# shuts the first instance down cleanly.
+#   startup.sh <dist folder> <qv_window.exe>
+set -uo pipefail
+DIST=$1
+QVW=$2
+source "$(dirname "$0")/../../scripts/wine-env.sh"
+
+fail() { echo "FAIL: $*"; [ -f "$CMDLOG" ] && { echo "--- commands"; cat "$CMDLOG"; }; [ -f "$MSGLOG" ] && { echo "--- messages"; cat "$MSGLOG"; }; cleanup; exit 1; }
+cleanup() {
+    [ -n "${FIRST:-}" ] && kill "$FIRST" 2>/dev/null
+    rm -rf "$WORK"
+}
+
+WORK=$(mktemp -d /tmp/qv_e2e.XXXXXX)
+cp -r "$DIST" "$WORK/Quorvane"
+EXE="$WORK/Quorvane/Quorvane.exe"
+export QUORVANE_MESSAGE_LOG="$WORK/messages.log" QUORVANE_COMMAND_LOG="$WORK/commands.log"
+MSGLOG=$QUORVANE_MESSAGE_LOG
+CMDLOG=$QUORVANE_COMMAND_LOG
+
+if wine "$QVW" find; then
+    fail "a window titled 'Quorvane ' exists before the test"
+fi
+
+wait_for() {  # wait_for <seconds> <command...>
+    local limit=$(( $1 * 10 )); shift
+    for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+log_has() { [ -f "$CMDLOG" ] && tr -d '\r' < "$CMDLOG" | grep -qx "$1"; }
+
+# First instance.
+wine "$EXE" >/dev/null 2>&1 &
+FIRST=$!
+wait_for 30 wine "$QVW" visible || fail "the first instance's window did not come up"
+
+# Second instances forward and exit.
+second() {  # second <expected command log line> <args...>
+    local expect=$1; shift
+    timeout 30 wine "$EXE" "$@" >/dev/null 2>&1 || fail "second instance '$*' did not exit cleanly"
+    wait_for 10 log_has "$expect" || fail "'$*' did not reach the first instance as '$expect'"
+}
+second "profile 3" /profile3
+second "page 2" /profile3 /propertypage2
+[ "$(tr -d "\r" < "$CMDLOG" | tail -n 2 | tr "\n" " ")" = "page 2 profile 3 " ] || fail "property page must come before the profile"
+second "hide" -M
+wait_for 10 bash -c "! wine '$QVW' visible" || fail "/m did not hide the window"
+second "restore"
+wait_for 10 wine "$QVW" visible || fail "a plain second start did not restore the window"
+second "refresh" /refresh
+
+# A tool mode ends without a window of its own while the first instance runs.
+mkdir -p "$WORK/Quorvane/Profiles"
+printf '[Settings]\r\nLanguage=\r\n' > "$WORK/Quorvane/Profiles/Quorvane.cfg"
+timeout 30 wine "$EXE" /backup E2E >/dev/null 2>&1 || fail "/backup did not exit"
+[ -f "$WORK/Quorvane/Backup/E2E/Profiles/Quorvane.cfg" ] || fail "/backup wrote no backup set"
+
+# Clean shutdown through the exit command of the tray menu.
+wine "$QVW" post 273 1001 0 || fail "could not post the exit command"
+for _ in $(seq 300); do kill -0 "$FIRST" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$FIRST" 2>/dev/null && fail "the first instance did not exit after the exit command"
+wait "$FIRST"; rc=$?
+FIRST=
+[ "$rc" = 0 ] || fail "the first instance exited with $rc"
+wine "$QVW" find && fail "the window outlived the process"
+
+# With the marker gone, the next start is a first instance again.
+wine "$EXE" /s >/dev/null 2>&1 &
+FIRST=$!
+wait_for 30 wine "$QVW" find || fail "a start after shutdown did not come up"
+wine "$QVW" visible && fail "/s must start hidden"
+wine "$QVW" post 273 1001 0
+for _ in $(seq 300); do kill -0 "$FIRST" 2>/dev/null || break; sleep 0.1; done
+wait "$FIRST" || fail "the hidden instance did not exit cleanly"
+FIRST=
+
+[ -s "$MSGLOG" ] && fail "unexpected message boxes"
+echo "e2e startup: ok"
+cleanup
