@@ -41,21 +41,26 @@ void SetButton(CSkinnedButton* b, const QUORVANE_BUTTON_STATE& state) {
 
 } // namespace
 
-CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp, std::unique_ptr<CHAL>& bridge) {
-    using AppHAL = std::remove_reference_t<decltype(pApp->GetHAL())>;
+namespace {
+template <class AppHAL> CHAL& ResolveHALOf(AppHAL& appHal, std::unique_ptr<CHAL>& bridge) {
     if constexpr (std::is_base_of_v<CHAL, AppHAL>) {
         (void)bridge;
-        return pApp->GetHAL();
+        return appHal;
     } else {
         // The application's object does not reach the library yet: bring the emulated GPUs up
         // here, once per window.
-        (void)pApp;
+        (void)appHal;
         bridge = std::make_unique<CHAL>();
         bridge->EnableEmulator(TRUE);
         bridge->Init(0, FALSE, FALSE);
         SetHALGpuIdentifierSource(bridge.get());
         return *bridge;
     }
+}
+} // namespace
+
+CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp, std::unique_ptr<CHAL>& bridge) {
+    return ResolveHALOf(pApp->GetHAL(), bridge);
 }
 
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)

@@ -305,8 +305,8 @@ bool CQuorvaneWndController::OnCommand(UINT id) {
         return true;
     }
     if ((id >= QV_WND_CMD_PROFILE && id <= QV_WND_CMD_PROFILE + 9) || id == QV_WND_CMD_PROFILE + QV_LOW_POWER_SLOT) {
-        if (m_hal.GetGpuCount() > 0)
-            LoadSlot((int)(id - QV_WND_CMD_PROFILE), TRUE);
+        // Recorded as the current slot even without a GPU: the loader then finds nothing to set.
+        LoadSlot((int)(id - QV_WND_CMD_PROFILE), TRUE);
         return true;
     }
     if (id >= QV_WND_CMD_PROPERTY_PAGE && id < QV_WND_CMD_PROPERTY_PAGE + 100) {
