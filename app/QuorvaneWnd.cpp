@@ -195,11 +195,18 @@ void CQuorvaneWnd::RefreshSlider(SLIDER_BINDING& b, BOOL bPosition) {
         }
     }
     if (b.pText) {
+        // A skin with a unit label beside the text gets the number alone, and the label the unit.
+        std::string unitName = std::string("UNIT_") + (b.lpText + 5);
+        CSkinnedText* pUnit = GetText(unitName.c_str());
         b.pText->Enable(present);
-        b.pText->SetText(present ? QvFormatControlValue((QUORVANE_CONTROL_ID)id,
-                                                         QvControl(m_ctl.Context(), (QUORVANE_CONTROL_ID)id))
-                                        .c_str()
-                                 : "");
+        if (present) {
+            const QUORVANE_CONTROL_DESC& c = QvControl(m_ctl.Context(), (QUORVANE_CONTROL_ID)id);
+            b.pText->SetText(QvFormatControlValue((QUORVANE_CONTROL_ID)id, c, pUnit == nullptr).c_str());
+            if (pUnit)
+                pUnit->SetText(QvControlUnit((QUORVANE_CONTROL_ID)id, c));
+        } else {
+            b.pText->SetText("");
+        }
     }
 }
 
@@ -215,7 +222,7 @@ void CQuorvaneWnd::RefreshFan() {
         }
     }
     if (m_pFanText)
-        m_pFanText->SetText(f ? QvFormatFanSpeed(*f).c_str() : "");
+        m_pFanText->SetText(f ? QvFormatFanSpeed(*f, GetText("UNIT_FAN_SPEED") == nullptr).c_str() : "");
     for (int i = 0; i < 4; i++) {
         char name[32];
         snprintf(name, sizeof name, "BUTTON_FAN%d", i + 1);
@@ -347,7 +354,9 @@ void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
         if (pControl == m_pFanSlider) {
             m_ctl.OnFanSpeedChanged(m_pFanSlider->GetPos());
             if (m_pFanText)
-                m_pFanText->SetText(QvFormatFanSpeed(m_ctl.Context().fans[m_ctl.GetCurrentFan()]).c_str());
+                m_pFanText->SetText(
+                    QvFormatFanSpeed(m_ctl.Context().fans[m_ctl.GetCurrentFan()], GetText("UNIT_FAN_SPEED") == nullptr)
+                        .c_str());
             return;
         }
         for (SLIDER_BINDING& b : m_sliders) {

@@ -94,36 +94,55 @@ std::string Format(const char* fmt, long v) {
 }
 } // namespace
 
-std::string QvFormatControlValue(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_DESC& c) {
+const char* QvControlUnit(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_DESC& c) {
     switch (id) {
     case QV_CONTROL_CORE_CLOCK:
     case QV_CONTROL_SHADER_CLOCK:
     case QV_CONTROL_MEMORY_CLOCK:
-    case QV_CONTROL_PIXEL_CLOCK: return Format("%ld MHz", (long)c.nPending / 1000);
+    case QV_CONTROL_PIXEL_CLOCK:
     case QV_CONTROL_CORE_CLOCK_BOOST:
-    case QV_CONTROL_MEMORY_CLOCK_BOOST: return Format("%+ld MHz", (long)c.nPending / 1000);
+    case QV_CONTROL_MEMORY_CLOCK_BOOST: return "MHz";
+    case QV_CONTROL_CORE_VOLTAGE_BOOST:
+    case QV_CONTROL_MEMORY_VOLTAGE_BOOST:
+    case QV_CONTROL_AUX_VOLTAGE_BOOST:
+    case QV_CONTROL_AUX2_VOLTAGE_BOOST: return c.dwUnit == QV_UNIT_PERCENT ? "%" : "mV";
+    case QV_CONTROL_POWER_LIMIT: return "%";
+    case QV_CONTROL_THERMAL_LIMIT: return "\xB0" "C";
+    default: return "mV";
+    }
+}
+
+std::string QvFormatControlValue(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_DESC& c, bool withUnit) {
+    long v = (long)c.nPending;
+    std::string number;
+    switch (id) {
+    case QV_CONTROL_CORE_CLOCK:
+    case QV_CONTROL_SHADER_CLOCK:
+    case QV_CONTROL_MEMORY_CLOCK:
+    case QV_CONTROL_PIXEL_CLOCK: number = Format("%ld", v / 1000); break;
+    case QV_CONTROL_CORE_CLOCK_BOOST:
+    case QV_CONTROL_MEMORY_CLOCK_BOOST: number = Format("%+ld", v / 1000); break;
     case QV_CONTROL_CORE_VOLTAGE:
     case QV_CONTROL_MEMORY_VOLTAGE:
     case QV_CONTROL_AUX_VOLTAGE:
     case QV_CONTROL_AUX2_VOLTAGE:
-        if (c.nPending == 0 && c.bZeroAllowed)
+        if (v == 0 && c.bZeroAllowed)
             return "Auto";
-        return Format("%ld mV", (long)c.nPending);
+        number = Format("%ld", v);
+        break;
     case QV_CONTROL_CORE_VOLTAGE_BOOST:
     case QV_CONTROL_MEMORY_VOLTAGE_BOOST:
     case QV_CONTROL_AUX_VOLTAGE_BOOST:
-    case QV_CONTROL_AUX2_VOLTAGE_BOOST:
-        return Format(c.dwUnit == QV_UNIT_PERCENT ? "%+ld %%" : "%+ld mV", (long)c.nPending);
-    case QV_CONTROL_POWER_LIMIT:
-        // A range reaching below 1 holds a relative limit.
-        return Format(c.nMin < 1 ? "%+ld %%" : "%ld %%", (long)c.nPending);
-    case QV_CONTROL_THERMAL_LIMIT: return Format("%ld \xB0" "C", (long)c.nPending);
-    default: return Format("%ld", (long)c.nPending);
+    case QV_CONTROL_AUX2_VOLTAGE_BOOST: number = Format("%+ld", v); break;
+    // A range reaching below 1 holds a relative limit.
+    case QV_CONTROL_POWER_LIMIT: number = Format(c.nMin < 1 ? "%+ld" : "%ld", v); break;
+    default: number = Format("%ld", v); break;
     }
+    return withUnit ? number + " " + QvControlUnit(id, c) : number;
 }
 
-std::string QvFormatFanSpeed(const QUORVANE_FAN_DESC& f) {
+std::string QvFormatFanSpeed(const QUORVANE_FAN_DESC& f, bool withUnit) {
     if (f.bAutoPending)
         return "Auto";
-    return Format("%ld %%", (long)f.nPending);
+    return Format(withUnit ? "%ld %%" : "%ld", (long)f.nPending);
 }

@@ -137,6 +137,8 @@ QUORVANE_KEY_COMMAND QvDecodeMainWndKey(UINT vk, bool ctrl, bool alt, bool shift
 
 // ---- value texts -----------------------------------------------------------------------------
 
-// The slider text of a control in user units: MHz, mV (or "Auto"), %, degrees Celsius.
-std::string QvFormatControlValue(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_DESC& c);
-std::string QvFormatFanSpeed(const QUORVANE_FAN_DESC& f);
+// The slider text of a control in user units: MHz, mV (or "Auto"), %, degrees Celsius. Without
+// the unit when the skin shows it beside the text (QvControlUnit gives it).
+std::string QvFormatControlValue(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_DESC& c, bool withUnit = true);
+const char* QvControlUnit(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_DESC& c);
+std::string QvFormatFanSpeed(const QUORVANE_FAN_DESC& f, bool withUnit = true);

@@ -136,6 +136,7 @@ TEST(ValueTexts, UserUnits) {
     QUORVANE_CONTROL_DESC c;
     c.nPending = 1255000;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_CORE_CLOCK, c), "1255 MHz");
+    EXPECT_EQ(QvFormatControlValue(QV_CONTROL_CORE_CLOCK, c, false), "1255"); // the skin shows the unit
     c.nPending = -100000;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_MEMORY_CLOCK_BOOST, c), "-100 MHz");
     c.nPending = 0;
