@@ -15,6 +15,7 @@ WORK=$(mktemp -d /tmp/qv_e2e_mainwnd.XXXXXX)
 FIRST=
 fail() { echo "FAIL: $*"; [ -f "$GPUFILE" ] && grep -E '^\[|CoreClkBoost' "$GPUFILE"; cleanup; exit 1; }
 cleanup() {
+    xdotool mousemove 0 0  # leave no hover on windows of later tests
     [ -n "$FIRST" ] && { wine "$QVW" post 273 1001 0; sleep 1; kill "$FIRST" 2>/dev/null; }
     rm -rf "$WORK"
 }
@@ -81,5 +82,6 @@ apply
 
 [ -s "$QUORVANE_MESSAGE_LOG" ] && fail "unexpected message boxes: $(cat "$QUORVANE_MESSAGE_LOG")"
 stop
+xdotool mousemove 0 0
 cd / && rm -rf "$WORK"
 echo "main window end-to-end: ok"
