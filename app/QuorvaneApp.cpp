@@ -1,6 +1,8 @@
 #include "QuorvaneApp.h"
 
 #include "LocalizationManager.h"
+#include "QuorvaneDATFile.h"
+#include "Settings.h"
 #include "TaskSchedulerHelper.h"
 #include "win/OSVersion.h"
 #include "win/MessageBoxSeam.h"
@@ -132,41 +134,24 @@ CQuorvaneApp::~CQuorvaneApp() {
 void CQuorvaneApp::SetInstallPath(const std::string& dir, const std::string& exePath) {
     m_strInstallDir = dir;
     m_strExePath = exePath;
+    m_hal.SetInstallDir(dir);
+    SetSettingsRoot(dir.c_str());
+    m_skin.SetPath((dir + "\\Skins").c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Settings
 
 std::string CQuorvaneApp::GetSettingString(const char* lpKey, const char* lpDefault) const {
-    // A value that cannot occur in a file tells "missing" from "empty".
-    static const char* const MISSING = "\x01missing\x01";
-    char value[4096];
-    for (const char* file : {"\\Profiles\\Quorvane.cfg", "\\Quorvane.cfg"}) {
-        GetPrivateProfileStringA(SETTINGS_SECTION, lpKey, MISSING, value, sizeof(value), Path(file).c_str());
-        if (std::strcmp(value, MISSING) != 0)
-            return value;
-    }
-    return lpDefault ? lpDefault : "";
+    return ::GetSettingString(SETTINGS_SECTION, lpKey, lpDefault ? lpDefault : "");
 }
 
 int CQuorvaneApp::GetSettingInt(const char* lpKey, int nDefault) const {
-    std::string text = GetSettingString(lpKey, "");
-    if (text.empty())
-        return nDefault;
-    // Decimal, or hexadecimal with a trailing "h"; anything else is the default.
-    char* end = nullptr;
-    bool hex = text.back() == 'h' || text.back() == 'H';
-    if (hex)
-        text.pop_back();
-    long long v = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
-    if (text.empty() || *end)
-        return nDefault;
-    return int(v);
+    return ::GetSettingInt(SETTINGS_SECTION, lpKey, std::to_string(nDefault).c_str());
 }
 
 BOOL CQuorvaneApp::SetSettingString(const char* lpKey, const char* lpValue) const {
-    CreateFolders(Path("\\Profiles"));
-    return WritePrivateProfileStringA(SETTINGS_SECTION, lpKey, lpValue, Path("\\Profiles\\Quorvane.cfg").c_str());
+    return ::SetSettingString(SETTINGS_SECTION, lpKey, lpValue);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -322,10 +307,52 @@ void CQuorvaneApp::SetClipboardText(const std::string& text) {
 
 HWND CQuorvaneApp::FindRunningInstance() { return FindWindowA(nullptr, CQuorvaneWnd::TITLE); }
 
-BOOL CQuorvaneApp::CompileSkin(const std::string&, int, std::string& error) {
-    error.clear();
-    return FALSE;
+BOOL CQuorvaneApp::OpenModelDatabase() { return g_datFile.IsOpen() || g_datFile.OpenInstalled(); }
+
+std::string CQuorvaneApp::GetModelDatabasePassword() {
+    std::string password;
+    if (OpenModelDatabase())
+        g_datFile.GetSectionValue("Global", "Password", password);
+    return password;
 }
+
+BOOL CQuorvaneApp::ScrambleModelDatabase(BOOL bEncrypt) {
+    // "ed": the database and overlays 0 and 1; "dd": the database and overlays up to the first
+    // missing one.
+    BOOL ok = bEncrypt ? CQuorvaneDATFile::ScrambleFile(Path("\\Quorvane.dat").c_str())
+                       : CQuorvaneDATFile::UnscrambleFile(Path("\\Quorvane.dat").c_str());
+    for (int overlay = 0;; overlay++) {
+        std::string path = CQuorvaneDATFile::GetOverlayPath(m_strInstallDir.c_str(), overlay);
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (bEncrypt && overlay < 2)
+                continue;
+            break;
+        }
+        if (bEncrypt && overlay > 1)
+            break;
+        ok = (bEncrypt ? CQuorvaneDATFile::ScrambleFile(path.c_str()) : CQuorvaneDATFile::UnscrambleFile(path.c_str())) && ok;
+    }
+    return ok;
+}
+
+BOOL CQuorvaneApp::LoadSkin(const std::string& path) { return m_skin.Load(path.c_str()); }
+
+BOOL CQuorvaneApp::IsSkinFormatSupported() { return m_skin.IsSupportedFormat(); }
+
+BOOL CQuorvaneApp::CompileSkin(const std::string& path, int nMode, std::string& error) {
+    // Mode bit 0 ("oc") overwrites, bit 1 ("c") compiles strictly.
+    BOOL ok = m_skin.Compile(path.c_str(), DWORD(nMode));
+    error = ok ? "" : m_skin.GetAdditionalError();
+    return ok;
+}
+
+BOOL CQuorvaneApp::DecompileSkin(const std::string& path, BOOL bDc) {
+    if (!m_skin.IsLoaded() && !m_skin.Load(path.c_str()))
+        return FALSE;
+    return m_skin.Decompile(bDc ? SKIN_DECOMPILE_OVERWRITE : 0);
+}
+
+std::string CQuorvaneApp::GetSkinPassword() { return m_skin.ReadHeaderSectionParam("Global", "Password", ""); }
 
 BOOL CQuorvaneApp::CreateMainWindow() {
     if (!m_pMainWnd)
@@ -348,6 +375,7 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     Trace("dpi");
 
     g_bGdiPlus = GetSettingInt("GdiPlus", 1) != 0;
+    CSkin::EnableGdiPlus(g_bGdiPlus);
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     g_localizationManager.SetAllocateLocalizedTooltip(AllocateTooltip);
@@ -394,11 +422,10 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     }
     Trace("modeldb");
 
-    // Scaling of the skinned main window; applied by the skin engine when it creates the window.
-    int scaleFactor = GetSettingInt("ScaleFactor", 100);
-    int scalingMode = GetSettingInt("ScalingMode", 1);
-    int asyncScaling = GetSettingInt("AsyncScaling", 1);
-    (void)scaleFactor, (void)scalingMode, (void)asyncScaling;
+    // Scaling of the skinned main window, handed to it before it is created.
+    m_wndOptions.nScaleFactor = GetSettingInt("ScaleFactor", 100);
+    m_wndOptions.nScalingMode = GetSettingInt("ScalingMode", 1);
+    m_wndOptions.bAsyncScaling = GetSettingInt("AsyncScaling", 1) != 0;
     Trace("scale");
 
     if (!SelectAndLoadSkin())
@@ -677,10 +704,8 @@ BOOL CQuorvaneApp::CreateMainWindowWithFallback() {
     start.nProfile = m_cmdInfo.m_nProfile;
     start.nPropertyPage = m_cmdInfo.m_nPropertyPage;
 
-    // Layered window look of the skinned window.
-    int layeredMode = GetSettingInt("LayeredWindowMode", 0);
-    int layeredAlpha = GetSettingInt("LayeredWindowAlpha", 255);
-    (void)layeredMode, (void)layeredAlpha;
+    m_wndOptions.dwLayeredWindowMode = DWORD(GetSettingInt("LayeredWindowMode", 0));
+    m_wndOptions.nLayeredWindowAlpha = GetSettingInt("LayeredWindowAlpha", 255);
 
     m_pMainWnd = std::make_unique<CQuorvaneWnd>(this);
     m_pMainWnd->SetStartFlags(start);
@@ -800,8 +825,13 @@ void CQuorvaneApp::RunAccessRequests(HWND hRunning) {
             }
             DWORD value = r.dwValue, current = 0;
             bool combine = flags & (ACCESS_REQUEST_FLAG_AND | ACCESS_REQUEST_FLAG_OR | ACCESS_REQUEST_FLAG_XOR);
-            bool haveCurrent = combine && (i2c ? m_hal.I2CRead(bus, device, reg, reinterpret_cast<BYTE*>(&current), width)
-                                               : m_hal.ReadRegisterUlong(r.dwAddress, &current));
+            bool haveCurrent = false;
+            if (combine && i2c) {
+                haveCurrent = m_hal.I2CRead(bus, device, reg, reinterpret_cast<BYTE*>(&current), width);
+            } else if (combine) {
+                current = m_hal.ReadRegisterUlong(r.dwAddress);
+                haveCurrent = true;
+            }
             if (haveCurrent) {
                 if (flags & ACCESS_REQUEST_FLAG_AND)
                     value &= current;
@@ -821,10 +851,11 @@ void CQuorvaneApp::RunAccessRequests(HWND hRunning) {
             std::string name = r.szName;
             if (r.szParameters[0])
                 name += std::string(",") + r.szParameters;
-            std::string value;
-            if (!m_hal.GetProperty(r.szName, r.szParameters, value))
-                value = "invalid";
-            snprintf(line, sizeof(line), "PROP\t%-16s\t: %s\n", name.c_str(), value.c_str());
+            char value[MAX_PATH] = {};
+            if (!m_hal.GetProperty(r.szName, r.szParameters, value, sizeof(value)))
+                snprintf(value, sizeof(value), "invalid");
+            value[sizeof(value) - 1] = 0;
+            snprintf(line, sizeof(line), "PROP\t%-16s\t: %s\n", name.c_str(), value);
         } else if (i2c) {
             DWORD value = 0;
             unsigned b = unsigned(bus), d = unsigned(device), g = unsigned(reg);
@@ -837,16 +868,14 @@ void CQuorvaneApp::RunAccessRequests(HWND hRunning) {
             else
                 snprintf(line, sizeof(line), "I2C\t%02x %02x %02x\t\t: %02x\n", b, d, g, unsigned(value & 0xFF));
         } else {
-            DWORD value = 0;
-            if (m_hal.ReadRegisterUlong(r.dwAddress, &value))
-                snprintf(line, sizeof(line), "Reg\t%08x\t: %08x\n", unsigned(r.dwAddress), unsigned(value));
-            else
-                snprintf(line, sizeof(line), "Reg\t%08x\t: invalid\n", unsigned(r.dwAddress));
+            DWORD value = m_hal.ReadRegisterUlong(r.dwAddress);
+            snprintf(line, sizeof(line), "Reg\t%08x\t: %08x\n", unsigned(r.dwAddress), unsigned(value));
         }
         collected += line;
         if (!(flags & ACCESS_REQUEST_FLAG_QUIET)) {
             int gpu = m_hal.GetSelectedGpu();
-            std::string text = "GPU" + std::to_string(gpu) + " : " + m_hal.GetHardwareString(gpu, 1) + "\n\n" + collected;
+            std::string text =
+                "GPU" + std::to_string(gpu) + " : " + m_hal.GetHardwareString(gpu, HAL_HWSTRING_IDENTIFIER) + "\n\n" + collected;
             SetClipboardText(text);
             ShowMessageBox(nullptr, text.c_str(), "Information", MB_ICONINFORMATION);
             collected.clear();
@@ -863,9 +892,9 @@ BOOL CQuorvaneApp::DumpI2C() {
     int selected = m_hal.GetSelectedGpu();
     for (int gpu = 0; gpu < m_hal.GetGpuCount(); gpu++) {
         m_hal.SelectGpu(gpu);
-        snprintf(line, sizeof(line), "Scanning GPU %s...\n", m_hal.GetHardwareString(gpu, 1).c_str());
+        snprintf(line, sizeof(line), "Scanning GPU %s...\n", m_hal.GetHardwareString(gpu, HAL_HWSTRING_IDENTIFIER));
         text += line;
-        int buses = m_hal.I2CGetBusNum();
+        int buses = int(m_hal.I2CGetBusNum());
         int busFirst = 0, busLast = buses - 1;
         if (c.m_nI2CDumpBus >= 0 && c.m_nI2CDumpBus < buses)
             busFirst = busLast = c.m_nI2CDumpBus;

@@ -1,6 +1,7 @@
 #pragma once
 #include "QuorvaneCommandLineInfo.h"
 #include "QuorvaneHAL.h"
+#include "Vistrel.h"
 #include "QuorvaneWnd.h"
 #include "Win32Handles.h"
 
@@ -9,6 +10,15 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Look of the skinned main window read at start-up (scaling, layered mode).
+struct QUORVANE_WND_OPTIONS_DESC {
+    int nScaleFactor = 100;
+    int nScalingMode = 1;
+    BOOL bAsyncScaling = TRUE;
+    DWORD dwLayeredWindowMode = 0;
+    int nLayeredWindowAlpha = 255;
+};
 
 // Registered at static initialisation, before the application object starts.
 extern UINT g_uCorvCmdNotificationMsg;
@@ -72,6 +82,8 @@ public:
     const std::vector<std::string>& GetTrace() const { return m_trace; }
     BOOL HasInstanceMarker() const { return m_instanceMarker.IsValid(); }
     const std::string& GetSkinName() const { return m_strSkin; }
+    const QUORVANE_WND_OPTIONS_DESC& GetWndOptions() const { return m_wndOptions; }
+    CSkin& GetSkin() { return m_skin; }
 
     // Backup sets: installation folder + "\Backup\" + name.
     BOOL Backup(const char* lpName);
@@ -84,14 +96,14 @@ public:
 protected:
     // Seams to other modules and to the system.
     virtual HWND FindRunningInstance();
-    virtual BOOL OpenModelDatabase() { return TRUE; }
-    virtual std::string GetModelDatabasePassword() { return std::string(); }
-    virtual BOOL ScrambleModelDatabase(BOOL /*bEncrypt*/) { return FALSE; }
-    virtual BOOL LoadSkin(const std::string& /*path*/) { return TRUE; }
-    virtual BOOL IsSkinFormatSupported() { return TRUE; }
+    virtual BOOL OpenModelDatabase();
+    virtual std::string GetModelDatabasePassword();
+    virtual BOOL ScrambleModelDatabase(BOOL bEncrypt);
+    virtual BOOL LoadSkin(const std::string& path);
+    virtual BOOL IsSkinFormatSupported();
     virtual BOOL CompileSkin(const std::string& path, int nMode, std::string& error);
-    virtual BOOL DecompileSkin(const std::string& /*path*/, BOOL /*bDc*/) { return FALSE; }
-    virtual std::string GetSkinPassword() { return std::string(); }
+    virtual BOOL DecompileSkin(const std::string& path, BOOL bDc);
+    virtual std::string GetSkinPassword();
     virtual BOOL CreateMainWindow();
     virtual BOOL RenderSkinPreview() { return FALSE; }
     virtual void StartUpdateCheck() {}
@@ -125,6 +137,8 @@ private:
     std::unique_ptr<CQuorvaneWnd> m_pMainWnd;
     CQuorvaneCommandLineInfo m_cmdInfo;
     CAutoHandle m_instanceMarker;
+    CSkin m_skin;
+    QUORVANE_WND_OPTIONS_DESC m_wndOptions;
     std::string m_strInstallDir;
     std::string m_strExePath;
     std::string m_strSkin;

@@ -60,11 +60,14 @@ template <class AppHAL> CHAL& ResolveHALOf(AppHAL& appHal, std::unique_ptr<CHAL>
 } // namespace
 
 CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp, std::unique_ptr<CHAL>& bridge) {
-    return ResolveHALOf(pApp->GetHAL(), bridge);
+    CHAL& hal = ResolveHALOf(pApp->GetHAL(), bridge);
+    // GPU profile files are named after the selected GPU of this object.
+    SetHALGpuIdentifierSource(&hal);
+    return hal;
 }
 
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
-    : m_pApp((SetSettingsRoot(pApp->GetInstallDir().c_str()), pApp)), m_hal(ResolveHAL(pApp, m_pBridgeHal)),
+    : m_pApp(pApp), m_hal(ResolveHAL(pApp, m_pBridgeHal)),
       m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this),
       m_sliders{
           {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK_BOOST, nullptr, nullptr},
@@ -88,13 +91,18 @@ CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
 CQuorvaneWnd::~CQuorvaneWnd() {
     m_monitoringTimer.Kill();
     CSkinnedWnd::Destroy();
-    if (m_pBridgeHal) {
-        SetHALGpuIdentifierSource(nullptr);
+    SetHALGpuIdentifierSource(nullptr);
+    if (m_pBridgeHal)
         m_pBridgeHal->Uninit();
-    }
 }
 
 BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
+    const QUORVANE_WND_OPTIONS_DESC& options = m_pApp->GetWndOptions();
+    SetScaleFactor(options.nScaleFactor);
+    SetLayeredWindowMode(options.dwLayeredWindowMode);
+    SetLayeredWindowAlpha((BYTE)(options.nLayeredWindowAlpha < 0 ? 0 : options.nLayeredWindowAlpha > 255 ? 255 : options.nLayeredWindowAlpha));
+    if (!pSkin && m_pApp->GetSkin().IsLoaded() && m_pApp->GetSkin().IsSupportedFormat())
+        pSkin = &m_pApp->GetSkin();
     if (!pSkin) {
         m_ownSkin.SetPath((m_pApp->GetInstallDir() + "\\Skins").c_str());
         std::string name = m_pApp->GetSkinName();

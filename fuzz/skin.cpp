@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSkinData compiled;
     if (compiled.ReadCompiled(data, size) == SKIN_OK && compiled.IsSupported()) {
         std::vector<BYTE> again = compiled.WriteCompiled();

@@ -13,6 +13,9 @@ qv_wine_start() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
+    # Set-up goes on in the background after wineboot returns; services used before it ends
+    # (the Task Scheduler among them) fail to connect.
+    wineserver -w >/dev/null 2>&1 || true
   fi
   wineserver -p >/dev/null 2>&1 || true
   # Bring up the prefix's services now: started later by a test, they would inherit the test

@@ -39,9 +39,9 @@ typedef struct VOLTAGE_FREQUENCY_CURVE_TUPLE {
 
 typedef struct VOLTAGE_FREQUENCY_CURVE_DESC {
   DWORD dwFlags;                                             // 0
-  DWORD dwReserved;                                          // 4
+  DWORD dwPointCount;                                        // 4: non-zero marks a valid record
   DWORD dwLockedPoint;                                       // 8: point index + 1, 0 = none
-  DWORD dwPointCount;                                        // 12
+  DWORD dwReserved;                                          // 12
   VOLTAGE_FREQUENCY_CURVE_POINT points[VF_CURVE_MAX_POINTS]; // 16
   DWORD dwTupleFlags;                                        // 3088
   DWORD dwPowerTupleCount;                                   // 3092
@@ -54,7 +54,8 @@ typedef struct VOLTAGE_FREQUENCY_CURVE_DESC {
 static_assert(sizeof(VOLTAGE_FREQUENCY_CURVE_POINT) == 12, "curve point is 12 bytes");
 static_assert(sizeof(VOLTAGE_FREQUENCY_CURVE_TUPLE) == 16, "curve tuple is 16 bytes");
 static_assert(sizeof(VOLTAGE_FREQUENCY_CURVE_DESC) == 3228, "curve record is 3228 bytes");
-static_assert(offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, points) == 16, "points follow the count");
+static_assert(offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, dwPointCount) == 4, "stored profiles test this field");
+static_assert(offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, points) == 16, "points follow the header");
 static_assert(offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, dwTupleFlags) == 3088, "field after points");
 static_assert(offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, dwPowerTupleCount) == 3092, "first table");
 static_assert(offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, dwThermalTupleCount) == 3160, "second table");

@@ -18,12 +18,16 @@ struct RecordedBox {
     UINT type;
 };
 
-// Two GPUs by default, each with registers and I2C devices; reads of unknown places fail.
+// Stands in for the hardware: GPUs with registers and I2C devices; I2C reads of unknown places
+// fail, registers read 0 there (as the library does).
 class FakeHAL : public CQuorvaneHAL {
 public:
     int gpuCount = 1;
     int buses = 2;
+    int selected = 0;
     bool raiseRebootOnInit = false;
+    bool emulator = false;
+    int inits = 0;
     std::vector<std::string> calls;
     std::map<int, std::map<DWORD, DWORD>> registers;  // per GPU
     std::map<DWORD, BYTE> i2c;                         // bus << 16 | device << 8 | register
@@ -31,15 +35,18 @@ public:
     std::vector<std::string> initArgs;
     bool clockLimitsOk = true;
     std::map<std::string, std::string> properties;
+    mutable std::string hardwareString;
 
     BOOL Init(DWORD flags, BOOL reporting, BOOL driver) override {
-        CQuorvaneHAL::Init(flags, reporting, driver);
+        inits++;
         initStartedFlags.push_back(m_bStartedAtSystemStartup);
         initArgs.push_back(std::to_string(flags) + "," + std::to_string(reporting) + "," + std::to_string(driver));
         if (raiseRebootOnInit)
             m_bRebootRecommended = TRUE;
         return TRUE;
     }
+    void Uninit() override {}
+    void EnableEmulator(BOOL enable) override { emulator = enable; }
     BOOL BuildEmulator() override {
         calls.push_back("BuildEmulator");
         return TRUE;
@@ -48,25 +55,30 @@ public:
         calls.push_back("SetClockLimits" + std::to_string(GetSelectedGpu()) + "," + std::to_string(extend));
         return clockLimitsOk;
     }
-    int GetGpuCount() override { return gpuCount; }
-    std::string GetHardwareString(int index, int form) override {
-        return form == 1 ? "VEN_10DE&DEV_000" + std::to_string(index) + "&SUBSYS_00000000&REV_00&BUS_1&DEV_0&FN_0"
-                         : "GPU" + std::to_string(index);
-    }
-    BOOL ReadRegisterUlong(DWORD offset, DWORD* value) override {
-        auto& regs = registers[GetSelectedGpu()];
-        auto it = regs.find(offset);
-        if (it == regs.end())
+    int GetGpuCount() const override { return gpuCount; }
+    BOOL SelectGpu(int index) override {
+        if (index < 0 || index >= gpuCount)
             return FALSE;
-        *value = it->second;
+        selected = index;
         return TRUE;
+    }
+    int GetSelectedGpu() const override { return selected; }
+    LPCSTR GetHardwareString(int index, DWORD form) const override {
+        hardwareString = form == 1 ? "VEN_10DE&DEV_000" + std::to_string(index) + "&SUBSYS_00000000&REV_00&BUS_1&DEV_0&FN_0"
+                                   : "GPU" + std::to_string(index);
+        return hardwareString.c_str();
+    }
+    DWORD ReadRegisterUlong(DWORD offset) override {
+        auto& regs = registers[selected];
+        auto it = regs.find(offset);
+        return it == regs.end() ? 0 : it->second;
     }
     BOOL WriteRegisterUlong(DWORD offset, DWORD value) override {
-        calls.push_back("WriteRegister" + std::to_string(GetSelectedGpu()) + "," + Hex(offset) + "," + Hex(value));
-        registers[GetSelectedGpu()][offset] = value;
+        calls.push_back("WriteRegister" + std::to_string(selected) + "," + Hex(offset) + "," + Hex(value));
+        registers[selected][offset] = value;
         return TRUE;
     }
-    int I2CGetBusNum() override { return buses; }
+    DWORD I2CGetBusNum(int) const override { return DWORD(buses); }
     BOOL I2CRead(DWORD bus, DWORD device, DWORD reg, BYTE* buffer, DWORD size) override {
         for (DWORD i = 0; i < size; i++) {
             auto it = i2c.find(bus << 16 | device << 8 | ((reg + i) & 0xFF));
@@ -85,14 +97,14 @@ public:
         calls.push_back("I2CWrite" + Hex(bus) + "," + Hex(device) + "," + Hex(reg) + "," + bytes);
         return TRUE;
     }
-    BOOL GetProperty(const char* name, const char* parameters, std::string& value) override {
-        auto it = properties.find(std::string(name) + "|" + parameters);
-        if (it == properties.end())
+    BOOL GetProperty(LPCSTR name, LPCSTR parameters, LPSTR value, DWORD size) override {
+        auto it = properties.find(std::string(name) + "|" + (parameters ? parameters : ""));
+        if (it == properties.end() || it->second.size() >= size)
             return FALSE;
-        value = it->second;
+        memcpy(value, it->second.c_str(), it->second.size() + 1);
         return TRUE;
     }
-    BOOL SetProperty(const char* name, const char* parameters) override {
+    BOOL SetProperty(LPCSTR name, LPCSTR parameters) override {
         calls.push_back(std::string("SetProperty") + name + "|" + parameters);
         return TRUE;
     }
@@ -145,8 +157,12 @@ protected:
     }
     BOOL CreateMainWindow() override {
         mainWindowCreations++;
-        if (mainWindowFailures < 0 || mainWindowFailures-- > 0)
+        if (mainWindowFailures < 0)
             return FALSE;
+        if (mainWindowFailures > 0) {
+            mainWindowFailures--;
+            return FALSE;
+        }
         return CQuorvaneApp::CreateMainWindow();
     }
     BOOL RebootSystem() override {

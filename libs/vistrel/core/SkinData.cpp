@@ -15,8 +15,7 @@ namespace {
 const size_t kMaxNameLength = 0xFFFF;
 const size_t kMaxImageLength = 64u * 1024 * 1024;
 
-bool IEquals(const std::string& a, const char* b)
-{
+bool IEquals(const std::string& a, const char* b) {
     size_t n = strlen(b);
     if (a.size() != n)
         return false;
@@ -32,14 +31,12 @@ bool IEquals(const std::string& a, const char* b)
     return true;
 }
 
-bool EndsWithNoCase(const std::string& s, const char* suffix)
-{
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
     size_t n = strlen(suffix);
     return s.size() >= n && IEquals(s.substr(s.size() - n), suffix);
 }
 
-std::string Trim(const std::string& s)
-{
+std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t'))
         ++b;
@@ -48,8 +45,7 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-bool ReadFile(const char* path, std::vector<BYTE>* out)
-{
+bool ReadFile(const char* path, std::vector<BYTE>* out) {
     out->clear();
     FILE* f = fopen(path, "rb");
     if (!f)
@@ -68,8 +64,7 @@ bool ReadFile(const char* path, std::vector<BYTE>* out)
     return ok;
 }
 
-bool WriteFile(const std::string& path, const void* data, size_t length)
-{
+bool WriteFile(const std::string& path, const void* data, size_t length) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
         return false;
@@ -80,22 +75,19 @@ bool WriteFile(const std::string& path, const void* data, size_t length)
     return ok;
 }
 
-void Put32(std::vector<BYTE>& v, uint32_t x)
-{
+void Put32(std::vector<BYTE>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i)
         v.push_back((BYTE)(x >> (8 * i)));
 }
 
-void PutString16(std::vector<BYTE>& v, const std::string& s)
-{
+void PutString16(std::vector<BYTE>& v, const std::string& s) {
     size_t n = s.size() > kMaxNameLength ? kMaxNameLength : s.size();
     v.push_back((BYTE)n);
     v.push_back((BYTE)(n >> 8));
     v.insert(v.end(), s.begin(), s.begin() + n);
 }
 
-void PutString32(std::vector<BYTE>& v, const std::string& s)
-{
+void PutString32(std::vector<BYTE>& v, const std::string& s) {
     Put32(v, (uint32_t)s.size());
     v.insert(v.end(), s.begin(), s.end());
 }
@@ -104,8 +96,7 @@ void PutString32(std::vector<BYTE>& v, const std::string& s)
 struct Reader {
     const BYTE* p;
     size_t left;
-    bool Get32(uint32_t* x)
-    {
+    bool Get32(uint32_t* x) {
         if (left < 4)
             return false;
         *x = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -113,8 +104,7 @@ struct Reader {
         left -= 4;
         return true;
     }
-    bool GetBytes(size_t n, std::string* s)
-    {
+    bool GetBytes(size_t n, std::string* s) {
         if (left < n)
             return false;
         s->assign((const char*)p, n);
@@ -122,8 +112,7 @@ struct Reader {
         left -= n;
         return true;
     }
-    bool GetString16(std::string* s)
-    {
+    bool GetString16(std::string* s) {
         if (left < 2)
             return false;
         size_t n = (size_t)p[0] | (size_t)p[1] << 8;
@@ -131,26 +120,22 @@ struct Reader {
         left -= 2;
         return GetBytes(n, s);
     }
-    bool GetString32(std::string* s)
-    {
+    bool GetString32(std::string* s) {
         uint32_t n;
         return Get32(&n) && GetBytes(n, s);
     }
 };
 
-bool NeedsQuotes(const std::string& v)
-{
-    return !v.empty() && (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t' ||
-                          v.front() == '"');
+bool NeedsQuotes(const std::string& v) {
+    return !v.empty() &&
+           (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t' || v.front() == '"');
 }
 
-const char* ImageExtension(const std::vector<BYTE>& data)
-{
+const char* ImageExtension(const std::vector<BYTE>& data) {
     return CSkinData::GetImageType(data.data(), data.size()) == SKIN_IMAGE_PNG ? ".png" : ".bmp";
 }
 
-bool IsLiteralColor(const std::string& v)
-{
+bool IsLiteralColor(const std::string& v) {
     DWORD c;
     return SkinParseColor(v.c_str(), &c) || IEquals(v, "none") || v.empty();
 }
@@ -159,23 +144,20 @@ bool IsLiteralColor(const std::string& v)
 
 // ----------------------------------------------------------------------------------------------
 
-const char* CSkinSection::GetParam(const char* key, const char* def) const
-{
+const char* CSkinSection::GetParam(const char* key, const char* def) const {
     for (const SKIN_PARAM& p : params)
         if (IEquals(p.name, key))
             return p.value.c_str();
     return def;
 }
 
-int CSkinSection::GetIntParam(const char* key, int def) const
-{
+int CSkinSection::GetIntParam(const char* key, int def) const {
     int v;
     const char* s = GetParam(key, nullptr);
     return (s && SkinParseInts(s, &v, 1) == 1) ? v : def;
 }
 
-bool CSkinSection::operator==(const CSkinSection& other) const
-{
+bool CSkinSection::operator==(const CSkinSection& other) const {
     if (name != other.name || params.size() != other.params.size())
         return false;
     for (size_t i = 0; i < params.size(); ++i)
@@ -188,8 +170,7 @@ bool CSkinSection::operator==(const CSkinSection& other) const
 
 CSkinData::CSkinData() : m_loaded(false), m_compiled(false), m_version(0) {}
 
-void CSkinData::Clear()
-{
+void CSkinData::Clear() {
     sections.clear();
     images.clear();
     m_imageFiles.clear();
@@ -198,15 +179,13 @@ void CSkinData::Clear()
     m_version = 0;
 }
 
-int CSkinData::Fail(int result, const std::string& detail)
-{
+int CSkinData::Fail(int result, const std::string& detail) {
     Clear();
     m_detail = detail;
     return result;
 }
 
-int CSkinData::ParseSource(const char* text, size_t length)
-{
+int CSkinData::ParseSource(const char* text, size_t length) {
     Clear();
     m_detail.clear();
     size_t pos = 0;
@@ -291,8 +270,7 @@ int CSkinData::ParseSource(const char* text, size_t length)
     return SKIN_OK;
 }
 
-int CSkinData::LoadSource(const char* path)
-{
+int CSkinData::LoadSource(const char* path) {
     std::vector<BYTE> text;
     if (!ReadFile(path, &text))
         return Fail(SKIN_ERR_OPEN, path);
@@ -318,8 +296,7 @@ int CSkinData::LoadSource(const char* path)
     return SKIN_OK;
 }
 
-std::vector<BYTE> CSkinData::WriteCompiled() const
-{
+std::vector<BYTE> CSkinData::WriteCompiled() const {
     std::vector<BYTE> payload;
     Put32(payload, (uint32_t)sections.size());
     for (const CSkinSection& s : sections) {
@@ -346,8 +323,7 @@ std::vector<BYTE> CSkinData::WriteCompiled() const
     return out;
 }
 
-int CSkinData::ReadCompiled(const BYTE* data, size_t length)
-{
+int CSkinData::ReadCompiled(const BYTE* data, size_t length) {
     Clear();
     m_detail.clear();
     if (!data || length < VISTREL_SKIN_MAGIC_LENGTH || memcmp(data, VISTREL_SKIN_MAGIC, VISTREL_SKIN_MAGIC_LENGTH) != 0)
@@ -411,28 +387,26 @@ int CSkinData::ReadCompiled(const BYTE* data, size_t length)
     return SKIN_OK;
 }
 
-int CSkinData::LoadCompiled(const char* path)
-{
+int CSkinData::LoadCompiled(const char* path) {
     std::vector<BYTE> data;
     if (!ReadFile(path, &data))
         return Fail(SKIN_ERR_OPEN, path);
     return ReadCompiled(data.data(), data.size());
 }
 
-int CSkinData::Load(const char* path)
-{
+int CSkinData::Load(const char* path) {
     std::vector<BYTE> data;
     if (!ReadFile(path, &data))
         return Fail(SKIN_ERR_OPEN, path);
-    if (data.size() >= VISTREL_SKIN_MAGIC_LENGTH && memcmp(data.data(), VISTREL_SKIN_MAGIC, VISTREL_SKIN_MAGIC_LENGTH) == 0)
+    if (data.size() >= VISTREL_SKIN_MAGIC_LENGTH &&
+        memcmp(data.data(), VISTREL_SKIN_MAGIC, VISTREL_SKIN_MAGIC_LENGTH) == 0)
         return ReadCompiled(data.data(), data.size());
     if (memchr(data.data(), 0, data.size()))
         return Fail(SKIN_ERR_FORMAT, "not a skin file");
     return LoadSource(path);
 }
 
-int CSkinData::SaveCompiled(const char* path, bool overwrite) const
-{
+int CSkinData::SaveCompiled(const char* path, bool overwrite) const {
     CSkinData* self = const_cast<CSkinData*>(this);
     std::error_code ec;
     if (!overwrite && fs::exists(path, ec)) {
@@ -447,8 +421,7 @@ int CSkinData::SaveCompiled(const char* path, bool overwrite) const
     return SKIN_OK;
 }
 
-std::string CSkinData::WriteSource(const char* imageFolder) const
-{
+std::string CSkinData::WriteSource(const char* imageFolder) const {
     std::string out = "; Quorvane skin source\n";
     for (const CSkinSection& s : sections) {
         out += "\n[" + s.name + "]\n";
@@ -467,8 +440,7 @@ std::string CSkinData::WriteSource(const char* imageFolder) const
     return out;
 }
 
-int CSkinData::Decompile(const char* path, bool overwrite) const
-{
+int CSkinData::Decompile(const char* path, bool overwrite) const {
     CSkinData* self = const_cast<CSkinData*>(this);
     if (!IsSupported()) {
         self->m_detail = "unsupported skin";
@@ -508,8 +480,7 @@ int CSkinData::Decompile(const char* path, bool overwrite) const
     return SKIN_OK;
 }
 
-int CSkinData::CheckReferences() const
-{
+int CSkinData::CheckReferences() const {
     CSkinData* self = const_cast<CSkinData*>(this);
     auto typeOf = [this](const std::string& name) -> std::string {
         const CSkinSection* s = FindSection(name.c_str());
@@ -543,8 +514,7 @@ int CSkinData::CheckReferences() const
     return SKIN_OK;
 }
 
-const CSkinSection* CSkinData::FindSection(const char* name) const
-{
+const CSkinSection* CSkinData::FindSection(const char* name) const {
     if (!name)
         return nullptr;
     for (const CSkinSection& s : sections)
@@ -553,8 +523,7 @@ const CSkinSection* CSkinData::FindSection(const char* name) const
     return nullptr;
 }
 
-const SKIN_IMAGE* CSkinData::FindImage(const char* name) const
-{
+const SKIN_IMAGE* CSkinData::FindImage(const char* name) const {
     if (!name)
         return nullptr;
     for (const SKIN_IMAGE& i : images)
@@ -563,16 +532,14 @@ const SKIN_IMAGE* CSkinData::FindImage(const char* name) const
     return nullptr;
 }
 
-const char* CSkinData::GetHeaderParam(const char* section, const char* key, const char* def) const
-{
+const char* CSkinData::GetHeaderParam(const char* section, const char* key, const char* def) const {
     const CSkinSection* s = FindSection(section);
     return s ? s->GetParam(key, def) : def;
 }
 
 // ----------------------------------------------------------------------------------------------
 
-bool CSkinData::IsHashedPassword(const std::string& value)
-{
+bool CSkinData::IsHashedPassword(const std::string& value) {
     // "sha256:" + 16 hex salt + ":" + 64 hex digest
     if (value.size() != 7 + 16 + 1 + 64 || value.compare(0, 7, "sha256:") != 0 || value[23] != ':')
         return false;
@@ -582,8 +549,7 @@ bool CSkinData::IsHashedPassword(const std::string& value)
     return true;
 }
 
-std::string CSkinData::HashPassword(const std::string& password)
-{
+std::string CSkinData::HashPassword(const std::string& password) {
     if (IsHashedPassword(password) || password.empty())
         return password;
     std::random_device rd;
@@ -593,8 +559,7 @@ std::string CSkinData::HashPassword(const std::string& password)
     return "sha256:" + std::string(salt) + ":" + VistrelSha256Hex(input.data(), input.size());
 }
 
-BOOL CSkinData::CheckPassword(const char* candidate) const
-{
+BOOL CSkinData::CheckPassword(const char* candidate) const {
     const char* stored = GetHeaderParam("Global", "Password", "");
     if (!stored || !*stored)
         return TRUE;
@@ -608,8 +573,7 @@ BOOL CSkinData::CheckPassword(const char* candidate) const
     return VistrelSha256Hex(input.data(), input.size()) == s.substr(24) ? TRUE : FALSE;
 }
 
-SKIN_IMAGE_TYPE CSkinData::GetImageType(const BYTE* d, size_t n, int* width, int* height)
-{
+SKIN_IMAGE_TYPE CSkinData::GetImageType(const BYTE* d, size_t n, int* width, int* height) {
     static const BYTE png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     long w = 0, h = 0;
     SKIN_IMAGE_TYPE type = SKIN_IMAGE_UNKNOWN;
@@ -633,8 +597,7 @@ SKIN_IMAGE_TYPE CSkinData::GetImageType(const BYTE* d, size_t n, int* width, int
     return type;
 }
 
-uint32_t CSkinData::Crc32(const BYTE* data, size_t length)
-{
+uint32_t CSkinData::Crc32(const BYTE* data, size_t length) {
     static uint32_t table[256];
     static bool ready = false;
     if (!ready) {
@@ -654,8 +617,7 @@ uint32_t CSkinData::Crc32(const BYTE* data, size_t length)
 
 // ----------------------------------------------------------------------------------------------
 
-BOOL SkinParseColor(const char* text, DWORD* color)
-{
+BOOL SkinParseColor(const char* text, DWORD* color) {
     if (!text)
         return FALSE;
     std::string s = Trim(text);
@@ -664,7 +626,10 @@ BOOL SkinParseColor(const char* text, DWORD* color)
             return false;
         DWORD x = 0;
         for (char c : h) {
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
             if (d < 0)
                 return false;
             x = x * 16 + (DWORD)d;
@@ -678,15 +643,15 @@ BOOL SkinParseColor(const char* text, DWORD* color)
         *color = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
         return TRUE;
     }
-    if (s.size() >= 2 && s.size() <= 7 && (s.back() == 'h' || s.back() == 'H') && hexValue(s.substr(0, s.size() - 1), &v)) {
+    if (s.size() >= 2 && s.size() <= 7 && (s.back() == 'h' || s.back() == 'H') &&
+        hexValue(s.substr(0, s.size() - 1), &v)) {
         *color = v & 0xFFFFFF;
         return TRUE;
     }
     return FALSE;
 }
 
-int SkinParseInts(const char* text, int* values, int maxCount)
-{
+int SkinParseInts(const char* text, int* values, int maxCount) {
     if (!text)
         return 0;
     int count = 0;
@@ -707,7 +672,10 @@ int SkinParseInts(const char* text, int* values, int maxCount)
         int64_t v = 0;
         bool ok = true;
         for (char c : s) {
-            int d = (c >= '0' && c <= '9') ? c - '0' : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10 : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            int d = (c >= '0' && c <= '9')          ? c - '0'
+                    : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                    : -1;
             if (d < 0) {
                 ok = false;
                 break;
@@ -725,8 +693,7 @@ int SkinParseInts(const char* text, int* values, int maxCount)
     return count;
 }
 
-std::vector<std::string> SkinSplitList(const char* text)
-{
+std::vector<std::string> SkinSplitList(const char* text) {
     std::vector<std::string> out;
     if (!text)
         return out;

@@ -114,8 +114,7 @@ public:
     static SKIN_IMAGE_TYPE GetImageType(const BYTE* data, size_t length, int* width = nullptr, int* height = nullptr);
     static uint32_t Crc32(const BYTE* data, size_t length);
 
-    bool operator==(const CSkinData& other) const
-    {
+    bool operator==(const CSkinData& other) const {
         return m_version == other.m_version && sections == other.sections && images == other.images;
     }
 

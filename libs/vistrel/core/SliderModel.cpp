@@ -5,8 +5,7 @@
 
 CSliderModel::CSliderModel() : m_min(0), m_max(100), m_pos(0), m_step(1), m_page(0) {}
 
-void CSliderModel::SetRange(int minimum, int maximum)
-{
+void CSliderModel::SetRange(int minimum, int maximum) {
     if (minimum > maximum) {
         int t = minimum;
         minimum = maximum;
@@ -17,26 +16,27 @@ void CSliderModel::SetRange(int minimum, int maximum)
     SetPos(m_pos);
 }
 
-int CSliderModel::SetPos(int pos)
-{
+int CSliderModel::SetPos(int pos) {
     m_pos = pos < m_min ? m_min : (pos > m_max ? m_max : pos);
     return m_pos;
 }
 
-void CSliderModel::SetStep(int step) { m_step = step > 0 ? step : 1; }
+void CSliderModel::SetStep(int step) {
+    m_step = step > 0 ? step : 1;
+}
 
-void CSliderModel::SetPage(int page) { m_page = page > 0 ? page : 0; }
+void CSliderModel::SetPage(int page) {
+    m_page = page > 0 ? page : 0;
+}
 
-int CSliderModel::GetPage() const
-{
+int CSliderModel::GetPage() const {
     if (m_page > 0)
         return m_page;
     int64_t page = ((int64_t)m_max - m_min) / 10;
     return page > 0 ? (int)(page > INT32_MAX ? INT32_MAX : page) : 1;
 }
 
-static int MoveClamped(int pos, int64_t delta, int minimum, int maximum)
-{
+static int MoveClamped(int pos, int64_t delta, int minimum, int maximum) {
     int64_t p = (int64_t)pos + delta;
     if (p < minimum)
         p = minimum;
@@ -45,22 +45,19 @@ static int MoveClamped(int pos, int64_t delta, int minimum, int maximum)
     return (int)p;
 }
 
-BOOL CSliderModel::StepBy(int steps)
-{
+BOOL CSliderModel::StepBy(int steps) {
     int old = m_pos;
     m_pos = MoveClamped(m_pos, (int64_t)steps * m_step, m_min, m_max);
     return m_pos != old;
 }
 
-BOOL CSliderModel::PageBy(int pages)
-{
+BOOL CSliderModel::PageBy(int pages) {
     int old = m_pos;
     m_pos = MoveClamped(m_pos, (int64_t)pages * GetPage(), m_min, m_max);
     return m_pos != old;
 }
 
-int CSliderModel::PosFromOffset(int offset, int trackLength) const
-{
+int CSliderModel::PosFromOffset(int offset, int trackLength) const {
     if (trackLength <= 1 || offset <= 0)
         return m_min;
     if (offset >= trackLength - 1)
@@ -70,8 +67,7 @@ int CSliderModel::PosFromOffset(int offset, int trackLength) const
     return MoveClamped(0, (int64_t)std::llround(pos), m_min, m_max);
 }
 
-int CSliderModel::OffsetFromPos(int pos, int trackLength) const
-{
+int CSliderModel::OffsetFromPos(int pos, int trackLength) const {
     if (trackLength <= 1 || m_max == m_min)
         return 0;
     if (pos <= m_min)
@@ -82,8 +78,7 @@ int CSliderModel::OffsetFromPos(int pos, int trackLength) const
     return (int)std::llround(f * (trackLength - 1));
 }
 
-double CSliderModel::GetFraction() const
-{
+double CSliderModel::GetFraction() const {
     if (m_max == m_min)
         return 0.0;
     return ((double)m_pos - m_min) / ((double)m_max - m_min);

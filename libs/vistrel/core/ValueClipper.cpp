@@ -1,7 +1,6 @@
 #include "ValueClipper.h"
 
-DWORD CValueClipper::ClipDWORD(DWORD value, DWORD minimum, DWORD maximum)
-{
+DWORD CValueClipper::ClipDWORD(DWORD value, DWORD minimum, DWORD maximum) {
     if (value < minimum)
         return minimum;
     if (value > maximum)
@@ -9,8 +8,7 @@ DWORD CValueClipper::ClipDWORD(DWORD value, DWORD minimum, DWORD maximum)
     return value;
 }
 
-int CValueClipper::ClipInt(int value, int minimum, int maximum)
-{
+int CValueClipper::ClipInt(int value, int minimum, int maximum) {
     if (value < minimum)
         return minimum;
     if (value > maximum)
@@ -18,8 +16,7 @@ int CValueClipper::ClipInt(int value, int minimum, int maximum)
     return value;
 }
 
-float CValueClipper::ClipFloat(float value, float minimum, float maximum)
-{
+float CValueClipper::ClipFloat(float value, float minimum, float maximum) {
     if (!(value >= minimum)) // also catches NaN
         return minimum;
     if (value > maximum)

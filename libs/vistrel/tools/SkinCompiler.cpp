@@ -7,23 +7,30 @@
 #include <cstdio>
 #include <cstring>
 
-static const char* ResultText(int r)
-{
+static const char* ResultText(int r) {
     switch (r) {
-    case SKIN_ERR_OPEN: return "cannot read";
-    case SKIN_ERR_FORMAT: return "not a skin file";
-    case SKIN_ERR_CORRUPT: return "damaged compiled skin";
-    case SKIN_ERR_SYNTAX: return "syntax error";
-    case SKIN_ERR_IMAGE: return "image missing or not PNG/BMP";
-    case SKIN_ERR_REFERENCE: return "unknown reference";
-    case SKIN_ERR_EXISTS: return "output exists";
-    case SKIN_ERR_WRITE: return "cannot write";
-    default: return "failed";
+    case SKIN_ERR_OPEN:
+        return "cannot read";
+    case SKIN_ERR_FORMAT:
+        return "not a skin file";
+    case SKIN_ERR_CORRUPT:
+        return "damaged compiled skin";
+    case SKIN_ERR_SYNTAX:
+        return "syntax error";
+    case SKIN_ERR_IMAGE:
+        return "image missing or not PNG/BMP";
+    case SKIN_ERR_REFERENCE:
+        return "unknown reference";
+    case SKIN_ERR_EXISTS:
+        return "output exists";
+    case SKIN_ERR_WRITE:
+        return "cannot write";
+    default:
+        return "failed";
     }
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bool decompile = argc == 4 && strcmp(argv[1], "-d") == 0;
     if (argc != 3 && !decompile) {
         fprintf(stderr, "usage: skinc <source.uxf> <output.usf>\n       skinc -d <skin.usf> <output.uxf>\n");

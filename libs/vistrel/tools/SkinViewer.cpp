@@ -11,14 +11,12 @@
 
 namespace {
 
-void SetText(CSkinnedWnd& w, const char* name, const char* text)
-{
+void SetText(CSkinnedWnd& w, const char* name, const char* text) {
     if (CSkinnedText* t = w.GetText(name))
         t->SetText(text);
 }
 
-void FillDemo(CSkinnedWnd& w)
-{
+void FillDemo(CSkinnedWnd& w) {
     const char* gpus[] = {"RTX 4080", "RX 7900", "Arc A770", "GPU 4"};
     for (int i = 0; i < 4; ++i) {
         char name[32];
@@ -47,7 +45,8 @@ void FillDemo(CSkinnedWnd& w)
     for (const char* b : {"BUTTON_SYNC", "BUTTON_LINK", "BUTTON_LINK_THERMAL", "BUTTON_PROFILE2", "BUTTON_STARTUP"})
         if (CSkinnedButton* btn = w.GetButton(b))
             btn->Press(TRUE);
-    for (const char* b : {"BUTTON_PROFILE6", "BUTTON_PROFILE7", "BUTTON_PROFILE8", "BUTTON_PROFILE9", "BUTTON_PROFILE0"})
+    for (const char* b :
+         {"BUTTON_PROFILE6", "BUTTON_PROFILE7", "BUTTON_PROFILE8", "BUTTON_PROFILE9", "BUTTON_PROFILE0"})
         if (CSkinnedButton* btn = w.GetButton(b))
             btn->Enable(FALSE);
     if (CSkinnedButton* btn = w.GetButton("BUTTON_FAN_AUTO"))
@@ -57,11 +56,16 @@ void FillDemo(CSkinnedWnd& w)
         const char* text;
         int pos;
         bool enabled;
-    } rows[] = {{"SLIDER_POWER_LIMIT", "TEXT_POWER_LIMIT", 115, true},   {"SLIDER_THERMAL_LIMIT", "TEXT_THERMAL_LIMIT", 87, true},
-                {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", 1905, true},        {"SLIDER_SHADER_CLK", "TEXT_SHADER_CLK", 3810, true},
-                {"SLIDER_MEM_CLK", "TEXT_MEM_CLK", 7400, true},          {"SLIDER_CORE_VOLTAGE", "TEXT_CORE_VOLTAGE", 35, true},
-                {"SLIDER_MEMORY_VOLTAGE", "TEXT_MEMORY_VOLTAGE", 1350, false}, {"SLIDER_AUX_VOLTAGE", "TEXT_AUX_VOLTAGE", 950, false},
-                {"SLIDER_AUX2_VOLTAGE", "TEXT_AUX2_VOLTAGE", 950, false}, {"SLIDER_FAN_SPEED", "TEXT_FAN_SPEED", 55, true}};
+    } rows[] = {{"SLIDER_POWER_LIMIT", "TEXT_POWER_LIMIT", 115, true},
+                {"SLIDER_THERMAL_LIMIT", "TEXT_THERMAL_LIMIT", 87, true},
+                {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", 1905, true},
+                {"SLIDER_SHADER_CLK", "TEXT_SHADER_CLK", 3810, true},
+                {"SLIDER_MEM_CLK", "TEXT_MEM_CLK", 7400, true},
+                {"SLIDER_CORE_VOLTAGE", "TEXT_CORE_VOLTAGE", 35, true},
+                {"SLIDER_MEMORY_VOLTAGE", "TEXT_MEMORY_VOLTAGE", 1350, false},
+                {"SLIDER_AUX_VOLTAGE", "TEXT_AUX_VOLTAGE", 950, false},
+                {"SLIDER_AUX2_VOLTAGE", "TEXT_AUX2_VOLTAGE", 950, false},
+                {"SLIDER_FAN_SPEED", "TEXT_FAN_SPEED", 55, true}};
     for (auto& r : rows) {
         CSkinnedSlider* s = w.GetSlider(r.slider);
         CSkinnedText* t = w.GetText(r.text);
@@ -80,16 +84,19 @@ void FillDemo(CSkinnedWnd& w)
     SetText(w, "TEXT_DRIVER", "Driver 551.86  |  Quorvane 1.0.0");
     SetText(w, "TEXT_MON_CORE_CLK", "1905 MHz");
     SetText(w, "TEXT_MON_MEMORY_CLK", "7400 MHz");
-    SetText(w, "TEXT_MON_T_CORE", "64 \xb0" "C");
-    SetText(w, "TEXT_MON_T_MEM", "58 \xb0" "C");
+    SetText(w, "TEXT_MON_T_CORE",
+            "64 \xb0"
+            "C");
+    SetText(w, "TEXT_MON_T_MEM",
+            "58 \xb0"
+            "C");
     SetText(w, "TEXT_MON_CORE_VOLTAGE", "1050 mV");
     SetText(w, "TEXT_MON_FRAMERATE", "144 FPS");
 }
 
 class CViewerWnd : public CSkinnedWnd {
 public:
-    LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override
-    {
+    LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         if (uMsg == WM_DESTROY)
             PostQuitMessage(0);
         return CSkinnedWnd::WindowProc(uMsg, wParam, lParam);
@@ -98,8 +105,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: skinview <skin> [window] [/seconds:N] [/scale:P] [/bmp:file] [/demo] [/layered:A]\n");
         return 2;

@@ -3,15 +3,14 @@
 #include "GdiHandles.h"
 #include "GdiPlusInit.h"
 
+#include "GdiPlusHeaders.h"
 #include <cstdio>
 #include <cstring>
-#include "GdiPlusHeaders.h"
 #include <vector>
 
 namespace {
 
-bool ReadWholeFile(LPCSTR path, std::vector<BYTE>* out)
-{
+bool ReadWholeFile(LPCSTR path, std::vector<BYTE>* out) {
     HandleHolder h(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL));
     if (!h.IsValid())
         return false;
@@ -27,10 +26,11 @@ bool ReadWholeFile(LPCSTR path, std::vector<BYTE>* out)
 
 CDIB::CDIB() : m_hBitmap(NULL), m_lpBits(NULL), m_nWidth(0), m_nHeight(0), m_nDepth(0), m_nStride(0) {}
 
-CDIB::~CDIB() { Destroy(); }
+CDIB::~CDIB() {
+    Destroy();
+}
 
-void CDIB::Destroy()
-{
+void CDIB::Destroy() {
     if (m_hBitmap)
         DeleteObject(m_hBitmap);
     m_hBitmap = NULL;
@@ -38,10 +38,10 @@ void CDIB::Destroy()
     m_nWidth = m_nHeight = m_nDepth = m_nStride = 0;
 }
 
-BOOL CDIB::Create(int nWidth, int nHeight, int nDepth)
-{
+BOOL CDIB::Create(int nWidth, int nHeight, int nDepth) {
     Destroy();
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > 16384 || nHeight > 16384 || (nDepth != 8 && nDepth != 24 && nDepth != 32))
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > 16384 || nHeight > 16384 ||
+        (nDepth != 8 && nDepth != 24 && nDepth != 32))
         return FALSE;
     struct {
         BITMAPINFOHEADER h;
@@ -76,16 +76,14 @@ BOOL CDIB::Create(int nWidth, int nHeight, int nDepth)
     return TRUE;
 }
 
-BOOL CDIB::LoadImageA(LPCSTR lpPath)
-{
+BOOL CDIB::LoadImageA(LPCSTR lpPath) {
     std::vector<BYTE> data;
     if (!lpPath || !ReadWholeFile(lpPath, &data))
         return FALSE;
     return LoadImageFromMemory(data.data(), (DWORD)data.size());
 }
 
-BOOL CDIB::LoadImageFromMemory(const BYTE* d, DWORD n)
-{
+BOOL CDIB::LoadImageFromMemory(const BYTE* d, DWORD n) {
     if (!d || n < 26)
         return FALSE;
     if (d[0] == 'B' && d[1] == 'M') {
@@ -105,7 +103,8 @@ BOOL CDIB::LoadImageFromMemory(const BYTE* d, DWORD n)
                     return FALSE;
                 DWORD stride = ((DWORD)w * bpp + 31) / 32 * 4;
                 DWORD palCount = bpp == 8 ? (ih.biClrUsed ? ih.biClrUsed : 256) : 0;
-                DWORD palOffset = (DWORD)sizeof(fh) + ih.biSize + (ih.biCompression == BI_BITFIELDS && ih.biSize == 40 ? 12 : 0);
+                DWORD palOffset =
+                    (DWORD)sizeof(fh) + ih.biSize + (ih.biCompression == BI_BITFIELDS && ih.biSize == 40 ? 12 : 0);
                 if (palCount > 256 || palOffset + palCount * 4 > n || fh.bfOffBits > n ||
                     (unsigned long long)fh.bfOffBits + (unsigned long long)stride * h > n)
                     return FALSE;
@@ -159,7 +158,8 @@ BOOL CDIB::LoadImageFromMemory(const BYTE* d, DWORD n)
             bool alpha = (bmp.GetPixelFormat() & PixelFormatAlpha) != 0;
             Gdiplus::Rect rc(0, 0, w, h);
             Gdiplus::BitmapData bd;
-            if (Create(w, h, 32) && bmp.LockBits(&rc, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &bd) == Gdiplus::Ok) {
+            if (Create(w, h, 32) &&
+                bmp.LockBits(&rc, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &bd) == Gdiplus::Ok) {
                 for (int y = 0; y < h; ++y)
                     memcpy(m_lpBits + y * m_nStride, (BYTE*)bd.Scan0 + y * bd.Stride, (size_t)w * 4);
                 bmp.UnlockBits(&bd);
@@ -175,16 +175,14 @@ BOOL CDIB::LoadImageFromMemory(const BYTE* d, DWORD n)
     return ok;
 }
 
-BOOL CDIB::LoadDIB(LPCSTR lpPath)
-{
+BOOL CDIB::LoadDIB(LPCSTR lpPath) {
     std::vector<BYTE> data;
     if (!lpPath || !ReadWholeFile(lpPath, &data) || data.size() < 2 || data[0] != 'B' || data[1] != 'M')
         return FALSE;
     return LoadImageFromMemory(data.data(), (DWORD)data.size());
 }
 
-BOOL CDIB::SaveDIB(LPCSTR lpPath) const
-{
+BOOL CDIB::SaveDIB(LPCSTR lpPath) const {
     if (!IsValid() || !lpPath)
         return FALSE;
     DWORD palSize = m_nDepth == 8 ? 256 * 4 : 0;
@@ -209,7 +207,8 @@ BOOL CDIB::SaveDIB(LPCSTR lpPath) const
         q[0] = q[1] = q[2] = (BYTE)i;
     }
     for (int y = 0; y < m_nHeight; ++y)
-        memcpy(out.data() + fh.bfOffBits + (DWORD)(m_nHeight - 1 - y) * m_nStride, m_lpBits + (DWORD)y * m_nStride, m_nStride);
+        memcpy(out.data() + fh.bfOffBits + (DWORD)(m_nHeight - 1 - y) * m_nStride, m_lpBits + (DWORD)y * m_nStride,
+               m_nStride);
     HandleHolder h(CreateFileA(lpPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
     if (!h.IsValid())
         return FALSE;
@@ -221,8 +220,7 @@ BOOL CDIB::SaveDIB(LPCSTR lpPath) const
     return ok;
 }
 
-BOOL CDIB::Capture(HDC hDC, int x, int y, int nWidth, int nHeight)
-{
+BOOL CDIB::Capture(HDC hDC, int x, int y, int nWidth, int nHeight) {
     if (!hDC || !Create(nWidth, nHeight, 32))
         return FALSE;
     MemoryDC mem(hDC);
@@ -235,10 +233,11 @@ BOOL CDIB::Capture(HDC hDC, int x, int y, int nWidth, int nHeight)
     return TRUE;
 }
 
-BOOL CDIB::Blt(HDC hDC, int x, int y) const { return Blt(hDC, x, y, m_nWidth, m_nHeight); }
+BOOL CDIB::Blt(HDC hDC, int x, int y) const {
+    return Blt(hDC, x, y, m_nWidth, m_nHeight);
+}
 
-BOOL CDIB::Blt(HDC hDC, int x, int y, int nWidth, int nHeight) const
-{
+BOOL CDIB::Blt(HDC hDC, int x, int y, int nWidth, int nHeight) const {
     if (!IsValid() || !hDC)
         return FALSE;
     MemoryDC mem(hDC);
@@ -252,11 +251,12 @@ BOOL CDIB::Blt(HDC hDC, int x, int y, int nWidth, int nHeight) const
     return ok;
 }
 
-BOOL CDIB::AlphaBlt(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE constAlpha, BOOL bUseAlpha, const CDIB* pMask) const
-{
+BOOL CDIB::AlphaBlt(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE constAlpha, BOOL bUseAlpha,
+                    const CDIB* pMask) const {
     if (!IsValid() || !hDC)
         return FALSE;
-    if (pMask && (!pMask->IsValid() || pMask->m_nWidth != m_nWidth || pMask->m_nHeight != m_nHeight || pMask->m_nDepth != 8))
+    if (pMask &&
+        (!pMask->IsValid() || pMask->m_nWidth != m_nWidth || pMask->m_nHeight != m_nHeight || pMask->m_nDepth != 8))
         return FALSE;
     CDIB tmp;
     if (!tmp.CopyDIB(this) || !tmp.ConvertToTrueColor())
@@ -281,8 +281,7 @@ BOOL CDIB::AlphaBlt(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE constAl
     return AlphaBlend(hDC, x, y, nWidth, nHeight, mem.Get(), 0, 0, m_nWidth, m_nHeight, bf);
 }
 
-BOOL CDIB::HasAlpha() const
-{
+BOOL CDIB::HasAlpha() const {
     if (!IsValid() || m_nDepth != 32)
         return FALSE;
     for (DWORD i = 3; i < GetSizeB(); i += 4)
@@ -291,8 +290,7 @@ BOOL CDIB::HasAlpha() const
     return FALSE;
 }
 
-BOOL CDIB::ConvertToTrueColor()
-{
+BOOL CDIB::ConvertToTrueColor() {
     if (!IsValid())
         return FALSE;
     if (m_nDepth == 32) {
@@ -327,8 +325,7 @@ BOOL CDIB::ConvertToTrueColor()
     return TRUE;
 }
 
-BOOL CDIB::ExtractAlpha(CDIB* pMask) const
-{
+BOOL CDIB::ExtractAlpha(CDIB* pMask) const {
     if (!IsValid() || !pMask || m_nDepth != 32 || pMask == this || !pMask->Create(m_nWidth, m_nHeight, 8))
         return FALSE;
     for (int y = 0; y < m_nHeight; ++y)
@@ -337,8 +334,7 @@ BOOL CDIB::ExtractAlpha(CDIB* pMask) const
     return TRUE;
 }
 
-BOOL CDIB::CopyDIB(const CDIB* pSource)
-{
+BOOL CDIB::CopyDIB(const CDIB* pSource) {
     if (!pSource || pSource == this || !pSource->IsValid())
         return FALSE;
     if (!Create(pSource->m_nWidth, pSource->m_nHeight, pSource->m_nDepth))
@@ -347,8 +343,7 @@ BOOL CDIB::CopyDIB(const CDIB* pSource)
     return TRUE;
 }
 
-BOOL CDIB::StretchFrom(const CDIB* pSource, int nWidth, int nHeight)
-{
+BOOL CDIB::StretchFrom(const CDIB* pSource, int nWidth, int nHeight) {
     if (!pSource || pSource == this || !pSource->IsValid())
         return FALSE;
     CDIB src;

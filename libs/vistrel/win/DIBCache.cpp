@@ -14,32 +14,37 @@ typedef std::map<std::string, std::unique_ptr<CDIB>> Entries;
 
 CDIBCache::CDIBCache() : m_pEntries(new Entries) {}
 
-CDIBCache::~CDIBCache() { delete m_pEntries; }
+CDIBCache::~CDIBCache() {
+    delete m_pEntries;
+}
 
-CDIB* CDIBCache::Get(LPCSTR lpName) const
-{
+CDIB* CDIBCache::Get(LPCSTR lpName) const {
     if (!lpName)
         return NULL;
     auto it = m_pEntries->find(lpName);
     return it == m_pEntries->end() ? NULL : it->second.get();
 }
 
-CDIB* CDIBCache::Add(LPCSTR lpName, CDIB* pDIB)
-{
+CDIB* CDIBCache::Add(LPCSTR lpName, CDIB* pDIB) {
     if (!lpName || !pDIB)
         return NULL;
     (*m_pEntries)[lpName].reset(pDIB);
     return pDIB;
 }
 
-BOOL CDIBCache::Remove(LPCSTR lpName) { return lpName && m_pEntries->erase(lpName) > 0; }
+BOOL CDIBCache::Remove(LPCSTR lpName) {
+    return lpName && m_pEntries->erase(lpName) > 0;
+}
 
-void CDIBCache::Flush() { m_pEntries->clear(); }
+void CDIBCache::Flush() {
+    m_pEntries->clear();
+}
 
-int CDIBCache::GetCount() const { return (int)m_pEntries->size(); }
+int CDIBCache::GetCount() const {
+    return (int)m_pEntries->size();
+}
 
-BOOL CDIBCache::Save(LPCSTR lpPath) const
-{
+BOOL CDIBCache::Save(LPCSTR lpPath) const {
     if (!lpPath)
         return FALSE;
     std::vector<BYTE> out(kMagic, kMagic + 8);
@@ -77,8 +82,7 @@ BOOL CDIBCache::Save(LPCSTR lpPath) const
     return ok;
 }
 
-BOOL CDIBCache::Load(LPCSTR lpPath)
-{
+BOOL CDIBCache::Load(LPCSTR lpPath) {
     if (!lpPath)
         return FALSE;
     HandleHolder h(CreateFileA(lpPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL));

@@ -10,8 +10,7 @@ public:
     HandleHolder& operator=(const HandleHolder&) = delete;
     bool IsValid() const { return m_h != NULL && m_h != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return m_h; }
-    void Reset()
-    {
+    void Reset() {
         if (IsValid())
             CloseHandle(m_h);
         m_h = NULL;
@@ -24,8 +23,7 @@ private:
 class MemoryDC {
 public:
     explicit MemoryDC(HDC hCompatible) : m_h(CreateCompatibleDC(hCompatible)) {}
-    ~MemoryDC()
-    {
+    ~MemoryDC() {
         if (m_h)
             DeleteDC(m_h);
     }
@@ -41,8 +39,7 @@ private:
 class SelectHolder {
 public:
     SelectHolder(HDC hDC, HGDIOBJ obj) : m_hDC(hDC), m_old(obj ? SelectObject(hDC, obj) : NULL) {}
-    ~SelectHolder()
-    {
+    ~SelectHolder() {
         if (m_old)
             SelectObject(m_hDC, m_old);
     }
@@ -57,8 +54,7 @@ private:
 class GdiObject {
 public:
     explicit GdiObject(HGDIOBJ h = NULL) : m_h(h) {}
-    ~GdiObject()
-    {
+    ~GdiObject() {
         if (m_h)
             DeleteObject(m_h);
     }
@@ -73,8 +69,7 @@ private:
 class WindowDC {
 public:
     explicit WindowDC(HWND hWnd) : m_hWnd(hWnd), m_h(GetDC(hWnd)) {}
-    ~WindowDC()
-    {
+    ~WindowDC() {
         if (m_h)
             ReleaseDC(m_hWnd, m_h);
     }

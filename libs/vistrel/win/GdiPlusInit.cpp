@@ -1,11 +1,10 @@
 #include "GdiPlusInit.h"
 
-#include <windows.h>
 #include "GdiPlusHeaders.h"
 #include <mutex>
+#include <windows.h>
 
-bool VistrelGdiPlusReady()
-{
+bool VistrelGdiPlusReady() {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] {

@@ -5,17 +5,17 @@
 
 CMMTimer::CMMTimer() : m_uTimerID(0), m_uPeriod(0), m_uResolution(0), m_hWnd(NULL), m_uMsg(0), m_uID(0) {}
 
-CMMTimer::~CMMTimer() { Kill(); }
+CMMTimer::~CMMTimer() {
+    Kill();
+}
 
 // Multimedia timer thread: only posts.
-void CALLBACK CMMTimer::TimerProc(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR)
-{
+void CALLBACK CMMTimer::TimerProc(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
     CMMTimer* self = (CMMTimer*)dwUser;
     PostMessageA(self->m_hWnd, self->m_uMsg, (WPARAM)self->m_uID, 0);
 }
 
-BOOL CMMTimer::Create(UINT uPeriodMs, UINT uResolution, HWND hWnd, UINT uMsg, UINT_PTR uID)
-{
+BOOL CMMTimer::Create(UINT uPeriodMs, UINT uResolution, HWND hWnd, UINT uMsg, UINT_PTR uID) {
     Kill();
     if (uPeriodMs == 0 || !hWnd)
         return FALSE;
@@ -37,8 +37,7 @@ BOOL CMMTimer::Create(UINT uPeriodMs, UINT uResolution, HWND hWnd, UINT uMsg, UI
     return TRUE;
 }
 
-void CMMTimer::Kill()
-{
+void CMMTimer::Kill() {
     if (!m_uTimerID)
         return;
     // Synchronous kill: no callback runs after this returns, so the object may go away.
@@ -49,10 +48,11 @@ void CMMTimer::Kill()
     m_uPeriod = 0;
 }
 
-BOOL CMMTimer::IsActive() const { return m_uTimerID != 0; }
+BOOL CMMTimer::IsActive() const {
+    return m_uTimerID != 0;
+}
 
-int CMMTimer::EatMessages()
-{
+int CMMTimer::EatMessages() {
     if (!m_hWnd)
         return 0;
     // PeekMessage cannot filter on wParam: take every queued message of this kind, keep ours

@@ -4,30 +4,37 @@
 
 static BOOL g_bGdiPlus = TRUE;
 
-const char* SKIN_CONTROL_DESC::GetParam(const char* key, const char* def) const
-{
+const char* SKIN_CONTROL_DESC::GetParam(const char* key, const char* def) const {
     return pSection ? pSection->GetParam(key, def) : def;
 }
 
-int SKIN_CONTROL_DESC::GetIntParam(const char* key, int def) const
-{
+int SKIN_CONTROL_DESC::GetIntParam(const char* key, int def) const {
     return pSection ? pSection->GetIntParam(key, def) : def;
 }
 
 CSkin::CSkin() : m_hWnd(NULL), m_fingerprint(0) {}
 
-CSkin::~CSkin() { Uninit(); }
+CSkin::~CSkin() {
+    Uninit();
+}
 
-void CSkin::SetPath(LPCSTR lpPath) { m_path = lpPath ? lpPath : ""; }
+void CSkin::SetPath(LPCSTR lpPath) {
+    m_path = lpPath ? lpPath : "";
+}
 
-LPCSTR CSkin::GetPath() const { return m_path.c_str(); }
+LPCSTR CSkin::GetPath() const {
+    return m_path.c_str();
+}
 
-void CSkin::SetWnd(HWND hWnd) { m_hWnd = hWnd; }
+void CSkin::SetWnd(HWND hWnd) {
+    m_hWnd = hWnd;
+}
 
-HWND CSkin::GetWnd() const { return m_hWnd; }
+HWND CSkin::GetWnd() const {
+    return m_hWnd;
+}
 
-std::string CSkin::ResolvePath(LPCSTR lpFile) const
-{
+std::string CSkin::ResolvePath(LPCSTR lpFile) const {
     std::string file = lpFile ? lpFile : "";
     bool absolute = (file.size() > 1 && file[1] == ':') || (!file.empty() && (file[0] == '\\' || file[0] == '/'));
     if (absolute || m_path.empty())
@@ -38,8 +45,7 @@ std::string CSkin::ResolvePath(LPCSTR lpFile) const
     return path + file;
 }
 
-BOOL CSkin::Load(LPCSTR lpFile)
-{
+BOOL CSkin::Load(LPCSTR lpFile) {
     m_error.clear();
     std::string path = ResolvePath(lpFile);
     CSkinData data;
@@ -60,33 +66,38 @@ BOOL CSkin::Load(LPCSTR lpFile)
     return TRUE;
 }
 
-BOOL CSkin::IsSupportedFormat() const { return m_data.IsSupported(); }
+BOOL CSkin::IsSupportedFormat() const {
+    return m_data.IsSupported();
+}
 
-BOOL CSkin::IsLoaded() const { return m_data.IsLoaded(); }
+BOOL CSkin::IsLoaded() const {
+    return m_data.IsLoaded();
+}
 
-LPCSTR CSkin::GetFileName() const { return m_fileName.c_str(); }
+LPCSTR CSkin::GetFileName() const {
+    return m_fileName.c_str();
+}
 
-void CSkin::Uninit()
-{
+void CSkin::Uninit() {
     m_data.Clear();
     m_fileName.clear();
     m_fingerprint = 0;
 }
 
-BOOL CSkin::LoadImage(LPCSTR lpName, CDIB* pDIB) const
-{
+BOOL CSkin::LoadImage(LPCSTR lpName, CDIB* pDIB) const {
     const SKIN_IMAGE* img = m_data.FindImage(lpName);
     return img && pDIB && pDIB->LoadImageFromMemory(img->data.data(), (DWORD)img->data.size());
 }
 
-BOOL CSkin::Compile(LPCSTR lpFile, DWORD dwMode)
-{
+BOOL CSkin::Compile(LPCSTR lpFile, DWORD dwMode) {
     m_error.clear();
     std::string source = ResolvePath(lpFile);
     size_t slash = source.find_last_of("\\/");
     size_t dot = source.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         source += ".uxf";
+    else if (_stricmp(source.c_str() + dot, ".usf") == 0) // "compile default.usf" means its source
+        source = source.substr(0, dot) + ".uxf";
     std::string target = source.substr(0, source.find_last_of('.')) + ".usf";
     CSkinData data;
     int r = data.LoadSource(source.c_str());
@@ -103,8 +114,7 @@ BOOL CSkin::Compile(LPCSTR lpFile, DWORD dwMode)
     return TRUE;
 }
 
-BOOL CSkin::Decompile(DWORD dwFlags)
-{
+BOOL CSkin::Decompile(DWORD dwFlags) {
     m_error.clear();
     if (!m_data.IsSupported() || m_fileName.empty())
         return FALSE;
@@ -124,19 +134,22 @@ BOOL CSkin::Decompile(DWORD dwFlags)
     return TRUE;
 }
 
-LPCSTR CSkin::GetAdditionalError() const { return m_error.c_str(); }
+LPCSTR CSkin::GetAdditionalError() const {
+    return m_error.c_str();
+}
 
-BOOL CSkin::CheckPassword(LPCSTR lpPassword) const { return m_data.CheckPassword(lpPassword); }
+BOOL CSkin::CheckPassword(LPCSTR lpPassword) const {
+    return m_data.CheckPassword(lpPassword);
+}
 
-DWORD CSkin::GetControlType(LPCSTR t)
-{
+DWORD CSkin::GetControlType(LPCSTR t) {
     static const struct {
         const char* name;
         DWORD type;
-    } types[] = {{"Window", SKIN_CONTROL_WINDOW},   {"Slider", SKIN_CONTROL_SLIDER},
-                 {"Text", SKIN_CONTROL_TEXT},       {"Button", SKIN_CONTROL_BUTTON},
+    } types[] = {{"Window", SKIN_CONTROL_WINDOW},       {"Slider", SKIN_CONTROL_SLIDER},
+                 {"Text", SKIN_CONTROL_TEXT},           {"Button", SKIN_CONTROL_BUTTON},
                  {"Indicator", SKIN_CONTROL_INDICATOR}, {"IndicatorSource", SKIN_CONTROL_INDICATOR_SOURCE},
-                 {"Site", SKIN_CONTROL_SITE},       {"Placeholder", SKIN_CONTROL_PLACEHOLDER},
+                 {"Site", SKIN_CONTROL_SITE},           {"Placeholder", SKIN_CONTROL_PLACEHOLDER},
                  {"Image", SKIN_CONTROL_IMAGE}};
     if (!t)
         return SKIN_CONTROL_UNKNOWN;
@@ -146,8 +159,7 @@ DWORD CSkin::GetControlType(LPCSTR t)
     return SKIN_CONTROL_UNKNOWN;
 }
 
-BOOL CSkin::ReadControlDesc(LPCSTR lpName, SKIN_CONTROL_DESC* pDesc) const
-{
+BOOL CSkin::ReadControlDesc(LPCSTR lpName, SKIN_CONTROL_DESC* pDesc) const {
     if (!pDesc || !m_data.IsSupported())
         return FALSE;
     const CSkinSection* s = m_data.FindSection(lpName);
@@ -173,13 +185,11 @@ BOOL CSkin::ReadControlDesc(LPCSTR lpName, SKIN_CONTROL_DESC* pDesc) const
     return TRUE;
 }
 
-LPCSTR CSkin::ReadHeaderSectionParam(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault) const
-{
+LPCSTR CSkin::ReadHeaderSectionParam(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault) const {
     return m_data.GetHeaderParam(lpSection, lpKey, lpDefault);
 }
 
-std::vector<const char*> CSkin::GetWindowControls(LPCSTR lpWindow) const
-{
+std::vector<const char*> CSkin::GetWindowControls(LPCSTR lpWindow) const {
     std::vector<const char*> names;
     if (!m_data.IsSupported() || !lpWindow)
         return names;
@@ -191,8 +201,7 @@ std::vector<const char*> CSkin::GetWindowControls(LPCSTR lpWindow) const
     return names;
 }
 
-COLORREF CSkin::GetColor(LPCSTR lpValue, COLORREF crDefault) const
-{
+COLORREF CSkin::GetColor(LPCSTR lpValue, COLORREF crDefault) const {
     if (!lpValue || !*lpValue)
         return crDefault;
     if (_stricmp(lpValue, "none") == 0)
@@ -212,8 +221,14 @@ COLORREF CSkin::GetColor(LPCSTR lpValue, COLORREF crDefault) const
     return crDefault;
 }
 
-const CSkinData& CSkin::GetData() const { return m_data; }
+const CSkinData& CSkin::GetData() const {
+    return m_data;
+}
 
-void CSkin::EnableGdiPlus(BOOL bEnable) { g_bGdiPlus = bEnable; }
+void CSkin::EnableGdiPlus(BOOL bEnable) {
+    g_bGdiPlus = bEnable;
+}
 
-BOOL CSkin::IsGdiPlusEnabled() { return g_bGdiPlus; }
+BOOL CSkin::IsGdiPlusEnabled() {
+    return g_bGdiPlus;
+}

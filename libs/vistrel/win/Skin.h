@@ -13,25 +13,25 @@
 // Control types of a skin section's "Type" parameter.
 enum SKIN_CONTROL_TYPE {
     SKIN_CONTROL_UNKNOWN = 0,
-    SKIN_CONTROL_WINDOW,          // "Window": a window description (WND_MAIN, ...)
-    SKIN_CONTROL_SLIDER,          // "Slider"
-    SKIN_CONTROL_TEXT,            // "Text"
-    SKIN_CONTROL_BUTTON,          // "Button"
-    SKIN_CONTROL_INDICATOR,       // "Indicator"
-    SKIN_CONTROL_INDICATOR_SOURCE,// "IndicatorSource" (not drawn; feeds indicators)
-    SKIN_CONTROL_SITE,            // "Site": a panel; controls naming it are placed inside it
-    SKIN_CONTROL_PLACEHOLDER,     // "Placeholder": a rectangle where the program embeds a window
-    SKIN_CONTROL_IMAGE,           // "Image": decoration
+    SKIN_CONTROL_WINDOW,           // "Window": a window description (WND_MAIN, ...)
+    SKIN_CONTROL_SLIDER,           // "Slider"
+    SKIN_CONTROL_TEXT,             // "Text"
+    SKIN_CONTROL_BUTTON,           // "Button"
+    SKIN_CONTROL_INDICATOR,        // "Indicator"
+    SKIN_CONTROL_INDICATOR_SOURCE, // "IndicatorSource" (not drawn; feeds indicators)
+    SKIN_CONTROL_SITE,             // "Site": a panel; controls naming it are placed inside it
+    SKIN_CONTROL_PLACEHOLDER,      // "Placeholder": a rectangle where the program embeds a window
+    SKIN_CONTROL_IMAGE,            // "Image": decoration
 };
 
 // A control description as the skin gives it. Text members point into the loaded skin and stay
 // valid until the skin is unloaded.
 struct VISTREL_API SKIN_CONTROL_DESC {
     const char* lpName;
-    const char* lpWindow;  // owning window description ("WND_MAIN")
-    const char* lpSite;    // site the rectangle is relative to, or ""
-    DWORD dwType;          // SKIN_CONTROL_TYPE
-    RECT rcSkin;           // in skin units, relative to the site (or the window)
+    const char* lpWindow; // owning window description ("WND_MAIN")
+    const char* lpSite;   // site the rectangle is relative to, or ""
+    DWORD dwType;         // SKIN_CONTROL_TYPE
+    RECT rcSkin;          // in skin units, relative to the site (or the window)
     const CSkinSection* pSection;
 
     const char* GetParam(const char* key, const char* def = "") const;

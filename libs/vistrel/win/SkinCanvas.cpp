@@ -14,13 +14,11 @@ namespace {
 // Fonts are created once per description and pixel height and live until the process ends.
 class FontCache {
 public:
-    ~FontCache()
-    {
+    ~FontCache() {
         for (auto& f : m_fonts)
             DeleteObject(f.second);
     }
-    HFONT Get(const std::string& desc, int scale)
-    {
+    HFONT Get(const std::string& desc, int scale) {
         std::lock_guard<std::mutex> lock(m_lock);
         std::string key = desc + "@" + std::to_string(scale);
         auto it = m_fonts.find(key);
@@ -33,22 +31,20 @@ public:
         int weight = parts.size() > 2 && SkinParseInts(parts[2].c_str(), &v, 1) ? v : FW_NORMAL;
         bool italic = parts.size() > 3 && parts[3] == "1";
         std::string face = PickFace(faces);
-        HFONT f = CreateFontA(-MulDiv(height, scale, 100), 0, 0, 0, weight, italic, FALSE, FALSE, DEFAULT_CHARSET,
-                              OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                              face.c_str());
+        HFONT f =
+            CreateFontA(-MulDiv(height, scale, 100), 0, 0, 0, weight, italic, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, face.c_str());
         m_fonts[key] = f;
         return f;
     }
 
 private:
-    static int CALLBACK Found(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM lParam)
-    {
+    static int CALLBACK Found(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM lParam) {
         *(bool*)lParam = true;
         return 0;
     }
     // "Segoe UI|DejaVu Sans": the first face the system has.
-    std::string PickFace(const std::string& faces)
-    {
+    std::string PickFace(const std::string& faces) {
         size_t start = 0;
         std::string first;
         WindowDC dc(NULL);
@@ -78,13 +74,11 @@ private:
 
 FontCache g_fonts;
 
-Gdiplus::Color ToColor(COLORREF cr, BYTE a = 255)
-{
+Gdiplus::Color ToColor(COLORREF cr, BYTE a = 255) {
     return Gdiplus::Color(a, GetRValue(cr), GetGValue(cr), GetBValue(cr));
 }
 
-void RoundPath(Gdiplus::GraphicsPath& path, const RECT& rc, int r)
-{
+void RoundPath(Gdiplus::GraphicsPath& path, const RECT& rc, int r) {
     float x = (float)rc.left, y = (float)rc.top, w = (float)(rc.right - rc.left), h = (float)(rc.bottom - rc.top);
     float d = (float)(2 * r);
     if (d > w)
@@ -104,8 +98,7 @@ void RoundPath(Gdiplus::GraphicsPath& path, const RECT& rc, int r)
 
 } // namespace
 
-HFONT VistrelGetFont(const CSkin* pSkin, const char* lpFont, int scale)
-{
+HFONT VistrelGetFont(const CSkin* pSkin, const char* lpFont, int scale) {
     static const char* kDefault = "Segoe UI|DejaVu Sans,13,400";
     std::string desc = lpFont && *lpFont ? lpFont : kDefault;
     // A font name of the skin's [Fonts] section.
@@ -116,10 +109,11 @@ HFONT VistrelGetFont(const CSkin* pSkin, const char* lpFont, int scale)
 
 CSkinCanvas::CSkinCanvas(HDC hDC, CSkinnedWnd* pWnd) : m_hDC(hDC), m_pWnd(pWnd), m_pGraphics(NULL) {}
 
-CSkinCanvas::~CSkinCanvas() { delete (Gdiplus::Graphics*)m_pGraphics; }
+CSkinCanvas::~CSkinCanvas() {
+    delete (Gdiplus::Graphics*)m_pGraphics;
+}
 
-void* CSkinCanvas::Graphics()
-{
+void* CSkinCanvas::Graphics() {
     if (!m_pGraphics && CSkin::IsGdiPlusEnabled() && VistrelGdiPlusReady()) {
         Gdiplus::Graphics* g = new Gdiplus::Graphics(m_hDC);
         g->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
@@ -129,16 +123,16 @@ void* CSkinCanvas::Graphics()
     return m_pGraphics;
 }
 
-int CSkinCanvas::S(int skin) const { return m_pWnd ? m_pWnd->SkinToClient(skin) : skin; }
+int CSkinCanvas::S(int skin) const {
+    return m_pWnd ? m_pWnd->SkinToClient(skin) : skin;
+}
 
-RECT CSkinCanvas::S(const RECT& rc) const
-{
+RECT CSkinCanvas::S(const RECT& rc) const {
     RECT r = {S(rc.left), S(rc.top), S(rc.right), S(rc.bottom)};
     return r;
 }
 
-COLORREF CSkinCanvas::Mix(COLORREF a, COLORREF b, int w)
-{
+COLORREF CSkinCanvas::Mix(COLORREF a, COLORREF b, int w) {
     if (w < 0)
         w = 0;
     if (w > 255)
@@ -147,8 +141,7 @@ COLORREF CSkinCanvas::Mix(COLORREF a, COLORREF b, int w)
                (GetBValue(a) * (255 - w) + GetBValue(b) * w) / 255);
 }
 
-void CSkinCanvas::FillRect(const RECT& rc, COLORREF cr)
-{
+void CSkinCanvas::FillRect(const RECT& rc, COLORREF cr) {
     if (cr == CLR_NONE)
         return;
     RECT r = S(rc);
@@ -156,8 +149,7 @@ void CSkinCanvas::FillRect(const RECT& rc, COLORREF cr)
     ::FillRect(m_hDC, &r, (HBRUSH)brush.Get());
 }
 
-void CSkinCanvas::FillRoundRect(const RECT& rc, int radius, COLORREF cr)
-{
+void CSkinCanvas::FillRoundRect(const RECT& rc, int radius, COLORREF cr) {
     if (cr == CLR_NONE)
         return;
     RECT r = S(rc);
@@ -174,24 +166,22 @@ void CSkinCanvas::FillRoundRect(const RECT& rc, int radius, COLORREF cr)
     RoundRect(m_hDC, r.left, r.top, r.right + 1, r.bottom + 1, 2 * S(radius), 2 * S(radius));
 }
 
-void CSkinCanvas::FillGradient(const RECT& rc, int radius, COLORREF crTop, COLORREF crBottom)
-{
+void CSkinCanvas::FillGradient(const RECT& rc, int radius, COLORREF crTop, COLORREF crBottom) {
     RECT r = S(rc);
     if (r.bottom <= r.top || r.right <= r.left)
         return;
     if (Gdiplus::Graphics* g = (Gdiplus::Graphics*)Graphics()) {
         Gdiplus::GraphicsPath path;
         RoundPath(path, r, S(radius));
-        Gdiplus::LinearGradientBrush brush(Gdiplus::Point(0, r.top - 1), Gdiplus::Point(0, r.bottom + 1), ToColor(crTop),
-                                           ToColor(crBottom));
+        Gdiplus::LinearGradientBrush brush(Gdiplus::Point(0, r.top - 1), Gdiplus::Point(0, r.bottom + 1),
+                                           ToColor(crTop), ToColor(crBottom));
         g->FillPath(&brush, &path);
         return;
     }
     FillRoundRect(rc, radius, Mix(crTop, crBottom, 128));
 }
 
-void CSkinCanvas::FrameRoundRect(const RECT& rc, int radius, COLORREF cr, int width)
-{
+void CSkinCanvas::FrameRoundRect(const RECT& rc, int radius, COLORREF cr, int width) {
     if (cr == CLR_NONE)
         return;
     RECT r = S(rc);
@@ -214,8 +204,7 @@ void CSkinCanvas::FrameRoundRect(const RECT& rc, int radius, COLORREF cr, int wi
     RoundRect(m_hDC, r.left, r.top, r.right, r.bottom, 2 * S(radius), 2 * S(radius));
 }
 
-void CSkinCanvas::FillEllipse(const RECT& rc, COLORREF cr)
-{
+void CSkinCanvas::FillEllipse(const RECT& rc, COLORREF cr) {
     if (cr == CLR_NONE)
         return;
     RECT r = S(rc);
@@ -230,8 +219,7 @@ void CSkinCanvas::FillEllipse(const RECT& rc, COLORREF cr)
     Ellipse(m_hDC, r.left, r.top, r.right + 1, r.bottom + 1);
 }
 
-void CSkinCanvas::FrameEllipse(const RECT& rc, COLORREF cr, int width)
-{
+void CSkinCanvas::FrameEllipse(const RECT& rc, COLORREF cr, int width) {
     if (cr == CLR_NONE)
         return;
     RECT r = S(rc);
@@ -248,8 +236,7 @@ void CSkinCanvas::FrameEllipse(const RECT& rc, COLORREF cr, int width)
     Ellipse(m_hDC, r.left, r.top, r.right, r.bottom);
 }
 
-void CSkinCanvas::Line(int x1, int y1, int x2, int y2, COLORREF cr, int width)
-{
+void CSkinCanvas::Line(int x1, int y1, int x2, int y2, COLORREF cr, int width) {
     int w = S(width) > 0 ? S(width) : 1;
     if (Gdiplus::Graphics* g = (Gdiplus::Graphics*)Graphics()) {
         Gdiplus::Pen pen(ToColor(cr), (float)w);
@@ -262,8 +249,7 @@ void CSkinCanvas::Line(int x1, int y1, int x2, int y2, COLORREF cr, int width)
     LineTo(m_hDC, S(x2), S(y2));
 }
 
-void CSkinCanvas::Text(const RECT& rc, LPCSTR lpText, LPCSTR lpFont, COLORREF cr, UINT uFormat)
-{
+void CSkinCanvas::Text(const RECT& rc, LPCSTR lpText, LPCSTR lpFont, COLORREF cr, UINT uFormat) {
     if (!lpText || !*lpText || cr == CLR_NONE)
         return;
     HFONT f = VistrelGetFont(m_pWnd ? m_pWnd->GetSkin() : NULL, lpFont, m_pWnd ? m_pWnd->GetScaleFactor() : 100);
@@ -278,8 +264,7 @@ void CSkinCanvas::Text(const RECT& rc, LPCSTR lpText, LPCSTR lpFont, COLORREF cr
     SetBkMode(m_hDC, oldMode);
 }
 
-void CSkinCanvas::Image(const RECT& rc, LPCSTR lpImage, BYTE alpha)
-{
+void CSkinCanvas::Image(const RECT& rc, LPCSTR lpImage, BYTE alpha) {
     if (!m_pWnd || !lpImage || !*lpImage)
         return;
     RECT r = S(rc);

@@ -10,15 +10,13 @@
 
 namespace {
 
-COLORREF Color(const CSkinnedControl* c, LPCSTR key, COLORREF def)
-{
+COLORREF Color(const CSkinnedControl* c, LPCSTR key, COLORREF def) {
     CSkin* skin = c->GetWnd() ? c->GetWnd()->GetSkin() : NULL;
     LPCSTR v = c->GetParam(key, "");
     return skin ? skin->GetColor(v, def) : def;
 }
 
-UINT AlignFormat(LPCSTR align)
-{
+UINT AlignFormat(LPCSTR align) {
     if (_stricmp(align, "right") == 0)
         return DT_RIGHT;
     if (_stricmp(align, "center") == 0)
@@ -26,8 +24,7 @@ UINT AlignFormat(LPCSTR align)
     return DT_LEFT;
 }
 
-RECT Inflate(RECT rc, int dx, int dy)
-{
+RECT Inflate(RECT rc, int dx, int dy) {
     rc.left -= dx;
     rc.right += dx;
     rc.top -= dy;
@@ -36,8 +33,7 @@ RECT Inflate(RECT rc, int dx, int dy)
 }
 
 // Disabled controls fade towards the window background.
-COLORREF Dim(const CSkinnedControl* c, COLORREF cr)
-{
+COLORREF Dim(const CSkinnedControl* c, COLORREF cr) {
     if (cr == CLR_NONE || c->IsEnabled())
         return cr;
     CSkin* skin = c->GetWnd() ? c->GetWnd()->GetSkin() : NULL;
@@ -51,14 +47,11 @@ COLORREF Dim(const CSkinnedControl* c, COLORREF cr)
 
 CSkinnedControl::CSkinnedControl()
     : m_pWnd(NULL), m_pSection(NULL), m_dwType(SKIN_CONTROL_UNKNOWN), m_rcSkin(), m_bVisible(TRUE), m_bEnabled(TRUE),
-      m_bHot(FALSE), m_userData(0)
-{
-}
+      m_bHot(FALSE), m_userData(0) {}
 
 CSkinnedControl::~CSkinnedControl() {}
 
-BOOL CSkinnedControl::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
-{
+BOOL CSkinnedControl::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc) {
     m_pWnd = pWnd;
     m_pSection = desc.pSection;
     m_name = desc.lpName ? desc.lpName : "";
@@ -70,8 +63,7 @@ BOOL CSkinnedControl::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
     return !m_name.empty();
 }
 
-RECT CSkinnedControl::GetSkinRect() const
-{
+RECT CSkinnedControl::GetSkinRect() const {
     RECT rc = m_rcSkin;
     const CSkinnedControl* site = this;
     // Sites may nest; a few levels at most (a loop in the skin stops here).
@@ -85,8 +77,7 @@ RECT CSkinnedControl::GetSkinRect() const
     return rc;
 }
 
-RECT CSkinnedControl::GetClientRect() const
-{
+RECT CSkinnedControl::GetClientRect() const {
     RECT rc = GetSkinRect();
     if (m_pWnd) {
         rc.left = m_pWnd->SkinToClient(rc.left);
@@ -97,15 +88,13 @@ RECT CSkinnedControl::GetClientRect() const
     return rc;
 }
 
-void CSkinnedControl::SetSkinRect(const RECT& rc)
-{
+void CSkinnedControl::SetSkinRect(const RECT& rc) {
     Redraw();
     m_rcSkin = rc;
     Redraw();
 }
 
-void CSkinnedControl::Show(BOOL bShow)
-{
+void CSkinnedControl::Show(BOOL bShow) {
     if (!m_bVisible == !bShow)
         return;
     m_bVisible = bShow;
@@ -113,8 +102,7 @@ void CSkinnedControl::Show(BOOL bShow)
         m_pWnd->RedrawControl(this);
 }
 
-BOOL CSkinnedControl::IsVisible() const
-{
+BOOL CSkinnedControl::IsVisible() const {
     if (!m_bVisible)
         return FALSE;
     const CSkinnedControl* c = this;
@@ -129,52 +117,53 @@ BOOL CSkinnedControl::IsVisible() const
     return TRUE;
 }
 
-void CSkinnedControl::Enable(BOOL bEnable)
-{
+void CSkinnedControl::Enable(BOOL bEnable) {
     if (!m_bEnabled == !bEnable)
         return;
     m_bEnabled = bEnable;
     Redraw();
 }
 
-BOOL CSkinnedControl::IsEnabled() const { return m_bEnabled; }
+BOOL CSkinnedControl::IsEnabled() const {
+    return m_bEnabled;
+}
 
-LPCSTR CSkinnedControl::GetParam(LPCSTR lpKey, LPCSTR lpDefault) const
-{
+LPCSTR CSkinnedControl::GetParam(LPCSTR lpKey, LPCSTR lpDefault) const {
     return m_pSection ? m_pSection->GetParam(lpKey, lpDefault) : lpDefault;
 }
 
-int CSkinnedControl::GetIntParam(LPCSTR lpKey, int nDefault) const
-{
+int CSkinnedControl::GetIntParam(LPCSTR lpKey, int nDefault) const {
     return m_pSection ? m_pSection->GetIntParam(lpKey, nDefault) : nDefault;
 }
 
-LPCSTR CSkinnedControl::GetTooltip() const { return GetParam("Tooltip", ""); }
+LPCSTR CSkinnedControl::GetTooltip() const {
+    return GetParam("Tooltip", "");
+}
 
-void CSkinnedControl::Redraw()
-{
+void CSkinnedControl::Redraw() {
     if (m_pWnd)
         m_pWnd->RedrawControl(this);
 }
 
-void CSkinnedControl::OnLButtonDblClk(POINT pt) { OnLButtonDown(pt); }
+void CSkinnedControl::OnLButtonDblClk(POINT pt) {
+    OnLButtonDown(pt);
+}
 
-void CSkinnedControl::OnRButtonUp(POINT) { Notify(SKIN_NOTIFY_RCLICK); }
+void CSkinnedControl::OnRButtonUp(POINT) {
+    Notify(SKIN_NOTIFY_RCLICK);
+}
 
-void CSkinnedControl::OnMouseEnter()
-{
+void CSkinnedControl::OnMouseEnter() {
     m_bHot = TRUE;
     Redraw();
 }
 
-void CSkinnedControl::OnMouseLeave()
-{
+void CSkinnedControl::OnMouseLeave() {
     m_bHot = FALSE;
     Redraw();
 }
 
-void CSkinnedControl::Notify(UINT uCode)
-{
+void CSkinnedControl::Notify(UINT uCode) {
     if (m_pWnd)
         m_pWnd->OnControlNotify(this, uCode);
 }
@@ -183,8 +172,7 @@ void CSkinnedControl::Notify(UINT uCode)
 
 CSkinnedSlider::CSkinnedSlider() : m_bVertical(FALSE), m_bDragging(FALSE), m_bFocus(FALSE), m_marker(INT_MIN) {}
 
-BOOL CSkinnedSlider::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
-{
+BOOL CSkinnedSlider::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc) {
     if (!CSkinnedControl::Init(pWnd, desc))
         return FALSE;
     m_bVertical = _stricmp(desc.GetParam("Orientation", "Horizontal"), "Vertical") == 0;
@@ -197,23 +185,20 @@ BOOL CSkinnedSlider::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
     return TRUE;
 }
 
-void CSkinnedSlider::SetRange(int nMin, int nMax, BOOL bRedraw)
-{
+void CSkinnedSlider::SetRange(int nMin, int nMax, BOOL bRedraw) {
     m_model.SetRange(nMin, nMax);
     if (bRedraw)
         Redraw();
 }
 
-void CSkinnedSlider::GetRange(int* pMin, int* pMax) const
-{
+void CSkinnedSlider::GetRange(int* pMin, int* pMax) const {
     if (pMin)
         *pMin = m_model.GetMin();
     if (pMax)
         *pMax = m_model.GetMax();
 }
 
-void CSkinnedSlider::SetPos(int nPos, BOOL bRedraw)
-{
+void CSkinnedSlider::SetPos(int nPos, BOOL bRedraw) {
     // A position set by the program while the user drags would make the thumb jump away from
     // the mouse; the drag wins and reports its own position.
     if (m_bDragging)
@@ -224,16 +209,16 @@ void CSkinnedSlider::SetPos(int nPos, BOOL bRedraw)
         Redraw();
 }
 
-int CSkinnedSlider::GetPos() const { return m_model.GetPos(); }
+int CSkinnedSlider::GetPos() const {
+    return m_model.GetPos();
+}
 
-void CSkinnedSlider::SetMarker(int nPos)
-{
+void CSkinnedSlider::SetMarker(int nPos) {
     m_marker = nPos;
     Redraw();
 }
 
-void CSkinnedSlider::GetTrack(int* pStart, int* pLength) const
-{
+void CSkinnedSlider::GetTrack(int* pStart, int* pLength) const {
     RECT rc = GetSkinRect();
     int thumb = GetIntParam("ThumbSize", 14);
     int half = thumb / 2;
@@ -248,8 +233,7 @@ void CSkinnedSlider::GetTrack(int* pStart, int* pLength) const
         *pLength = 2;
 }
 
-void CSkinnedSlider::Draw(CSkinCanvas& c)
-{
+void CSkinnedSlider::Draw(CSkinCanvas& c) {
     RECT rc = GetSkinRect();
     int start, length;
     GetTrack(&start, &length);
@@ -291,8 +275,7 @@ void CSkinnedSlider::Draw(CSkinCanvas& c)
     c.FillEllipse(dot, crFill);
 }
 
-void CSkinnedSlider::MoveTo(POINT pt)
-{
+void CSkinnedSlider::MoveTo(POINT pt) {
     int start, length;
     GetTrack(&start, &length);
     int offset = m_bVertical ? (start + length - 1) - pt.y : pt.x - start;
@@ -304,8 +287,7 @@ void CSkinnedSlider::MoveTo(POINT pt)
     }
 }
 
-void CSkinnedSlider::OnLButtonDown(POINT pt)
-{
+void CSkinnedSlider::OnLButtonDown(POINT pt) {
     if (!IsEnabled())
         return;
     m_bDragging = TRUE;
@@ -313,14 +295,12 @@ void CSkinnedSlider::OnLButtonDown(POINT pt)
     Redraw();
 }
 
-void CSkinnedSlider::OnMouseMove(POINT pt, BOOL bCaptured)
-{
+void CSkinnedSlider::OnMouseMove(POINT pt, BOOL bCaptured) {
     if (m_bDragging && bCaptured)
         MoveTo(pt);
 }
 
-void CSkinnedSlider::OnLButtonUp(POINT)
-{
+void CSkinnedSlider::OnLButtonUp(POINT) {
     // The position follows the mouse moves; the release only settles it (a lost capture also
     // ends here, with a point that means nothing).
     if (!m_bDragging)
@@ -330,8 +310,7 @@ void CSkinnedSlider::OnLButtonUp(POINT)
     Notify(SKIN_NOTIFY_POS_CHANGED);
 }
 
-BOOL CSkinnedSlider::OnMouseWheel(int delta)
-{
+BOOL CSkinnedSlider::OnMouseWheel(int delta) {
     if (!IsEnabled() || m_bDragging)
         return FALSE;
     int notches = delta / WHEEL_DELTA;
@@ -344,8 +323,7 @@ BOOL CSkinnedSlider::OnMouseWheel(int delta)
     return TRUE;
 }
 
-BOOL CSkinnedSlider::OnKeyDown(UINT vk)
-{
+BOOL CSkinnedSlider::OnKeyDown(UINT vk) {
     if (!IsEnabled() || m_bDragging)
         return FALSE;
     BOOL moved;
@@ -384,8 +362,7 @@ BOOL CSkinnedSlider::OnKeyDown(UINT vk)
     return TRUE;
 }
 
-void CSkinnedSlider::OnFocus(BOOL bFocus)
-{
+void CSkinnedSlider::OnFocus(BOOL bFocus) {
     m_bFocus = bFocus;
     Redraw();
 }
@@ -394,12 +371,9 @@ void CSkinnedSlider::OnFocus(BOOL bFocus)
 
 CSkinnedText::CSkinnedText()
     : m_crBgnd(CLR_NONE), m_crText(RGB(230, 233, 238)), m_bEditable(FALSE), m_hEdit(NULL), m_pfnEditProc(NULL),
-      m_hEditFont(NULL), m_hEditBrush(NULL), m_bEnding(FALSE)
-{
-}
+      m_hEditFont(NULL), m_hEditBrush(NULL), m_bEnding(FALSE) {}
 
-CSkinnedText::~CSkinnedText()
-{
+CSkinnedText::~CSkinnedText() {
     if (m_hEdit) {
         SetWindowLongPtrA(m_hEdit, GWLP_WNDPROC, (LONG_PTR)m_pfnEditProc);
         DestroyWindow(m_hEdit);
@@ -408,8 +382,7 @@ CSkinnedText::~CSkinnedText()
         DeleteObject(m_hEditBrush);
 }
 
-BOOL CSkinnedText::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
-{
+BOOL CSkinnedText::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc) {
     if (!CSkinnedControl::Init(pWnd, desc))
         return FALSE;
     m_text = desc.GetParam("Text", "");
@@ -419,8 +392,7 @@ BOOL CSkinnedText::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
     return TRUE;
 }
 
-void CSkinnedText::SetText(LPCSTR lpText, BOOL bRedraw)
-{
+void CSkinnedText::SetText(LPCSTR lpText, BOOL bRedraw) {
     std::string t = lpText ? lpText : "";
     if (t == m_text)
         return;
@@ -429,29 +401,27 @@ void CSkinnedText::SetText(LPCSTR lpText, BOOL bRedraw)
         Redraw();
 }
 
-void CSkinnedText::SetBgndColor(COLORREF cr, BOOL bRedraw)
-{
+void CSkinnedText::SetBgndColor(COLORREF cr, BOOL bRedraw) {
     m_crBgnd = cr;
     if (bRedraw)
         Redraw();
 }
 
-void CSkinnedText::SetTextColor(COLORREF cr, BOOL bRedraw)
-{
+void CSkinnedText::SetTextColor(COLORREF cr, BOOL bRedraw) {
     m_crText = cr;
     if (bRedraw)
         Redraw();
 }
 
-void CSkinnedText::Draw(CSkinCanvas& c)
-{
+void CSkinnedText::Draw(CSkinCanvas& c) {
     RECT rc = GetSkinRect();
     int radius = GetIntParam("Radius", 0);
     if (m_crBgnd != CLR_NONE)
         c.FillRoundRect(rc, radius, m_crBgnd);
     COLORREF border = Color(this, "BorderColor", CLR_NONE);
     if (border != CLR_NONE)
-        c.FrameRoundRect(rc, radius, Dim(this, IsHot() && m_bEditable ? Color(this, "HotBorderColor", border) : border));
+        c.FrameRoundRect(rc, radius,
+                         Dim(this, IsHot() && m_bEditable ? Color(this, "HotBorderColor", border) : border));
     RECT inner = rc;
     int pad = GetIntParam("Padding", 0);
     inner.left += pad;
@@ -460,16 +430,14 @@ void CSkinnedText::Draw(CSkinCanvas& c)
     c.Text(inner, m_text.c_str(), GetParam("Font", ""), Dim(this, m_crText), fmt);
 }
 
-void CSkinnedText::OnLButtonDblClk(POINT)
-{
+void CSkinnedText::OnLButtonDblClk(POINT) {
     if (m_bEditable && IsEnabled())
         BeginEdit();
     else
         Notify(SKIN_NOTIFY_DBLCLICK);
 }
 
-BOOL CSkinnedText::BeginEdit()
-{
+BOOL CSkinnedText::BeginEdit() {
     if (m_hEdit || !m_bEditable || !m_pWnd || !m_pWnd->GetHwnd())
         return FALSE;
     RECT rc = GetClientRect();
@@ -486,10 +454,12 @@ BOOL CSkinnedText::BeginEdit()
         ReleaseDC(m_pWnd->GetHwnd(), dc);
     }
     int y = rc.top + ((rc.bottom - rc.top) - fontH) / 2;
-    DWORD align = _stricmp(GetParam("Align", "left"), "right") == 0 ? ES_RIGHT
-                  : _stricmp(GetParam("Align", "left"), "center") == 0 ? ES_CENTER : ES_LEFT;
-    m_hEdit = CreateWindowExA(0, "EDIT", m_text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, rc.left + pad, y,
-                              rc.right - rc.left - 2 * pad, fontH, m_pWnd->GetHwnd(), NULL, GetModuleHandleA(NULL), NULL);
+    DWORD align = _stricmp(GetParam("Align", "left"), "right") == 0    ? ES_RIGHT
+                  : _stricmp(GetParam("Align", "left"), "center") == 0 ? ES_CENTER
+                                                                       : ES_LEFT;
+    m_hEdit =
+        CreateWindowExA(0, "EDIT", m_text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, rc.left + pad, y,
+                        rc.right - rc.left - 2 * pad, fontH, m_pWnd->GetHwnd(), NULL, GetModuleHandleA(NULL), NULL);
     if (!m_hEdit)
         return FALSE;
     SendMessageA(m_hEdit, WM_SETFONT, (WPARAM)font, FALSE);
@@ -500,8 +470,7 @@ BOOL CSkinnedText::BeginEdit()
     return TRUE;
 }
 
-void CSkinnedText::EndEdit(BOOL bCommit)
-{
+void CSkinnedText::EndEdit(BOOL bCommit) {
     if (!m_hEdit || m_bEnding)
         return;
     m_bEnding = TRUE;
@@ -524,8 +493,7 @@ void CSkinnedText::EndEdit(BOOL bCommit)
 }
 
 // The edit box's thread (the window's): Enter commits, Esc cancels, losing focus commits.
-LRESULT CALLBACK CSkinnedText::EditProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK CSkinnedText::EditProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     CSkinnedText* self = (CSkinnedText*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
     WNDPROC base = self->m_pfnEditProc;
     if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
@@ -548,8 +516,7 @@ LRESULT CALLBACK CSkinnedText::EditProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
 
 CSkinnedButton::CSkinnedButton() : m_bPressed(FALSE), m_bCheckbox(FALSE), m_bTracking(FALSE), m_bInside(FALSE) {}
 
-BOOL CSkinnedButton::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
-{
+BOOL CSkinnedButton::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc) {
     if (!CSkinnedControl::Init(pWnd, desc))
         return FALSE;
     m_text = desc.GetParam("Text", "");
@@ -558,8 +525,7 @@ BOOL CSkinnedButton::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
     return TRUE;
 }
 
-void CSkinnedButton::Press(BOOL bPressed, BOOL bRedraw)
-{
+void CSkinnedButton::Press(BOOL bPressed, BOOL bRedraw) {
     if (!m_bPressed == !bPressed)
         return;
     m_bPressed = bPressed ? TRUE : FALSE;
@@ -567,15 +533,13 @@ void CSkinnedButton::Press(BOOL bPressed, BOOL bRedraw)
         Redraw();
 }
 
-void CSkinnedButton::SetText(LPCSTR lpText, BOOL bRedraw)
-{
+void CSkinnedButton::SetText(LPCSTR lpText, BOOL bRedraw) {
     m_text = lpText ? lpText : "";
     if (bRedraw)
         Redraw();
 }
 
-void CSkinnedButton::Draw(CSkinCanvas& c)
-{
+void CSkinnedButton::Draw(CSkinCanvas& c) {
     RECT rc = GetSkinRect();
     int radius = GetIntParam("Radius", 6);
     bool down = (m_bTracking && m_bInside) || m_bPressed;
@@ -615,8 +579,7 @@ void CSkinnedButton::Draw(CSkinCanvas& c)
     c.Text(inner, m_text.c_str(), GetParam("Font", ""), Dim(this, down ? fgDown : fg), fmt);
 }
 
-void CSkinnedButton::OnLButtonDown(POINT)
-{
+void CSkinnedButton::OnLButtonDown(POINT) {
     if (!IsEnabled())
         return;
     m_bTracking = TRUE;
@@ -624,8 +587,7 @@ void CSkinnedButton::OnLButtonDown(POINT)
     Redraw();
 }
 
-void CSkinnedButton::OnMouseMove(POINT pt, BOOL bCaptured)
-{
+void CSkinnedButton::OnMouseMove(POINT pt, BOOL bCaptured) {
     if (!m_bTracking || !bCaptured)
         return;
     RECT rc = GetSkinRect();
@@ -636,8 +598,7 @@ void CSkinnedButton::OnMouseMove(POINT pt, BOOL bCaptured)
     }
 }
 
-void CSkinnedButton::OnLButtonUp(POINT pt)
-{
+void CSkinnedButton::OnLButtonUp(POINT pt) {
     if (!m_bTracking)
         return;
     RECT rc = GetSkinRect();
@@ -651,8 +612,7 @@ void CSkinnedButton::OnLButtonUp(POINT pt)
     }
 }
 
-BOOL CSkinnedButton::OnKeyDown(UINT vk)
-{
+BOOL CSkinnedButton::OnKeyDown(UINT vk) {
     if ((vk == VK_SPACE || vk == VK_RETURN) && IsEnabled()) {
         if (m_bCheckbox)
             m_bPressed = !m_bPressed;
@@ -667,8 +627,7 @@ BOOL CSkinnedButton::OnKeyDown(UINT vk)
 
 CSkinnedIndicatorSource::CSkinnedIndicatorSource() : m_fMin(0), m_fMax(1), m_fValue(0) {}
 
-BOOL CSkinnedIndicatorSource::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
-{
+BOOL CSkinnedIndicatorSource::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc) {
     if (!CSkinnedControl::Init(pWnd, desc))
         return FALSE;
     int range[2] = {0, 1};
@@ -680,8 +639,7 @@ BOOL CSkinnedIndicatorSource::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& d
     return TRUE;
 }
 
-void CSkinnedIndicatorSource::SetRange(float fMin, float fMax)
-{
+void CSkinnedIndicatorSource::SetRange(float fMin, float fMax) {
     if (fMin == m_fMin && fMax == m_fMax)
         return;
     m_fMin = fMin;
@@ -689,24 +647,21 @@ void CSkinnedIndicatorSource::SetRange(float fMin, float fMax)
     RedrawIndicators();
 }
 
-void CSkinnedIndicatorSource::SetValue(float fValue)
-{
+void CSkinnedIndicatorSource::SetValue(float fValue) {
     if (fValue == m_fValue)
         return;
     m_fValue = fValue;
     RedrawIndicators();
 }
 
-float CSkinnedIndicatorSource::GetFraction() const
-{
+float CSkinnedIndicatorSource::GetFraction() const {
     if (!(m_fMax > m_fMin))
         return 0.0f;
     float f = (m_fValue - m_fMin) / (m_fMax - m_fMin);
     return f < 0.0f || f != f ? 0.0f : (f > 1.0f ? 1.0f : f);
 }
 
-void CSkinnedIndicatorSource::SetText(LPCSTR lpText)
-{
+void CSkinnedIndicatorSource::SetText(LPCSTR lpText) {
     std::string t = lpText ? lpText : "";
     if (t == m_text)
         return;
@@ -714,13 +669,13 @@ void CSkinnedIndicatorSource::SetText(LPCSTR lpText)
     RedrawIndicators();
 }
 
-void CSkinnedIndicatorSource::RedrawIndicators()
-{
+void CSkinnedIndicatorSource::RedrawIndicators() {
     if (!m_pWnd)
         return;
     for (int i = 0; i < m_pWnd->GetControlCount(); ++i) {
         CSkinnedControl* c = m_pWnd->GetControl(i);
-        if (c->GetType() == SKIN_CONTROL_INDICATOR && _stricmp(((CSkinnedIndicator*)c)->GetSourceName(), GetName()) == 0)
+        if (c->GetType() == SKIN_CONTROL_INDICATOR &&
+            _stricmp(((CSkinnedIndicator*)c)->GetSourceName(), GetName()) == 0)
             c->Redraw();
     }
 }
@@ -731,8 +686,7 @@ enum { IND_LED, IND_BAR, IND_TEXT };
 
 CSkinnedIndicator::CSkinnedIndicator() : m_style(IND_LED) {}
 
-BOOL CSkinnedIndicator::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
-{
+BOOL CSkinnedIndicator::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc) {
     if (!CSkinnedControl::Init(pWnd, desc))
         return FALSE;
     std::string def;
@@ -744,19 +698,16 @@ BOOL CSkinnedIndicator::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
     return TRUE;
 }
 
-CSkinnedIndicatorSource* CSkinnedIndicator::GetSource() const
-{
+CSkinnedIndicatorSource* CSkinnedIndicator::GetSource() const {
     return m_pWnd ? m_pWnd->GetIndicatorSource(m_source.c_str()) : NULL;
 }
 
-BOOL CSkinnedIndicator::IsLit() const
-{
+BOOL CSkinnedIndicator::IsLit() const {
     CSkinnedIndicatorSource* s = GetSource();
     return s && s->GetValue() > s->GetMin();
 }
 
-void CSkinnedIndicator::Draw(CSkinCanvas& c)
-{
+void CSkinnedIndicator::Draw(CSkinCanvas& c) {
     RECT rc = GetSkinRect();
     CSkinnedIndicatorSource* src = GetSource();
     COLORREF on = Dim(this, Color(this, "OnColor", RGB(61, 220, 132)));
@@ -797,8 +748,7 @@ void CSkinnedIndicator::Draw(CSkinCanvas& c)
 
 CSkinnedSite::CSkinnedSite() {}
 
-void CSkinnedSite::Draw(CSkinCanvas& c)
-{
+void CSkinnedSite::Draw(CSkinCanvas& c) {
     RECT rc = GetSkinRect();
     int radius = GetIntParam("Radius", 10);
     COLORREF bg = Color(this, "Bgnd", CLR_NONE);
@@ -832,8 +782,7 @@ void CSkinnedSite::Draw(CSkinCanvas& c)
 
 CSkinnedPlaceholder::CSkinnedPlaceholder() : m_hChild(NULL) {}
 
-BOOL CSkinnedPlaceholder::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
-{
+BOOL CSkinnedPlaceholder::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc) {
     if (!CSkinnedControl::Init(pWnd, desc))
         return FALSE;
     std::string list = std::string(desc.lpWindow ? desc.lpWindow : "") + ".Placeholders";
@@ -843,21 +792,18 @@ BOOL CSkinnedPlaceholder::Init(CSkinnedWnd* pWnd, const SKIN_CONTROL_DESC& desc)
     return TRUE;
 }
 
-LPCSTR CSkinnedPlaceholder::GetPlaceholderParam(int nIndex, LPCSTR lpDefault) const
-{
+LPCSTR CSkinnedPlaceholder::GetPlaceholderParam(int nIndex, LPCSTR lpDefault) const {
     if (nIndex < 0 || nIndex >= (int)m_params.size() || m_params[nIndex].empty())
         return lpDefault;
     return m_params[nIndex].c_str();
 }
 
-void CSkinnedPlaceholder::Attach(HWND hChild)
-{
+void CSkinnedPlaceholder::Attach(HWND hChild) {
     m_hChild = hChild;
     UpdateAttached();
 }
 
-void CSkinnedPlaceholder::UpdateAttached()
-{
+void CSkinnedPlaceholder::UpdateAttached() {
     if (!m_hChild || !IsWindow(m_hChild))
         return;
     RECT rc = GetClientRect();
@@ -865,8 +811,7 @@ void CSkinnedPlaceholder::UpdateAttached()
                  SWP_NOZORDER | SWP_NOACTIVATE | (IsVisible() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
-void CSkinnedPlaceholder::Draw(CSkinCanvas& c)
-{
+void CSkinnedPlaceholder::Draw(CSkinCanvas& c) {
     RECT rc = GetSkinRect();
     CSkin* skin = m_pWnd ? m_pWnd->GetSkin() : NULL;
     COLORREF bg = skin ? skin->GetColor(GetPlaceholderParam(0, ""), RGB(0, 0, 128)) : RGB(0, 0, 128);
@@ -886,7 +831,6 @@ void CSkinnedPlaceholder::Draw(CSkinCanvas& c)
 
 CSkinnedImage::CSkinnedImage() {}
 
-void CSkinnedImage::Draw(CSkinCanvas& c)
-{
+void CSkinnedImage::Draw(CSkinCanvas& c) {
     c.Image(GetSkinRect(), GetParam("Image", ""), (BYTE)GetIntParam("Alpha", 255));
 }

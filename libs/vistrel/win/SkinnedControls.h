@@ -11,12 +11,12 @@ class CSkinCanvas;
 
 // Notifications a control sends to its window (CSkinnedWnd::OnControlNotify).
 enum SKIN_NOTIFY {
-    SKIN_NOTIFY_CLICK = 1,       // button released over itself (after a checkbox toggled its state)
-    SKIN_NOTIFY_RCLICK,          // right button released over a control
-    SKIN_NOTIFY_POS_CHANGING,    // slider dragged (sent for every position during the drag)
-    SKIN_NOTIFY_POS_CHANGED,     // slider settled: drag ended, wheel or key
-    SKIN_NOTIFY_TEXT_EDITED,     // text edit committed with Enter or by leaving the edit box
-    SKIN_NOTIFY_DBLCLICK,        // double click on a text or button
+    SKIN_NOTIFY_CLICK = 1,    // button released over itself (after a checkbox toggled its state)
+    SKIN_NOTIFY_RCLICK,       // right button released over a control
+    SKIN_NOTIFY_POS_CHANGING, // slider dragged (sent for every position during the drag)
+    SKIN_NOTIFY_POS_CHANGED,  // slider settled: drag ended, wheel or key
+    SKIN_NOTIFY_TEXT_EDITED,  // text edit committed with Enter or by leaving the edit box
+    SKIN_NOTIFY_DBLCLICK,     // double click on a text or button
 };
 
 // Base of every skinned control: a rectangle of the window drawn by the window, not a child

@@ -15,10 +15,11 @@ const char kClassName[] = "VistrelSkinnedWnd";
 const UINT WM_VISTREL_LAYERED_UPDATE = WM_APP + 0x3A1;
 
 // An integer parameter of a section, 0 when absent.
-int GetIntParamDefault(const CSkinSection* s, const char* key) { return s ? s->GetIntParam(key, 0) : 0; }
+int GetIntParamDefault(const CSkinSection* s, const char* key) {
+    return s ? s->GetIntParam(key, 0) : 0;
+}
 
-ATOM RegisterClassOnce(WNDPROC proc)
-{
+ATOM RegisterClassOnce(WNDPROC proc) {
     static ATOM atom = 0;
     if (!atom) {
         WNDCLASSEXA wc = {};
@@ -38,8 +39,7 @@ ATOM RegisterClassOnce(WNDPROC proc)
     return atom;
 }
 
-bool IsInteractive(const CSkinnedControl* c)
-{
+bool IsInteractive(const CSkinnedControl* c) {
     switch (c->GetType()) {
     case SKIN_CONTROL_SLIDER:
     case SKIN_CONTROL_BUTTON:
@@ -57,18 +57,15 @@ CSkinnedWnd::CSkinnedWnd()
     : m_hWnd(NULL), m_pSkin(NULL), m_pWndSection(NULL), m_pFocus(NULL), m_pCapture(NULL), m_pHot(NULL),
       m_bTrackingMouse(FALSE), m_nSkinWidth(0), m_nSkinHeight(0), m_nScale(100), m_uTimerRes(10), m_nRedrawLock(0),
       m_rcDirty(), m_dwLayeredMode(SKIN_LAYERED_NONE), m_layeredAlpha(255), m_nLayeredLock(0), m_bLayeredPending(FALSE),
-      m_bLayeredPosted(FALSE), m_nDispatch(0), m_hRegion(NULL), m_hTooltip(NULL), m_bTooltips(TRUE), m_nScalingMode(1), m_bAsyncScaling(TRUE)
-{
-}
+      m_bLayeredPosted(FALSE), m_nDispatch(0), m_hRegion(NULL), m_hTooltip(NULL), m_bTooltips(TRUE), m_nScalingMode(1),
+      m_bAsyncScaling(TRUE) {}
 
-CSkinnedWnd::~CSkinnedWnd()
-{
+CSkinnedWnd::~CSkinnedWnd() {
     Destroy();
     CollectGarbage();
 }
 
-CSkinnedWnd* CSkinnedWnd::FromHandle(HWND hWnd)
-{
+CSkinnedWnd* CSkinnedWnd::FromHandle(HWND hWnd) {
     if (!hWnd)
         return NULL;
     char cls[64] = "";
@@ -78,8 +75,7 @@ CSkinnedWnd* CSkinnedWnd::FromHandle(HWND hWnd)
     return (CSkinnedWnd*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
 }
 
-BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, int y)
-{
+BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, int y, LPCSTR lpTitle) {
     if (m_hWnd || !pSkin || !lpWndName || !pSkin->IsSupportedFormat() || !RegisterClassOnce(StaticWndProc))
         return FALSE;
     SKIN_CONTROL_DESC desc;
@@ -105,8 +101,10 @@ BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, in
     DWORD exStyle = (!hParent && m_dwLayeredMode != SKIN_LAYERED_NONE) ? WS_EX_LAYERED : 0;
     if (!hParent && !GetIntParamDefault(m_pWndSection, "ToolWindow"))
         exStyle |= WS_EX_APPWINDOW;
-    const char* caption = m_pWndSection->GetParam("Caption", "");
-    HWND hwnd = CreateWindowExA(exStyle, kClassName, caption, style, x, y, w, h, hParent, NULL, GetModuleHandleA(NULL), this);
+    m_title = lpTitle ? lpTitle : "";
+    const char* caption = lpTitle ? lpTitle : m_pWndSection->GetParam("Caption", "");
+    HWND hwnd =
+        CreateWindowExA(exStyle, kClassName, caption, style, x, y, w, h, hParent, NULL, GetModuleHandleA(NULL), this);
     if (!hwnd) {
         m_pSkin = NULL;
         m_pWndSection = NULL;
@@ -121,8 +119,7 @@ BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, in
     return TRUE;
 }
 
-void CSkinnedWnd::EnableTooltips(BOOL bEnable)
-{
+void CSkinnedWnd::EnableTooltips(BOOL bEnable) {
     m_bTooltips = bEnable;
     if (m_hTooltip)
         SendMessageA(m_hTooltip, TTM_ACTIVATE, bEnable, 0);
@@ -130,8 +127,7 @@ void CSkinnedWnd::EnableTooltips(BOOL bEnable)
 
 // One tool per control that has a tooltip; the text is asked for when shown, so hidden and
 // disabled controls stay silent without rebuilding the tools.
-void CSkinnedWnd::RefreshTooltips()
-{
+void CSkinnedWnd::RefreshTooltips() {
     if (!m_hWnd)
         return;
     if (!m_hTooltip) {
@@ -165,8 +161,7 @@ void CSkinnedWnd::RefreshTooltips()
     }
 }
 
-void CSkinnedWnd::Destroy()
-{
+void CSkinnedWnd::Destroy() {
     if (m_hWnd) {
         HWND h = m_hWnd;
         DestroyWindow(h); // WM_NCDESTROY clears m_hWnd
@@ -182,23 +177,39 @@ void CSkinnedWnd::Destroy()
     m_backBuffer.Destroy();
 }
 
-BOOL CSkinnedWnd::BuildControls()
-{
+BOOL CSkinnedWnd::BuildControls() {
     for (const char* name : m_pSkin->GetWindowControls(m_wndName.c_str())) {
         SKIN_CONTROL_DESC desc;
         if (!m_pSkin->ReadControlDesc(name, &desc))
             continue;
         CSkinnedControl* c = NULL;
         switch (desc.dwType) {
-        case SKIN_CONTROL_SLIDER: c = new CSkinnedSlider; break;
-        case SKIN_CONTROL_TEXT: c = new CSkinnedText; break;
-        case SKIN_CONTROL_BUTTON: c = new CSkinnedButton; break;
-        case SKIN_CONTROL_INDICATOR: c = new CSkinnedIndicator; break;
-        case SKIN_CONTROL_INDICATOR_SOURCE: c = new CSkinnedIndicatorSource; break;
-        case SKIN_CONTROL_SITE: c = new CSkinnedSite; break;
-        case SKIN_CONTROL_PLACEHOLDER: c = new CSkinnedPlaceholder; break;
-        case SKIN_CONTROL_IMAGE: c = new CSkinnedImage; break;
-        default: continue;
+        case SKIN_CONTROL_SLIDER:
+            c = new CSkinnedSlider;
+            break;
+        case SKIN_CONTROL_TEXT:
+            c = new CSkinnedText;
+            break;
+        case SKIN_CONTROL_BUTTON:
+            c = new CSkinnedButton;
+            break;
+        case SKIN_CONTROL_INDICATOR:
+            c = new CSkinnedIndicator;
+            break;
+        case SKIN_CONTROL_INDICATOR_SOURCE:
+            c = new CSkinnedIndicatorSource;
+            break;
+        case SKIN_CONTROL_SITE:
+            c = new CSkinnedSite;
+            break;
+        case SKIN_CONTROL_PLACEHOLDER:
+            c = new CSkinnedPlaceholder;
+            break;
+        case SKIN_CONTROL_IMAGE:
+            c = new CSkinnedImage;
+            break;
+        default:
+            continue;
         }
         if (!c->Init(this, desc) || !AddControl(c)) {
             delete c;
@@ -208,8 +219,7 @@ BOOL CSkinnedWnd::BuildControls()
     return TRUE;
 }
 
-void CSkinnedWnd::Discard(CSkinnedControl* c)
-{
+void CSkinnedWnd::Discard(CSkinnedControl* c) {
     if (!c)
         return;
     if (m_pFocus == c)
@@ -228,8 +238,7 @@ void CSkinnedWnd::Discard(CSkinnedControl* c)
         delete c;
 }
 
-void CSkinnedWnd::CollectGarbage()
-{
+void CSkinnedWnd::CollectGarbage() {
     if (m_nDispatch > 0)
         return;
     std::vector<CSkinnedControl*> g;
@@ -238,8 +247,7 @@ void CSkinnedWnd::CollectGarbage()
         delete c;
 }
 
-void CSkinnedWnd::DeleteControls()
-{
+void CSkinnedWnd::DeleteControls() {
     std::vector<CSkinnedControl*> all;
     all.swap(m_controls);
     for (CSkinnedControl* c : all)
@@ -247,12 +255,12 @@ void CSkinnedWnd::DeleteControls()
     m_pFocus = m_pCapture = m_pHot = NULL;
 }
 
-BOOL CSkinnedWnd::Swap(LPCSTR lpWndName, CSkin* pSkin)
-{
+BOOL CSkinnedWnd::Swap(LPCSTR lpWndName, CSkin* pSkin) {
     CSkin* skin = pSkin ? pSkin : m_pSkin;
     SKIN_CONTROL_DESC desc;
     if (!m_hWnd || !skin || !skin->IsSupportedFormat() || !skin->ReadControlDesc(lpWndName, &desc) ||
-        desc.dwType != SKIN_CONTROL_WINDOW || desc.rcSkin.right <= desc.rcSkin.left || desc.rcSkin.bottom <= desc.rcSkin.top)
+        desc.dwType != SKIN_CONTROL_WINDOW || desc.rcSkin.right <= desc.rcSkin.left ||
+        desc.rcSkin.bottom <= desc.rcSkin.top)
         return FALSE;
     if (m_hWnd && GetCapture() == m_hWnd)
         ReleaseCapture();
@@ -263,15 +271,15 @@ BOOL CSkinnedWnd::Swap(LPCSTR lpWndName, CSkin* pSkin)
     m_pWndSection = desc.pSection;
     m_nSkinWidth = desc.rcSkin.right - desc.rcSkin.left;
     m_nSkinHeight = desc.rcSkin.bottom - desc.rcSkin.top;
-    SetWindowTextA(m_hWnd, m_pWndSection->GetParam("Caption", ""));
+    if (m_title.empty())
+        SetWindowTextA(m_hWnd, m_pWndSection->GetParam("Caption", ""));
     BuildControls();
     ApplySize();
     RefreshTooltips();
     return TRUE;
 }
 
-BOOL CSkinnedWnd::AddControl(CSkinnedControl* pControl)
-{
+BOOL CSkinnedWnd::AddControl(CSkinnedControl* pControl) {
     if (!pControl || pControl->GetWnd() != this || !*pControl->GetName() || GetControlByName(pControl->GetName()))
         return FALSE;
     m_controls.push_back(pControl);
@@ -281,8 +289,7 @@ BOOL CSkinnedWnd::AddControl(CSkinnedControl* pControl)
     return TRUE;
 }
 
-BOOL CSkinnedWnd::RemoveControl(CSkinnedControl* pControl)
-{
+BOOL CSkinnedWnd::RemoveControl(CSkinnedControl* pControl) {
     auto it = std::find(m_controls.begin(), m_controls.end(), pControl);
     if (it == m_controls.end())
         return FALSE;
@@ -292,10 +299,11 @@ BOOL CSkinnedWnd::RemoveControl(CSkinnedControl* pControl)
     return TRUE;
 }
 
-BOOL CSkinnedWnd::RemoveControl(LPCSTR lpName) { return RemoveControl(GetControlByName(lpName)); }
+BOOL CSkinnedWnd::RemoveControl(LPCSTR lpName) {
+    return RemoveControl(GetControlByName(lpName));
+}
 
-CSkinnedControl* CSkinnedWnd::GetControlByName(LPCSTR lpName) const
-{
+CSkinnedControl* CSkinnedWnd::GetControlByName(LPCSTR lpName) const {
     if (!lpName)
         return NULL;
     for (CSkinnedControl* c : m_controls)
@@ -304,16 +312,14 @@ CSkinnedControl* CSkinnedWnd::GetControlByName(LPCSTR lpName) const
     return NULL;
 }
 
-CSkinnedControl* CSkinnedWnd::GetControl(int nIndex) const
-{
+CSkinnedControl* CSkinnedWnd::GetControl(int nIndex) const {
     return nIndex >= 0 && nIndex < (int)m_controls.size() ? m_controls[nIndex] : NULL;
 }
 
-#define TYPED_LOOKUP(Name, Class, Type)                                                                               \
-    Class* CSkinnedWnd::Name(LPCSTR lpName) const                                                                     \
-    {                                                                                                                 \
-        CSkinnedControl* c = GetControlByName(lpName);                                                                \
-        return c && c->GetType() == Type ? (Class*)c : NULL;                                                          \
+#define TYPED_LOOKUP(Name, Class, Type)                                                                                \
+    Class* CSkinnedWnd::Name(LPCSTR lpName) const {                                                                    \
+        CSkinnedControl* c = GetControlByName(lpName);                                                                 \
+        return c && c->GetType() == Type ? (Class*)c : NULL;                                                           \
     }
 TYPED_LOOKUP(GetSlider, CSkinnedSlider, SKIN_CONTROL_SLIDER)
 TYPED_LOOKUP(GetButton, CSkinnedButton, SKIN_CONTROL_BUTTON)
@@ -324,8 +330,7 @@ TYPED_LOOKUP(GetSite, CSkinnedSite, SKIN_CONTROL_SITE)
 TYPED_LOOKUP(GetPlaceholder, CSkinnedPlaceholder, SKIN_CONTROL_PLACEHOLDER)
 #undef TYPED_LOOKUP
 
-void CSkinnedWnd::SetFocusControl(CSkinnedControl* pControl)
-{
+void CSkinnedWnd::SetFocusControl(CSkinnedControl* pControl) {
     if (pControl == m_pFocus)
         return;
     CSkinnedControl* old = m_pFocus;
@@ -342,8 +347,7 @@ void CSkinnedWnd::SetFocusControl(CSkinnedControl* pControl)
 // ----------------------------------------------------------------------------------------------
 // Redrawing
 
-void CSkinnedWnd::RedrawControl(CSkinnedControl* pControl)
-{
+void CSkinnedWnd::RedrawControl(CSkinnedControl* pControl) {
     if (!pControl || !m_hWnd)
         return;
     RECT rc = pControl->GetClientRect();
@@ -362,8 +366,7 @@ void CSkinnedWnd::RedrawControl(CSkinnedControl* pControl)
         InvalidateRect(m_hWnd, &rc, FALSE);
 }
 
-void CSkinnedWnd::RedrawControls()
-{
+void CSkinnedWnd::RedrawControls() {
     if (!m_hWnd)
         return;
     if (m_nRedrawLock > 0) {
@@ -376,8 +379,7 @@ void CSkinnedWnd::RedrawControls()
         InvalidateRect(m_hWnd, NULL, FALSE);
 }
 
-void CSkinnedWnd::EnableRedraw(BOOL bEnable)
-{
+void CSkinnedWnd::EnableRedraw(BOOL bEnable) {
     if (!bEnable) {
         ++m_nRedrawLock;
         return;
@@ -395,14 +397,19 @@ void CSkinnedWnd::EnableRedraw(BOOL bEnable)
 
 void CSkinnedWnd::OnTimer(UINT_PTR) {}
 
-void CSkinnedWnd::SetTimerRes(UINT uRes) { m_uTimerRes = uRes ? uRes : 1; }
+void CSkinnedWnd::SetTimerRes(UINT uRes) {
+    m_uTimerRes = uRes ? uRes : 1;
+}
 
-int CSkinnedWnd::SkinToClient(int nSkin) const { return MulDiv(nSkin, m_nScale, 100); }
+int CSkinnedWnd::SkinToClient(int nSkin) const {
+    return MulDiv(nSkin, m_nScale, 100);
+}
 
-int CSkinnedWnd::ClientToSkin(int nClient) const { return MulDiv(nClient, 100, m_nScale); }
+int CSkinnedWnd::ClientToSkin(int nClient) const {
+    return MulDiv(nClient, 100, m_nScale);
+}
 
-void CSkinnedWnd::SetScaleFactor(int nPercent)
-{
+void CSkinnedWnd::SetScaleFactor(int nPercent) {
     if (nPercent < 50)
         nPercent = 50;
     if (nPercent > 400)
@@ -417,14 +424,12 @@ void CSkinnedWnd::SetScaleFactor(int nPercent)
     }
 }
 
-void CSkinnedWnd::SetScalingMode(int nMode)
-{
+void CSkinnedWnd::SetScalingMode(int nMode) {
     m_nScalingMode = nMode ? 1 : 0;
     RedrawControls();
 }
 
-void CSkinnedWnd::ApplySize()
-{
+void CSkinnedWnd::ApplySize() {
     if (!m_hWnd)
         return;
     SetWindowPos(m_hWnd, NULL, 0, 0, SkinToClient(m_nSkinWidth), SkinToClient(m_nSkinHeight),
@@ -437,8 +442,7 @@ void CSkinnedWnd::ApplySize()
 }
 
 // Rounded corners of a top-level window ("Radius" of the description).
-void CSkinnedWnd::UpdateShape()
-{
+void CSkinnedWnd::UpdateShape() {
     if (!m_hWnd || (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD))
         return;
     int r = m_pWndSection ? m_pWndSection->GetIntParam("Radius", 0) : 0;
@@ -455,13 +459,11 @@ void CSkinnedWnd::UpdateShape()
 // ----------------------------------------------------------------------------------------------
 // Layered windows
 
-BOOL CSkinnedWnd::IsLayered() const
-{
+BOOL CSkinnedWnd::IsLayered() const {
     return m_hWnd && (GetWindowLongA(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
 }
 
-void CSkinnedWnd::SetLayeredWindowMode(DWORD dwMode)
-{
+void CSkinnedWnd::SetLayeredWindowMode(DWORD dwMode) {
     m_dwLayeredMode = dwMode ? SKIN_LAYERED_ALPHA : SKIN_LAYERED_NONE;
     if (!m_hWnd || (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD))
         return;
@@ -477,15 +479,13 @@ void CSkinnedWnd::SetLayeredWindowMode(DWORD dwMode)
         RedrawWindow(m_hWnd, NULL, NULL, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-void CSkinnedWnd::SetLayeredWindowAlpha(BYTE alpha)
-{
+void CSkinnedWnd::SetLayeredWindowAlpha(BYTE alpha) {
     m_layeredAlpha = alpha;
     if (IsLayered())
         RequestLayeredUpdate();
 }
 
-void CSkinnedWnd::LockUpdateLayeredWindow(BOOL bLock)
-{
+void CSkinnedWnd::LockUpdateLayeredWindow(BOOL bLock) {
     if (bLock) {
         ++m_nLayeredLock;
         return;
@@ -496,8 +496,7 @@ void CSkinnedWnd::LockUpdateLayeredWindow(BOOL bLock)
         UpdateLayered();
 }
 
-void CSkinnedWnd::RequestLayeredUpdate()
-{
+void CSkinnedWnd::RequestLayeredUpdate() {
     m_bLayeredPending = TRUE;
     if (m_nLayeredLock > 0 || m_bLayeredPosted || !m_hWnd)
         return;
@@ -507,8 +506,7 @@ void CSkinnedWnd::RequestLayeredUpdate()
         UpdateLayered();
 }
 
-void CSkinnedWnd::UpdateLayered()
-{
+void CSkinnedWnd::UpdateLayered() {
     if (!IsLayered())
         return;
     if (m_nLayeredLock > 0) {
@@ -537,8 +535,10 @@ void CSkinnedWnd::UpdateLayered()
 // ----------------------------------------------------------------------------------------------
 // Drawing
 
-void CSkinnedWnd::RenderTo(HDC hDC)
-{
+// Draws the background and the controls; with a clip (client pixels) only what meets it.
+void CSkinnedWnd::RenderTo(HDC hDC, const RECT* pClip) {
+    if (pClip)
+        IntersectClipRect(hDC, pClip->left, pClip->top, pClip->right, pClip->bottom);
     CSkinCanvas canvas(hDC, this);
     RECT all = {0, 0, m_nSkinWidth, m_nSkinHeight};
     COLORREF bg = m_pSkin->GetColor(GetWndParam("Bgnd", ""), RGB(20, 22, 27));
@@ -548,9 +548,18 @@ void CSkinnedWnd::RenderTo(HDC hDC)
         canvas.FillGradient(all, 0, bg, bg2);
     if (*GetWndParam("BgndImage", ""))
         canvas.Image(all, GetWndParam("BgndImage", ""));
-    for (CSkinnedControl* c : m_controls)
-        if (c->IsVisible() && c->GetType() != SKIN_CONTROL_INDICATOR_SOURCE)
-            c->Draw(canvas);
+    int glow = SkinToClient(6);
+    for (CSkinnedControl* c : m_controls) {
+        if (!c->IsVisible() || c->GetType() == SKIN_CONTROL_INDICATOR_SOURCE)
+            continue;
+        if (pClip) {
+            RECT rc = c->GetClientRect(), meet;
+            InflateRect(&rc, glow, glow);
+            if (!IntersectRect(&meet, &rc, pClip))
+                continue;
+        }
+        c->Draw(canvas);
+    }
     COLORREF border = m_pSkin->GetColor(GetWndParam("BorderColor", ""), CLR_NONE);
     if (border != CLR_NONE) {
         int r = m_pWndSection->GetIntParam("Radius", 0);
@@ -558,8 +567,7 @@ void CSkinnedWnd::RenderTo(HDC hDC)
     }
 }
 
-BOOL CSkinnedWnd::Render(CDIB* pDIB)
-{
+BOOL CSkinnedWnd::Render(CDIB* pDIB) {
     if (!pDIB || !m_pSkin || !m_pWndSection)
         return FALSE;
     int w = SkinToClient(m_nSkinWidth), h = SkinToClient(m_nSkinHeight);
@@ -570,15 +578,14 @@ BOOL CSkinnedWnd::Render(CDIB* pDIB)
     MemoryDC mem(screen.Get());
     SelectHolder sel(mem.Get(), pDIB->GetBitmap());
     ++m_nDispatch;
-    RenderTo(mem.Get());
+    RenderTo(mem.Get(), NULL);
     --m_nDispatch;
     GdiFlush();
     CollectGarbage();
     return TRUE;
 }
 
-BOOL CSkinnedWnd::RenderPreview(LPCSTR lpBmpPath)
-{
+BOOL CSkinnedWnd::RenderPreview(LPCSTR lpBmpPath) {
     CDIB dib;
     if (!Render(&dib))
         return FALSE;
@@ -588,23 +595,34 @@ BOOL CSkinnedWnd::RenderPreview(LPCSTR lpBmpPath)
     return dib.SaveDIB(lpBmpPath);
 }
 
-void CSkinnedWnd::Paint(HDC hDC, const RECT& rcUpdate)
-{
-    if (!Render(&m_backBuffer))
-        return;
+void CSkinnedWnd::Paint(HDC hDC, const RECT& rcUpdate) {
+    // The back buffer persists between paints: only the invalid part is drawn again.
+    int w = SkinToClient(m_nSkinWidth), h = SkinToClient(m_nSkinHeight);
+    if (m_backBuffer.GetWidth() != w || m_backBuffer.GetHeight() != h) {
+        if (!Render(&m_backBuffer))
+            return;
+    } else {
+        WindowDC screen(NULL);
+        MemoryDC mem(screen.Get());
+        SelectHolder sel(mem.Get(), m_backBuffer.GetBitmap());
+        ++m_nDispatch;
+        RenderTo(mem.Get(), &rcUpdate);
+        --m_nDispatch;
+        GdiFlush();
+        CollectGarbage();
+    }
     MemoryDC mem(hDC);
     SelectHolder sel(mem.Get(), m_backBuffer.GetBitmap());
     BitBlt(hDC, rcUpdate.left, rcUpdate.top, rcUpdate.right - rcUpdate.left, rcUpdate.bottom - rcUpdate.top, mem.Get(),
            rcUpdate.left, rcUpdate.top, SRCCOPY);
 }
 
-CDIB* CSkinnedWnd::GetImage(LPCSTR lpImage, int nWidth, int nHeight)
-{
+CDIB* CSkinnedWnd::GetImage(LPCSTR lpImage, int nWidth, int nHeight) {
     if (!m_pSkin || !lpImage || nWidth <= 0 || nHeight <= 0)
         return NULL;
     char key[300];
-    snprintf(key, sizeof(key), "%.200s@%dx%d#%08lX%s", lpImage, nWidth, nHeight, (unsigned long)m_pSkin->GetImageFingerprint(),
-             m_nScalingMode ? "" : "n");
+    snprintf(key, sizeof(key), "%.200s@%dx%d#%08lX%s", lpImage, nWidth, nHeight,
+             (unsigned long)m_pSkin->GetImageFingerprint(), m_nScalingMode ? "" : "n");
     if (CDIB* d = m_dibCache.Get(key))
         return d;
     const SKIN_IMAGE* img = m_pSkin->GetData().FindImage(lpImage);
@@ -635,21 +653,18 @@ CDIB* CSkinnedWnd::GetImage(LPCSTR lpImage, int nWidth, int nHeight)
     return m_dibCache.Add(key, out);
 }
 
-LPCSTR CSkinnedWnd::GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault) const
-{
+LPCSTR CSkinnedWnd::GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault) const {
     CSkinnedControl* c = GetControlByName(lpPlaceholder);
     if (c && c->GetType() == SKIN_CONTROL_PLACEHOLDER)
         return ((CSkinnedPlaceholder*)c)->GetPlaceholderParam(nIndex, lpDefault);
     return lpDefault;
 }
 
-LPCSTR CSkinnedWnd::GetWndParam(LPCSTR lpKey, LPCSTR lpDefault) const
-{
+LPCSTR CSkinnedWnd::GetWndParam(LPCSTR lpKey, LPCSTR lpDefault) const {
     return m_pWndSection ? m_pWndSection->GetParam(lpKey, lpDefault) : lpDefault;
 }
 
-void CSkinnedWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode)
-{
+void CSkinnedWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
     if (!pControl || uCode != SKIN_NOTIFY_CLICK || !m_hWnd)
         return;
     LPCSTR cmd = pControl->GetParam("Command", "");
@@ -662,14 +677,12 @@ void CSkinnedWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode)
 // ----------------------------------------------------------------------------------------------
 // Input
 
-POINT CSkinnedWnd::ToSkin(LPARAM lParam) const
-{
+POINT CSkinnedWnd::ToSkin(LPARAM lParam) const {
     POINT pt = {ClientToSkin(GET_X_LPARAM(lParam)), ClientToSkin(GET_Y_LPARAM(lParam))};
     return pt;
 }
 
-CSkinnedControl* CSkinnedWnd::HitTest(POINT pt) const
-{
+CSkinnedControl* CSkinnedWnd::HitTest(POINT pt) const {
     // Topmost first: the skin's order is the drawing order.
     for (auto it = m_controls.rbegin(); it != m_controls.rend(); ++it) {
         CSkinnedControl* c = *it;
@@ -682,8 +695,7 @@ CSkinnedControl* CSkinnedWnd::HitTest(POINT pt) const
     return NULL;
 }
 
-void CSkinnedWnd::SetHot(CSkinnedControl* pControl)
-{
+void CSkinnedWnd::SetHot(CSkinnedControl* pControl) {
     if (pControl == m_pHot)
         return;
     CSkinnedControl* old = m_pHot;
@@ -697,8 +709,8 @@ void CSkinnedWnd::SetHot(CSkinnedControl* pControl)
     }
 }
 
-LRESULT CALLBACK CSkinnedWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+// The window's thread (the user-interface thread).
+LRESULT CALLBACK CSkinnedWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     CSkinnedWnd* self = (CSkinnedWnd*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
     if (uMsg == WM_NCCREATE && !self) {
         self = (CSkinnedWnd*)((CREATESTRUCTA*)lParam)->lpCreateParams;
@@ -719,8 +731,7 @@ LRESULT CALLBACK CSkinnedWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam,
     return r;
 }
 
-LRESULT CSkinnedWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CSkinnedWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     HWND hWnd = m_hWnd;
     switch (uMsg) {
     case WM_ERASEBKGND:

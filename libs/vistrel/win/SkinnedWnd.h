@@ -27,8 +27,13 @@ public:
 
     // Creates the window from the description lpWndName ("WND_MAIN") of a loaded skin. The window
     // starts hidden; x/y CW_USEDEFAULT centre it on the work area. FALSE: no such description,
-    // unsupported skin, or OnCreate refused. The title comes from the description's "Caption".
-    BOOL Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent = NULL, int x = CW_USEDEFAULT, int y = CW_USEDEFAULT);
+    // unsupported skin, or OnCreate refused. The title is lpTitle when given (it then survives
+    // Swap, so a title other programs search for does not depend on the skin), else the
+    // description's "Caption".
+    BOOL Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent = NULL, int x = CW_USEDEFAULT, int y = CW_USEDEFAULT,
+                LPCSTR lpTitle = NULL);
+    // Derived windows call Destroy in their own destructor: from the base destructor the window's
+    // last messages only reach CSkinnedWnd::WindowProc.
     void Destroy();
     HWND GetHwnd() const { return m_hWnd; }
     CSkin* GetSkin() const { return m_pSkin; }
@@ -138,7 +143,7 @@ private:
     void SetHot(CSkinnedControl* pControl);
     void Discard(CSkinnedControl* pControl);
     void CollectGarbage();
-    void RenderTo(HDC hDC);
+    void RenderTo(HDC hDC, const RECT* pClip);
     void UpdateShape();
     void RequestLayeredUpdate();
     void RefreshTooltips();
@@ -146,6 +151,7 @@ private:
     HWND m_hWnd;
     CSkin* m_pSkin;
     std::string m_wndName;
+    std::string m_title; // fixed title, or empty for the skin's caption
     const CSkinSection* m_pWndSection;
     std::vector<CSkinnedControl*> m_controls;
     CSkinnedControl* m_pFocus;
@@ -163,7 +169,7 @@ private:
     int m_nLayeredLock;
     BOOL m_bLayeredPending;
     BOOL m_bLayeredPosted;
-    int m_nDispatch; // depth of calls into controls and handlers
+    int m_nDispatch;                         // depth of calls into controls and handlers
     std::vector<CSkinnedControl*> m_garbage; // controls removed during a dispatch
     HRGN m_hRegion;
     HWND m_hTooltip;

@@ -113,6 +113,10 @@ TEST(HALProfiles, EmulatedGpusGetTheirOwnProfileFilesAndModelSections) {
     ASSERT_GT(curve.desc.dwPointCount, 1u);
     curve.desc.points[0].fFrequencyOffset = 45.0f;
     EXPECT_FALSE(hardware.IsFixedFrequencyOffset(curve));
+    // A card's curve written to a profile is taken again on load.
+    QV_VF_CURVE decoded;
+    EXPECT_TRUE(DecodeVFCurve(EncodeVFCurve(curve).c_str(), decoded));
+    EXPECT_EQ(memcmp(decoded.bytes, curve.bytes, sizeof(curve.bytes)), 0);
 
     // Every emulated card has its own model section in the shipped database.
     CQuorvaneDATFile db;

@@ -41,9 +41,9 @@ TEST_F(AppTest, NormalStartRunsEveryStepInOrderAndShutsDownCleanly) {
     EXPECT_TRUE(IsWindowVisible(wnd));
     EXPECT_TRUE(app_.HasInstanceMarker());
     EXPECT_TRUE(MarkerExists());
-    EXPECT_EQ(hal_.GetInitCount(), 1);
+    EXPECT_EQ(hal_.inits, 1);
     EXPECT_EQ(hal_.initArgs, std::vector<std::string>{"0,1,1"});
-    EXPECT_TRUE(hal_.IsEmulatorEnabled());
+    EXPECT_TRUE(hal_.emulator);
     // The executable's full path, not its folder.
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, "Software\\Olvex\\Quorvane", "InstallPath"), dir_ + "\\Quorvane.exe");
     EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, ".hml", nullptr), "Sorvic.HardwareMonitoringLog");
@@ -81,7 +81,7 @@ TEST_F(AppTest, ForwardsTheRequestToTheRunningInstance) {
         EXPECT_EQ(second.GetStartKind(), CQuorvaneApp::START_FORWARDED) << c.line;
         EXPECT_EQ(first.Pump(), c.expected) << c.line;
         EXPECT_EQ(second.mainWindowCreations, 0) << c.line;
-        EXPECT_EQ(hal.GetInitCount(), 0) << c.line;
+        EXPECT_EQ(hal.inits, 0) << c.line;
         EXPECT_EQ(second.calls, std::vector<std::string>{}) << "no model database, no skin: " << c.line;
         second.ExitInstance();
     }
@@ -209,14 +209,14 @@ TEST_F(AppTest, ModelDatabaseFailureEndsTheStart) {
     EXPECT_FALSE(app_.InitInstance(""));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, g_localizationManager.LoadStringA(7));
-    EXPECT_EQ(hal_.GetInitCount(), 0);
+    EXPECT_EQ(hal_.inits, 0);
     EXPECT_EQ(app_.mainWindowCreations, 0);
 }
 
 TEST_F(AppTest, HalZeroSkipsInitButTheWindowComesUp) {
     Setting("HAL", "0");
     EXPECT_TRUE(app_.InitInstance(""));
-    EXPECT_EQ(hal_.GetInitCount(), 0);
+    EXPECT_EQ(hal_.inits, 0);
     EXPECT_TRUE(IsWindow(app_.GetMainHwnd()));
 }
 

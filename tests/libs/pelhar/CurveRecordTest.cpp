@@ -21,11 +21,11 @@ VOLTAGE_FREQUENCY_CURVE_DESC MakeCurve(std::initializer_list<float> offsets) {
 } // namespace
 
 TEST(CurveRecord, LayoutMatchesTheControlSharedMemoryBlock) {
-  // Offsets the shared memory publication copies from (entry offset - 276 = record offset
-  // for the first field; the point table follows the count).
+  // Offsets the shared memory publication copies from: the first and third fields, then the
+  // point count, which is the second field (stored profiles take a curve only when it is non-zero).
   EXPECT_EQ(3228u, sizeof(VOLTAGE_FREQUENCY_CURVE_DESC));
   EXPECT_EQ(8u, offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, dwLockedPoint));
-  EXPECT_EQ(12u, offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, dwPointCount));
+  EXPECT_EQ(4u, offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, dwPointCount));
   EXPECT_EQ(16u + 256u * 12u, offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, dwTupleFlags));
   EXPECT_EQ(3096u, offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, powerTuples));
   EXPECT_EQ(3164u, offsetof(VOLTAGE_FREQUENCY_CURVE_DESC, thermalTuples));

@@ -17,14 +17,13 @@ const std::string kDefaultSource = kSkinDir + "/default.uxf";
 // A temporary folder per test, removed afterwards.
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         static int n = 0;
-        m_path = fs::temp_directory_path() / ("vistrel_test_" + std::to_string(++n) + "_" + std::to_string((long)clock()));
+        m_path =
+            fs::temp_directory_path() / ("vistrel_test_" + std::to_string(++n) + "_" + std::to_string((long)clock()));
         fs::create_directories(m_path);
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         fs::remove_all(m_path, ec);
     }
@@ -34,24 +33,21 @@ private:
     fs::path m_path;
 };
 
-void WriteText(const std::string& path, const std::string& text)
-{
+void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // Smallest valid PNG header the loader accepts (signature and IHDR with a 2x3 image).
-std::string TinyPng()
-{
-    const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                 0, 0, 0, 2, 0, 0, 0, 3, 8, 6, 0, 0, 0};
+std::string TinyPng() {
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D',
+                                 'R',  0,   0,   0,   2,    0,    0,    0,    3, 8, 6, 0,  0,   0};
     return std::string((const char*)png, sizeof(png));
 }
 
 const char* kSmallSkin = "[Global]\nName=Small\n\n[WND_TEST]\nType=Window\nSize=200,100\nCaption=\" padded \"\n\n"
                          "[BUTTON_OK]\nType=Button\nWindow=WND_TEST\nRect=10,10,60,24\nText=OK\n";
 
-CSkinData ParseOk(const std::string& text)
-{
+CSkinData ParseOk(const std::string& text) {
     CSkinData skin;
     EXPECT_EQ(SKIN_OK, skin.ParseSource(text.data(), text.size())) << skin.GetErrorDetail();
     return skin;
@@ -60,19 +56,40 @@ CSkinData ParseOk(const std::string& text)
 } // namespace
 
 // The names the main window binds for the emulated GPUs: the default skin must carry them all.
-TEST(DefaultSkin, CarriesEveryControlTheMainWindowBinds)
-{
+TEST(DefaultSkin, CarriesEveryControlTheMainWindowBinds) {
     CSkinData skin;
     ASSERT_EQ(SKIN_OK, skin.LoadSource(kDefaultSource.c_str())) << skin.GetErrorDetail();
     ASSERT_TRUE(skin.IsSupported());
     EXPECT_EQ(SKIN_OK, skin.CheckReferences()) << skin.GetErrorDetail();
-    std::vector<std::string> names = {"WND_MAIN", "WND_MAIN.Placeholders", "PLACEHOLDER_MON_WND", "BUTTON_APPLY",
-                                      "BUTTON_LINK", "BUTTON_LINK_THERMAL", "BUTTON_PRIORITIZE", "BUTTON_SYNC",
-                                      "BUTTON_FAN_SYNC", "BUTTON_FAN_AUTO", "BUTTON_SAVE", "BUTTON_STARTUP",
-                                      "BUTTON_DEFAULTS", "BUTTON_LOCK", "BUTTON_GPU_PAGE", "BUTTON_CLOSE", "BUTTON_MIN",
-                                      "IND_LINK", "IND_SAVE", "INDICATOR_SRC_LINK", "INDICATOR_SRC_SAVE",
-                                      "TEXT_DEVICE", "TEXT_DRIVER", "TEXT_VERSION", "SITE_GPU", "SITE_VOLTAGE",
-                                      "SITE_THERMAL", "SITE_MONITORING", "SITE_PROFILES"};
+    std::vector<std::string> names = {"WND_MAIN",
+                                      "WND_MAIN.Placeholders",
+                                      "PLACEHOLDER_MON_WND",
+                                      "BUTTON_APPLY",
+                                      "BUTTON_LINK",
+                                      "BUTTON_LINK_THERMAL",
+                                      "BUTTON_PRIORITIZE",
+                                      "BUTTON_SYNC",
+                                      "BUTTON_FAN_SYNC",
+                                      "BUTTON_FAN_AUTO",
+                                      "BUTTON_SAVE",
+                                      "BUTTON_STARTUP",
+                                      "BUTTON_DEFAULTS",
+                                      "BUTTON_LOCK",
+                                      "BUTTON_GPU_PAGE",
+                                      "BUTTON_CLOSE",
+                                      "BUTTON_MIN",
+                                      "IND_LINK",
+                                      "IND_SAVE",
+                                      "INDICATOR_SRC_LINK",
+                                      "INDICATOR_SRC_SAVE",
+                                      "TEXT_DEVICE",
+                                      "TEXT_DRIVER",
+                                      "TEXT_VERSION",
+                                      "SITE_GPU",
+                                      "SITE_VOLTAGE",
+                                      "SITE_THERMAL",
+                                      "SITE_MONITORING",
+                                      "SITE_PROFILES"};
     for (const char* s : {"CORE_CLK", "SHADER_CLK", "MEM_CLK", "CORE_VOLTAGE", "MEMORY_VOLTAGE", "AUX_VOLTAGE",
                           "AUX2_VOLTAGE", "POWER_LIMIT", "THERMAL_LIMIT", "FAN_SPEED"}) {
         names.push_back(std::string("SLIDER_") + s);
@@ -97,8 +114,7 @@ TEST(DefaultSkin, CarriesEveryControlTheMainWindowBinds)
     EXPECT_STREQ("Graph,GraphText", skin.GetHeaderParam("WND_MAIN.Placeholders", "PLACEHOLDER_MON_WND", ""));
 }
 
-TEST(SkinFormat, CompileThenLoadGivesTheSameDescriptions)
-{
+TEST(SkinFormat, CompileThenLoadGivesTheSameDescriptions) {
     CSkinData source;
     ASSERT_EQ(SKIN_OK, source.LoadSource(kDefaultSource.c_str()));
     ASSERT_EQ(4u, source.images.size());
@@ -119,8 +135,7 @@ TEST(SkinFormat, CompileThenLoadGivesTheSameDescriptions)
     EXPECT_TRUE(fromFile == source);
 }
 
-TEST(SkinFormat, DecompileThenCompileRoundTrips)
-{
+TEST(SkinFormat, DecompileThenCompileRoundTrips) {
     CSkinData source;
     ASSERT_EQ(SKIN_OK, source.LoadSource(kDefaultSource.c_str()));
     TempDir dir;
@@ -142,8 +157,7 @@ TEST(SkinFormat, DecompileThenCompileRoundTrips)
     EXPECT_TRUE(back == small);
 }
 
-TEST(SkinFormat, DamagedCompiledFilesAreRefused)
-{
+TEST(SkinFormat, DamagedCompiledFilesAreRefused) {
     CSkinData small = ParseOk(kSmallSkin);
     std::vector<BYTE> good = small.WriteCompiled();
     CSkinData skin;
@@ -190,8 +204,7 @@ TEST(SkinFormat, DamagedCompiledFilesAreRefused)
     EXPECT_EQ(SKIN_ERR_CORRUPT, skin.ReadCompiled(lying.data(), lying.size()));
 }
 
-TEST(SkinFormat, OtherFormatVersionsAreRecognisedButUnsupported)
-{
+TEST(SkinFormat, OtherFormatVersionsAreRecognisedButUnsupported) {
     std::vector<BYTE> data = ParseOk(kSmallSkin).WriteCompiled();
     data[8] = 2; // format version 2
     CSkinData skin;
@@ -207,8 +220,7 @@ TEST(SkinFormat, OtherFormatVersionsAreRecognisedButUnsupported)
     EXPECT_EQ(7u, skin.GetFormatVersion());
 }
 
-TEST(SkinFormat, SourceSyntaxErrorsNameTheLine)
-{
+TEST(SkinFormat, SourceSyntaxErrorsNameTheLine) {
     struct Case {
         const char* text;
         const char* line;
@@ -234,8 +246,7 @@ TEST(SkinFormat, SourceSyntaxErrorsNameTheLine)
     EXPECT_STREQ("Value with = sign", skin.GetHeaderParam("SEC", "key", ""));
 }
 
-TEST(SkinFormat, ImagesMustExistAndBePngOrBmp)
-{
+TEST(SkinFormat, ImagesMustExistAndBePngOrBmp) {
     TempDir dir;
     WriteText(dir / "ok.png", TinyPng());
     WriteText(dir / "text.png", "not an image at all, just text");
@@ -270,16 +281,13 @@ TEST(SkinFormat, ImagesMustExistAndBePngOrBmp)
     EXPECT_EQ(SKIN_IMAGE_UNKNOWN, CSkinData::GetImageType(bmp, sizeof(bmp)));
 }
 
-TEST(SkinFormat, StrictCheckFindsUnknownReferences)
-{
+TEST(SkinFormat, StrictCheckFindsUnknownReferences) {
     struct Case {
         const char* extra;
         const char* name;
     } cases[] = {
-        {"Site=SITE_NOWHERE\n", "SITE_NOWHERE"},
-        {"Image=NoImage\n", "NoImage"},
-        {"Color=NoColor\n", "NoColor"},
-        {"Font=NoFont\n", "NoFont"},
+        {"Site=SITE_NOWHERE\n", "SITE_NOWHERE"}, {"Image=NoImage\n", "NoImage"},
+        {"Color=NoColor\n", "NoColor"},          {"Font=NoFont\n", "NoFont"},
         {"Source=NoSource\n", "NoSource"},
     };
     for (const Case& c : cases) {
@@ -293,8 +301,7 @@ TEST(SkinFormat, StrictCheckFindsUnknownReferences)
     EXPECT_EQ(SKIN_OK, fine.CheckReferences()) << fine.GetErrorDetail();
 }
 
-TEST(SkinPassword, IsStoredHashedAndChecked)
-{
+TEST(SkinPassword, IsStoredHashedAndChecked) {
     CSkinData skin = ParseOk(std::string("[Global]\nPassword=s3cret\n") + (kSmallSkin + strlen("[Global]\n")));
     std::string stored = skin.GetHeaderParam("Global", "Password", "");
     EXPECT_TRUE(CSkinData::IsHashedPassword(stored)) << stored;
@@ -315,16 +322,17 @@ TEST(SkinPassword, IsStoredHashedAndChecked)
     EXPECT_TRUE(ParseOk("[Global]\nPassword=\n").CheckPassword("anything"));
 }
 
-TEST(SkinValues, ColoursAndIntegerLists)
-{
+TEST(SkinValues, ColoursAndIntegerLists) {
     struct ColorCase {
         const char* text;
         BOOL ok;
         DWORD color;
     } colors[] = {
-        {"#FF0000", TRUE, 0x0000FF},  {"#102030", TRUE, 0x302010}, {"800000h", TRUE, 0x800000},
-        {" FFFFFFh ", TRUE, 0xFFFFFF}, {"#12345", FALSE, 0},       {"#GG0000", FALSE, 0},
-        {"123456", FALSE, 0},         {"", FALSE, 0},              {"1234567h", FALSE, 0},
+        {"#FF0000", TRUE, 0x0000FF}, {"#102030", TRUE, 0x302010},
+        {"800000h", TRUE, 0x800000}, {" FFFFFFh ", TRUE, 0xFFFFFF},
+        {"#12345", FALSE, 0},        {"#GG0000", FALSE, 0},
+        {"123456", FALSE, 0},        {"", FALSE, 0},
+        {"1234567h", FALSE, 0},
     };
     for (const ColorCase& c : colors) {
         DWORD v = 0xDEADBEEF;

@@ -6,32 +6,31 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-TEST(ValueClipper, ClampsIntoTheInclusiveRange)
-{
+TEST(ValueClipper, ClampsIntoTheInclusiveRange) {
     struct {
         DWORD v, lo, hi, expected;
-    } dwords[] = {{5, 1, 10, 5}, {0, 1, 10, 1}, {11, 1, 10, 10}, {1, 1, 10, 1}, {10, 1, 10, 10},
-                  {0xFFFFFFFF, 0, 0xFFFFFFFE, 0xFFFFFFFE}, {7, 7, 7, 7}, {5, 10, 1, 10}};
+    } dwords[] = {{5, 1, 10, 5}, {0, 1, 10, 1},   {11, 1, 10, 10},
+                  {1, 1, 10, 1}, {10, 1, 10, 10}, {0xFFFFFFFF, 0, 0xFFFFFFFE, 0xFFFFFFFE},
+                  {7, 7, 7, 7},  {5, 10, 1, 10}};
     for (auto& c : dwords)
         EXPECT_EQ(c.expected, CValueClipper::ClipDWORD(c.v, c.lo, c.hi)) << c.v << " in " << c.lo << ".." << c.hi;
 
     struct {
         int v, lo, hi, expected;
-    } ints[] = {{-5, -10, 10, -5}, {-11, -10, 10, -10}, {11, -10, 10, 10}, {INT_MIN, -200, 200, -200},
-                {INT_MAX, -200, 200, 200}, {0, 0, 0, 0}};
+    } ints[] = {{-5, -10, 10, -5},          {-11, -10, 10, -10},       {11, -10, 10, 10},
+                {INT_MIN, -200, 200, -200}, {INT_MAX, -200, 200, 200}, {0, 0, 0, 0}};
     for (auto& c : ints)
         EXPECT_EQ(c.expected, CValueClipper::ClipInt(c.v, c.lo, c.hi)) << c.v;
 
     struct {
         float v, lo, hi, expected;
-    } floats[] = {{0.5f, 0.0f, 1.0f, 0.5f}, {-0.1f, 0.0f, 1.0f, 0.0f}, {1.5f, 0.0f, 1.0f, 1.0f},
+    } floats[] = {{0.5f, 0.0f, 1.0f, 0.5f},        {-0.1f, 0.0f, 1.0f, 0.0f},       {1.5f, 0.0f, 1.0f, 1.0f},
                   {FLT_MAX, 0.0f, 100.0f, 100.0f}, {-INFINITY, -1.0f, 1.0f, -1.0f}, {NAN, 2.0f, 3.0f, 2.0f}};
     for (auto& c : floats)
         EXPECT_EQ(c.expected, CValueClipper::ClipFloat(c.v, c.lo, c.hi)) << c.v;
 }
 
-TEST(SliderModel, RangeKeepsThePositionInside)
-{
+TEST(SliderModel, RangeKeepsThePositionInside) {
     CSliderModel m;
     m.SetRange(100, 200);
     EXPECT_EQ(100, m.GetPos()); // the old position 0 was below
@@ -50,8 +49,7 @@ TEST(SliderModel, RangeKeepsThePositionInside)
     EXPECT_EQ(0.0, m.GetFraction());
 }
 
-TEST(SliderModel, StepsAndPagesStopAtTheEnds)
-{
+TEST(SliderModel, StepsAndPagesStopAtTheEnds) {
     CSliderModel m;
     m.SetRange(0, 95);
     m.SetPos(90);
@@ -76,14 +74,13 @@ TEST(SliderModel, StepsAndPagesStopAtTheEnds)
     EXPECT_GT(m.GetPage(), 0);
 }
 
-TEST(SliderModel, PixelOffsetsMapToPositions)
-{
+TEST(SliderModel, PixelOffsetsMapToPositions) {
     CSliderModel m;
     m.SetRange(-200, 200);
     struct {
         int offset, track, pos;
     } cases[] = {{0, 401, -200}, {400, 401, 200}, {200, 401, 0}, {-50, 401, -200}, {999, 401, 200},
-                 {1, 5, -100}, {2, 5, 0}, {0, 1, -200}, {0, 0, -200}};
+                 {1, 5, -100},   {2, 5, 0},       {0, 1, -200},  {0, 0, -200}};
     for (auto& c : cases)
         EXPECT_EQ(c.pos, m.PosFromOffset(c.offset, c.track)) << c.offset << "/" << c.track;
     for (int pos : {-200, -123, 0, 77, 200})

@@ -4,8 +4,7 @@
 
 namespace {
 
-void Fill(CDIB& dib, COLORREF cr, BYTE alpha = 255)
-{
+void Fill(CDIB& dib, COLORREF cr, BYTE alpha = 255) {
     for (int y = 0; y < dib.GetHeight(); ++y)
         for (int x = 0; x < dib.GetWidth(); ++x) {
             BYTE* p = dib.GetImage() + y * dib.GetStride() + x * (dib.GetDepth() / 8);
@@ -22,8 +21,7 @@ void Fill(CDIB& dib, COLORREF cr, BYTE alpha = 255)
 }
 
 // A distinct value per pixel so that a flipped or shifted image shows.
-void Pattern(CDIB& dib)
-{
+void Pattern(CDIB& dib) {
     for (int y = 0; y < dib.GetHeight(); ++y)
         for (int x = 0; x < dib.GetWidth(); ++x) {
             BYTE* p = dib.GetImage() + y * dib.GetStride() + x * (dib.GetDepth() / 8);
@@ -34,15 +32,14 @@ void Pattern(CDIB& dib)
 
 } // namespace
 
-TEST(DIB, CreateChecksSizeAndDepth)
-{
+TEST(DIB, CreateChecksSizeAndDepth) {
     CDIB dib;
     struct {
         int w, h, depth;
         BOOL ok;
         DWORD bytes;
-    } cases[] = {{3, 2, 24, TRUE, 12 * 2}, {3, 2, 32, TRUE, 24}, {3, 2, 8, TRUE, 8}, {0, 2, 32, FALSE, 0},
-                 {3, -2, 32, FALSE, 0},   {3, 2, 16, FALSE, 0},  {20000, 2, 32, FALSE, 0}};
+    } cases[] = {{3, 2, 24, TRUE, 12 * 2}, {3, 2, 32, TRUE, 24}, {3, 2, 8, TRUE, 8},      {0, 2, 32, FALSE, 0},
+                 {3, -2, 32, FALSE, 0},    {3, 2, 16, FALSE, 0}, {20000, 2, 32, FALSE, 0}};
     for (auto& c : cases) {
         EXPECT_EQ(c.ok, dib.Create(c.w, c.h, c.depth)) << c.w << "x" << c.h << "x" << c.depth;
         EXPECT_EQ(c.ok, dib.IsValid());
@@ -55,8 +52,7 @@ TEST(DIB, CreateChecksSizeAndDepth)
     }
 }
 
-TEST(DIB, SaveAndLoadRoundTripEveryDepth)
-{
+TEST(DIB, SaveAndLoadRoundTripEveryDepth) {
     TempDir dir;
     for (int depth : {8, 24, 32}) {
         CDIB a, b;
@@ -74,8 +70,7 @@ TEST(DIB, SaveAndLoadRoundTripEveryDepth)
     }
 }
 
-TEST(DIB, DamagedFilesFailCleanly)
-{
+TEST(DIB, DamagedFilesFailCleanly) {
     TempDir dir;
     CDIB a;
     ASSERT_TRUE(a.Create(40, 40, 24));
@@ -101,8 +96,7 @@ TEST(DIB, DamagedFilesFailCleanly)
     EXPECT_FALSE(b.LoadDIB(NULL));
 }
 
-TEST(DIB, LoadsPngWithItsAlphaChannel)
-{
+TEST(DIB, LoadsPngWithItsAlphaChannel) {
     CDIB logo;
     ASSERT_TRUE(logo.LoadImageA((DefaultSkinDir() + "/logo.png").c_str()));
     EXPECT_EQ(56, logo.GetWidth());
@@ -124,8 +118,7 @@ TEST(DIB, LoadsPngWithItsAlphaChannel)
     EXPECT_FALSE(rgb.ExtractAlpha(&mask)); // nothing to extract
 }
 
-TEST(DIB, ConvertCopyAndStretch)
-{
+TEST(DIB, ConvertCopyAndStretch) {
     CDIB a;
     ASSERT_TRUE(a.Create(4, 4, 24));
     Fill(a, RGB(10, 20, 30));
@@ -145,8 +138,7 @@ TEST(DIB, ConvertCopyAndStretch)
     EXPECT_TRUE(Near(RGB(10, 20, 30), Pixel(s, 8, 1), 1));
 }
 
-TEST(DIB, BlendsCaptureAndBlit)
-{
+TEST(DIB, BlendsCaptureAndBlit) {
     HDC screen = GetDC(NULL);
     HDC mem = CreateCompatibleDC(screen);
     CDIB target;
@@ -193,8 +185,7 @@ TEST(DIB, BlendsCaptureAndBlit)
     ReleaseDC(NULL, screen);
 }
 
-TEST(DIBCache, SavesAndLoadsNamedBitmapsAndRefusesDamage)
-{
+TEST(DIBCache, SavesAndLoadsNamedBitmapsAndRefusesDamage) {
     TempDir dir;
     CDIBCache cache;
     CDIB* a = new CDIB;

@@ -8,16 +8,14 @@ const UINT_PTR kPollID = 0x17AF;
 
 class MMTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_hWnd = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, GetModuleHandleA(NULL), NULL);
         ASSERT_NE((HWND)NULL, m_hWnd);
     }
     void TearDown() override { DestroyWindow(m_hWnd); }
 
     // Counts (WM_TIMER, id) arriving within the time, without dispatching.
-    int Count(UINT_PTR id, DWORD ms)
-    {
+    int Count(UINT_PTR id, DWORD ms) {
         int n = 0;
         DWORD start = GetTickCount();
         for (;;) {
@@ -36,8 +34,7 @@ protected:
 
 } // namespace
 
-TEST_F(MMTimerTest, PostsOncePerPeriodUntilKilled)
-{
+TEST_F(MMTimerTest, PostsOncePerPeriodUntilKilled) {
     CMMTimer timer;
     EXPECT_FALSE(timer.IsActive());
     EXPECT_FALSE(timer.Create(0, 1, m_hWnd, WM_TIMER, kPollID));
@@ -55,8 +52,7 @@ TEST_F(MMTimerTest, PostsOncePerPeriodUntilKilled)
     EXPECT_EQ(0, Count(kPollID, 300));
 }
 
-TEST_F(MMTimerTest, RecreatingReplacesThePeriod)
-{
+TEST_F(MMTimerTest, RecreatingReplacesThePeriod) {
     CMMTimer timer;
     ASSERT_TRUE(timer.Create(200, 1, m_hWnd, WM_TIMER, kPollID));
     ASSERT_TRUE(timer.Create(25, 1, m_hWnd, WM_TIMER, kPollID));
@@ -65,8 +61,7 @@ TEST_F(MMTimerTest, RecreatingReplacesThePeriod)
     timer.Kill();
 }
 
-TEST_F(MMTimerTest, EatMessagesDropsQueuedDuplicatesOnly)
-{
+TEST_F(MMTimerTest, EatMessagesDropsQueuedDuplicatesOnly) {
     CMMTimer timer;
     ASSERT_TRUE(timer.Create(10, 1, m_hWnd, WM_TIMER, kPollID));
     Sleep(200); // the thread is "busy": copies pile up

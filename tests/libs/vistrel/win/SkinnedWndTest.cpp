@@ -14,15 +14,13 @@ public:
     std::vector<Event> events;
     const char* swapOnClick = nullptr;
 
-    void OnControlNotify(CSkinnedControl* c, UINT code) override
-    {
+    void OnControlNotify(CSkinnedControl* c, UINT code) override {
         events.push_back({c->GetName(), code});
         if (swapOnClick && code == SKIN_NOTIFY_CLICK)
             Swap(swapOnClick); // deletes the control that is notifying
         CSkinnedWnd::OnControlNotify(c, code);
     }
-    int Count(const char* name, UINT code) const
-    {
+    int Count(const char* name, UINT code) const {
         int n = 0;
         for (const Event& e : events)
             n += e.name == name && e.code == code;
@@ -31,29 +29,27 @@ public:
 };
 
 // Client coordinates of a skin point, as the window expects them in mouse messages.
-LPARAM At(const CSkinnedWnd& w, int x, int y) { return MAKELPARAM(w.SkinToClient(x), w.SkinToClient(y)); }
+LPARAM At(const CSkinnedWnd& w, int x, int y) {
+    return MAKELPARAM(w.SkinToClient(x), w.SkinToClient(y));
+}
 
-POINT Centre(const CSkinnedControl* c)
-{
+POINT Centre(const CSkinnedControl* c) {
     RECT rc = c->GetSkinRect();
     return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
-void Click(CSkinnedWnd& w, POINT pt)
-{
+void Click(CSkinnedWnd& w, POINT pt) {
     SendMessageA(w.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(w, pt.x, pt.y));
     SendMessageA(w.GetHwnd(), WM_LBUTTONUP, 0, At(w, pt.x, pt.y));
 }
 
 class SkinnedWndTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         s_skin = new CSkin;
         ASSERT_TRUE(s_skin->Load((DefaultSkinDir() + "/default.uxf").c_str())) << s_skin->GetAdditionalError();
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete s_skin;
         s_skin = NULL;
     }
@@ -72,8 +68,7 @@ const char* kTwoWindows = "[WND_A]\nType=Window\nSize=200,100\nCaption=A\n\n[WND
 
 } // namespace
 
-TEST(Skin, LoadsBothFormsAndRefusesBadFiles)
-{
+TEST(Skin, LoadsBothFormsAndRefusesBadFiles) {
     TempDir dir;
     CopyDefaultSkin(dir.Path());
     CSkin skin;
@@ -86,6 +81,7 @@ TEST(Skin, LoadsBothFormsAndRefusesBadFiles)
     EXPECT_FALSE(skin.Compile("default", 0));
     EXPECT_NE(nullptr, strstr(skin.GetAdditionalError(), "default.usf"));
     EXPECT_TRUE(skin.Compile("default.uxf", SKIN_COMPILE_OVERWRITE | SKIN_COMPILE_STRICT));
+    EXPECT_TRUE(skin.Compile("default.usf", SKIN_COMPILE_OVERWRITE)); // names the compiled file: its source
 
     ASSERT_TRUE(skin.Load("default.usf"));
     EXPECT_TRUE(skin.IsSupportedFormat());
@@ -139,8 +135,7 @@ TEST(Skin, LoadsBothFormsAndRefusesBadFiles)
     EXPECT_NE(nullptr, strstr(skin.GetAdditionalError(), "nothere.png"));
 }
 
-TEST_F(SkinnedWndTest, BuildsEveryControlAndFindsThemByName)
-{
+TEST_F(SkinnedWndTest, BuildsEveryControlAndFindsThemByName) {
     EXPECT_STREQ("Quorvane ", [&] {
         static char title[64];
         GetWindowTextA(m_wnd.GetHwnd(), title, sizeof(title));
@@ -149,7 +144,7 @@ TEST_F(SkinnedWndTest, BuildsEveryControlAndFindsThemByName)
     EXPECT_FALSE(IsWindowVisible(m_wnd.GetHwnd())); // shown by the program when it is ready
     EXPECT_NE(nullptr, m_wnd.GetSlider("SLIDER_CORE_CLK"));
     EXPECT_NE(nullptr, m_wnd.GetSlider("slider_core_clk"));
-    EXPECT_EQ(nullptr, m_wnd.GetButton("SLIDER_CORE_CLK")); // wrong type
+    EXPECT_EQ(nullptr, m_wnd.GetButton("SLIDER_CORE_CLK"));           // wrong type
     EXPECT_EQ(nullptr, m_wnd.GetControlByName("SLIDER_PIXEL_CLOCK")); // not in this skin
     EXPECT_NE(nullptr, m_wnd.GetText("TEXT_CORE_CLK"));
     EXPECT_NE(nullptr, m_wnd.GetButton("BUTTON_PROFILE0"));
@@ -190,8 +185,7 @@ TEST_F(SkinnedWndTest, BuildsEveryControlAndFindsThemByName)
     EXPECT_FALSE(m_wnd.AddControl(&dup)); // names are unique
 }
 
-TEST_F(SkinnedWndTest, SliderFollowsMouseWheelAndKeys)
-{
+TEST_F(SkinnedWndTest, SliderFollowsMouseWheelAndKeys) {
     CSkinnedSlider* s = m_wnd.GetSlider("SLIDER_POWER_LIMIT");
     ASSERT_NE(nullptr, s);
     s->SetRange(50, 150);
@@ -216,7 +210,8 @@ TEST_F(SkinnedWndTest, SliderFollowsMouseWheelAndKeys)
     // Wheel over the slider: one step per notch.
     POINT screen = {m_wnd.SkinToClient(Centre(s).x), m_wnd.SkinToClient(y)};
     ClientToScreen(m_wnd.GetHwnd(), &screen);
-    SendMessageA(m_wnd.GetHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(SHORT)(-2 * WHEEL_DELTA)), MAKELPARAM(screen.x, screen.y));
+    SendMessageA(m_wnd.GetHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(SHORT)(-2 * WHEEL_DELTA)),
+                 MAKELPARAM(screen.x, screen.y));
     EXPECT_EQ(148, s->GetPos());
 
     // Keys go to the focused slider.
@@ -240,8 +235,7 @@ TEST_F(SkinnedWndTest, SliderFollowsMouseWheelAndKeys)
     EXPECT_EQ(50, s->GetPos());
 }
 
-TEST_F(SkinnedWndTest, SliderInputAtAScaledSize)
-{
+TEST_F(SkinnedWndTest, SliderInputAtAScaledSize) {
     m_wnd.SetScaleFactor(150);
     RECT client;
     GetClientRect(m_wnd.GetHwnd(), &client);
@@ -257,8 +251,7 @@ TEST_F(SkinnedWndTest, SliderInputAtAScaledSize)
     EXPECT_NEAR(50, s->GetPos(), 1);
 }
 
-TEST_F(SkinnedWndTest, ButtonsClickAndToggle)
-{
+TEST_F(SkinnedWndTest, ButtonsClickAndToggle) {
     CSkinnedButton* apply = m_wnd.GetButton("BUTTON_APPLY");
     CSkinnedButton* link = m_wnd.GetButton("BUTTON_LINK");
     ASSERT_TRUE(apply && link);
@@ -295,8 +288,7 @@ TEST_F(SkinnedWndTest, ButtonsClickAndToggle)
     EXPECT_EQ(2, m_wnd.Count("BUTTON_LINK", SKIN_NOTIFY_CLICK));
 }
 
-TEST_F(SkinnedWndTest, TextEditModeCommitsOrCancels)
-{
+TEST_F(SkinnedWndTest, TextEditModeCommitsOrCancels) {
     CSkinnedText* t = m_wnd.GetText("TEXT_CORE_CLK");
     ASSERT_NE(nullptr, t);
     t->SetText("1710");
@@ -328,8 +320,34 @@ TEST_F(SkinnedWndTest, TextEditModeCommitsOrCancels)
     EXPECT_FALSE(device->BeginEdit());
 }
 
-TEST_F(SkinnedWndTest, IndicatorsFollowTheirSources)
-{
+TEST_F(SkinnedWndTest, PlaceholderCarriesAnAttachedWindowAcrossScaling) {
+    CSkinnedPlaceholder* ph = m_wnd.GetPlaceholder("PLACEHOLDER_MON_WND");
+    ASSERT_NE(nullptr, ph);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, m_wnd.GetHwnd(), NULL, NULL, NULL);
+    ASSERT_NE((HWND)NULL, child);
+    ph->Attach(child);
+    EXPECT_EQ(child, ph->GetAttached());
+    auto placed = [&] {
+        RECT wr;
+        GetWindowRect(child, &wr);
+        MapWindowPoints(NULL, m_wnd.GetHwnd(), (POINT*)&wr, 2);
+        return wr;
+    };
+    RECT want = ph->GetClientRect(), got = placed();
+    EXPECT_TRUE(EqualRect(&want, &got));
+    EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE);
+    m_wnd.SetScaleFactor(125);
+    want = ph->GetClientRect();
+    got = placed();
+    EXPECT_TRUE(EqualRect(&want, &got));
+    EXPECT_EQ(m_wnd.SkinToClient(ph->GetSkinRect().right - ph->GetSkinRect().left), got.right - got.left);
+    // Hiding the placeholder's site hides the window in it at the next layout.
+    m_wnd.GetSite("SITE_MONITORING")->Show(FALSE);
+    ph->UpdateAttached();
+    EXPECT_FALSE(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE);
+}
+
+TEST_F(SkinnedWndTest, IndicatorsFollowTheirSources) {
     CSkinnedIndicator* ind = m_wnd.GetIndicator("IND_SYNC_GPU2");
     CSkinnedIndicatorSource* src = m_wnd.GetIndicatorSource("INDICATOR_SRC_SYNC_GPU2");
     ASSERT_TRUE(ind && src);
@@ -346,8 +364,7 @@ TEST_F(SkinnedWndTest, IndicatorsFollowTheirSources)
     EXPECT_FLOAT_EQ(0.0f, src->GetFraction());
 }
 
-TEST_F(SkinnedWndTest, RedrawsAreBatched)
-{
+TEST_F(SkinnedWndTest, RedrawsAreBatched) {
     ShowWindow(m_wnd.GetHwnd(), SW_SHOWNOACTIVATE);
     UpdateWindow(m_wnd.GetHwnd());
     Pump();
@@ -376,8 +393,7 @@ TEST_F(SkinnedWndTest, RedrawsAreBatched)
     Pump();
 }
 
-TEST_F(SkinnedWndTest, RendersTheDefaultSkin)
-{
+TEST_F(SkinnedWndTest, RendersTheDefaultSkin) {
     CSkinnedButton* apply = m_wnd.GetButton("BUTTON_APPLY");
     CSkinnedSlider* power = m_wnd.GetSlider("SLIDER_POWER_LIMIT");
     power->SetRange(0, 100);
@@ -448,8 +464,7 @@ TEST_F(SkinnedWndTest, RendersTheDefaultSkin)
     EXPECT_TRUE(m_wnd.SaveDIBCache((dir / "mainwnd.dibcache").c_str()));
 }
 
-TEST_F(SkinnedWndTest, LayeredModeSwitchesTheWindowStyle)
-{
+TEST_F(SkinnedWndTest, LayeredModeSwitchesTheWindowStyle) {
     HWND h = m_wnd.GetHwnd();
     EXPECT_FALSE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_LAYERED);
     m_wnd.SetLayeredWindowAlpha(200);
@@ -471,8 +486,7 @@ TEST_F(SkinnedWndTest, LayeredModeSwitchesTheWindowStyle)
     EXPECT_TRUE(GetWindowLongA(w.GetHwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 
-TEST(SkinnedWnd, SwapsToAnotherDescriptionEvenFromANotification)
-{
+TEST(SkinnedWnd, SwapsToAnotherDescriptionEvenFromANotification) {
     TempDir dir;
     WriteText(dir / "two.uxf", kTwoWindows);
     CSkin skin;
@@ -485,6 +499,12 @@ TEST(SkinnedWnd, SwapsToAnotherDescriptionEvenFromANotification)
     EXPECT_FALSE(other.Create(&skin, "WND_NONE"));
     ASSERT_NE(nullptr, w.GetButton("BUTTON_X"));
     EXPECT_FALSE(w.Swap("WND_NONE"));
+    CSkinnedWnd titled;
+    ASSERT_TRUE(titled.Create(&skin, "WND_A", NULL, 0, 0, "Fixed title"));
+    ASSERT_TRUE(titled.Swap("WND_B"));
+    char fixed[32];
+    GetWindowTextA(titled.GetHwnd(), fixed, sizeof(fixed));
+    EXPECT_STREQ("Fixed title", fixed);
     EXPECT_NE(nullptr, w.GetButton("BUTTON_X"));
 
     // The button's own click swaps the window away: the button is deleted only afterwards.

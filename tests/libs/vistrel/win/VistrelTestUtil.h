@@ -9,8 +9,7 @@
 // A temporary folder per test, removed afterwards.
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         static int n = 0;
         char base[MAX_PATH];
         GetTempPathA(MAX_PATH, base);
@@ -18,8 +17,7 @@ public:
                  ("vistrel_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++n));
         std::filesystem::create_directories(m_path);
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
@@ -30,40 +28,39 @@ private:
     std::filesystem::path m_path;
 };
 
-inline std::string DefaultSkinDir() { return VISTREL_DEFAULT_SKIN_DIR; }
+inline std::string DefaultSkinDir() {
+    return VISTREL_DEFAULT_SKIN_DIR;
+}
 
-inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
-inline std::string ReadAll(const std::string& path)
-{
+inline std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 // Copies the default skin source and its images into a folder.
-inline void CopyDefaultSkin(const std::string& dir)
-{
+inline void CopyDefaultSkin(const std::string& dir) {
     for (const char* f : {"default.uxf", "logo.png", "close.png", "minimize.png", "settings.png"})
         std::filesystem::copy_file(DefaultSkinDir() + "/" + f, dir + "/" + f,
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
 // Pixel of a 32-bit DIB as COLORREF.
-inline COLORREF Pixel(const CDIB& dib, int x, int y)
-{
+inline COLORREF Pixel(const CDIB& dib, int x, int y) {
     const BYTE* p = dib.GetImage() + y * dib.GetStride() + x * (dib.GetDepth() / 8);
     return RGB(p[2], p[1], p[0]);
 }
 
-inline bool Near(COLORREF a, COLORREF b, int tolerance)
-{
+inline bool Near(COLORREF a, COLORREF b, int tolerance) {
     return abs(GetRValue(a) - GetRValue(b)) <= tolerance && abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
            abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
 // Delivers what is queued for the thread (paints, posted updates).
-inline void Pump()
-{
+inline void Pump() {
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
