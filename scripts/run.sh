@@ -10,8 +10,11 @@ QV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$QV_ROOT"
 
 bash scripts/setup.sh
-cmake --preset win >build/run-configure.log 2>&1 || { mkdir -p build; cmake --preset win; }
-cmake --build --preset win -j "${QV_JOBS:-2}" --target Quorvane
+mkdir -p build
+cmake --preset win >build/run-configure.log 2>&1 || { cat build/run-configure.log; exit 1; }
+# The whole preset: the installation folder's data (skin, model database, emulator files) are
+# build targets of their own.
+cmake --build --preset win -j "${QV_JOBS:-2}"
 
 source scripts/wine-env.sh
 PROGRAM=""
