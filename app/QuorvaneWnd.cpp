@@ -1,66 +1,668 @@
 #include "QuorvaneWnd.h"
 
-#include "LocalizationManager.h"
+#ifdef QV_SKINNED_MAIN_WND
 #include "QuorvaneApp.h"
-#include "win/MessageBoxSeam.h"
+#include "QuorvaneDATFile.h"
+#include "QuorvaneHALProfiles.h"
+#include "Settings.h"
+#include "win/WinHandles.h"
+
+#include <shellapi.h>
 
 #include <cstdio>
+#include <ctime>
+#include <type_traits>
 
 const char* const CQuorvaneWnd::TITLE = "Quorvane ";
 const char* const CQuorvaneWnd::CLASS_NAME = "QuorvaneMainWnd";
 
-CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp) : m_pApp(pApp) {}
+namespace {
 
-CQuorvaneWnd::~CQuorvaneWnd() { Destroy(); }
+const CQuorvaneWnd* g_unused = nullptr;
 
-BOOL CQuorvaneWnd::Create() {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    if (!GetClassInfoExA(instance, CLASS_NAME, &wc)) {
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = WndProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = CLASS_NAME;
-        if (!RegisterClassExA(&wc))
-            return FALSE;
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+void SetIndicator(CSkinnedWnd& wnd, const char* source, bool lit) {
+    if (CSkinnedIndicatorSource* src = wnd.GetIndicatorSource(source))
+        src->SetValue(lit ? 1.0f : 0.0f);
+}
+
+void SetButton(CSkinnedButton* b, const QUORVANE_BUTTON_STATE& state) {
+    if (!b)
+        return;
+    b->Show(state.visible);
+    b->Enable(state.enabled);
+    b->Press(state.pressed);
+}
+
+} // namespace
+
+namespace {
+template <class AppHAL> CHAL& ResolveHALOf(AppHAL& appHal, std::unique_ptr<CHAL>& bridge) {
+    if constexpr (std::is_base_of_v<CHAL, AppHAL>) {
+        (void)bridge;
+        return appHal;
+    } else {
+        // The application's object does not reach the library yet: bring the emulated GPUs up
+        // here, once per window.
+        (void)appHal;
+        bridge = std::make_unique<CHAL>();
+        bridge->EnableEmulator(TRUE);
+        bridge->Init(0, FALSE, FALSE);
+        SetHALGpuIdentifierSource(bridge.get());
+        return *bridge;
     }
-    m_hWnd = CreateWindowExA(0, CLASS_NAME, TITLE, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                             CW_USEDEFAULT, CW_USEDEFAULT, 640, 300, nullptr, nullptr, instance, this);
-    if (!m_hWnd)
-        return FALSE;
-    if (m_start.nProfile >= 0)
-        ApplyProfile(m_start.nProfile);
+}
+} // namespace
+
+CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp, std::unique_ptr<CHAL>& bridge) {
+    CHAL& hal = ResolveHALOf(pApp->GetHAL(), bridge);
+    // GPU profile files are named after the selected GPU of this object.
+    SetHALGpuIdentifierSource(&hal);
+    return hal;
+}
+
+CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
+    : m_pApp(pApp), m_hal(ResolveHAL(pApp, m_pBridgeHal)),
+      m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this),
+      m_sliders{
+          {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK_BOOST, nullptr, nullptr},
+          {"SLIDER_SHADER_CLK", "TEXT_SHADER_CLK", QV_CONTROL_SHADER_CLOCK, -1, nullptr, nullptr},
+          {"SLIDER_MEM_CLK", "TEXT_MEM_CLK", QV_CONTROL_MEMORY_CLOCK, QV_CONTROL_MEMORY_CLOCK_BOOST, nullptr, nullptr},
+          {"SLIDER_CORE_VOLTAGE", "TEXT_CORE_VOLTAGE", QV_CONTROL_CORE_VOLTAGE, QV_CONTROL_CORE_VOLTAGE_BOOST,
+           nullptr, nullptr},
+          {"SLIDER_MEMORY_VOLTAGE", "TEXT_MEMORY_VOLTAGE", QV_CONTROL_MEMORY_VOLTAGE,
+           QV_CONTROL_MEMORY_VOLTAGE_BOOST, nullptr, nullptr},
+          {"SLIDER_AUX_VOLTAGE", "TEXT_AUX_VOLTAGE", QV_CONTROL_AUX_VOLTAGE, QV_CONTROL_AUX_VOLTAGE_BOOST, nullptr,
+           nullptr},
+          {"SLIDER_AUX2_VOLTAGE", "TEXT_AUX2_VOLTAGE", QV_CONTROL_AUX2_VOLTAGE, QV_CONTROL_AUX2_VOLTAGE_BOOST,
+           nullptr, nullptr},
+          {"SLIDER_POWER_LIMIT", "TEXT_POWER_LIMIT", QV_CONTROL_POWER_LIMIT, -1, nullptr, nullptr},
+          {"SLIDER_THERMAL_LIMIT", "TEXT_THERMAL_LIMIT", QV_CONTROL_THERMAL_LIMIT, -1, nullptr, nullptr},
+          {"SLIDER_PIXEL_CLOCK", "TEXT_PIXEL_CLOCK", QV_CONTROL_PIXEL_CLOCK, -1, nullptr, nullptr},
+      } {
+    (void)g_unused;
+}
+
+CQuorvaneWnd::~CQuorvaneWnd() {
+    m_monitoringTimer.Kill();
+    CSkinnedWnd::Destroy();
+    SetHALGpuIdentifierSource(nullptr);
+    if (m_pBridgeHal)
+        m_pBridgeHal->Uninit();
+}
+
+BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
+    const QUORVANE_WND_OPTIONS_DESC& options = m_pApp->GetWndOptions();
+    SetScaleFactor(options.nScaleFactor);
+    SetLayeredWindowMode(options.dwLayeredWindowMode);
+    SetLayeredWindowAlpha((BYTE)(options.nLayeredWindowAlpha < 0 ? 0 : options.nLayeredWindowAlpha > 255 ? 255 : options.nLayeredWindowAlpha));
+    if (!pSkin && m_pApp->GetSkin().IsLoaded() && m_pApp->GetSkin().IsSupportedFormat())
+        pSkin = &m_pApp->GetSkin();
+    if (!pSkin) {
+        m_ownSkin.SetPath((m_pApp->GetInstallDir() + "\\Skins").c_str());
+        std::string name = m_pApp->GetSkinName();
+        if ((name.empty() || !m_ownSkin.Load(name.c_str())) && !m_ownSkin.Load("default.usf"))
+            return FALSE;
+        pSkin = &m_ownSkin;
+    }
+    int x = GetSettingInt("WindowX", -1), y = GetSettingInt("WindowY", -1);
+    return CSkinnedWnd::Create(pSkin, "WND_MAIN", NULL, x < 0 ? CW_USEDEFAULT : x, y < 0 ? CW_USEDEFAULT : y);
+}
+
+// ---- creation --------------------------------------------------------------------------------
+
+BOOL CQuorvaneWnd::OnCreate() {
+    SetWindowTextA(GetHwnd(), TITLE);
+    BindControls();
+    QUORVANE_WND_START start;
+    start.quietStart = m_start.bQuietStart;
+    start.captureDefaultsRequested = IsCaptureDefaultsRequested();
+    start.profileSlot = m_start.nProfile;
+    m_ctl.OnCreate(start);
+    StartMonitoringTimer();
     if (!m_start.bQuietStart)
-        ShowWindow(m_hWnd, m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
-    if (m_start.nPropertyPage >= 0)
-        OnCommand(QV_CMD_PROPERTY_PAGE + m_start.nPropertyPage);
+        ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
+    if (m_start.nPropertyPage >= 0) {
+        m_ctl.OnCommand(QV_WND_CMD_PROPERTY_PAGE + m_start.nPropertyPage);
+        Note("page " + std::to_string(m_start.nPropertyPage));
+    }
+    if (m_start.nProfile >= 0)
+        Note("profile " + std::to_string(m_start.nProfile));
     return TRUE;
 }
 
-void CQuorvaneWnd::Destroy() {
-    if (m_hWnd) {
-        HWND hWnd = m_hWnd;
-        m_hWnd = nullptr;
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
-        DestroyWindow(hWnd);
+void CQuorvaneWnd::BindControls() {
+    for (SLIDER_BINDING& b : m_sliders) {
+        b.pSlider = GetSlider(b.lpSlider);
+        b.pText = GetText(b.lpText);
+        if (b.pSlider) {
+            b.pSlider->SetStep(1);
+            b.pSlider->SetPage(10);
+        }
+    }
+    m_pFanSlider = GetSlider("SLIDER_FAN_SPEED");
+    m_pFanText = GetText("TEXT_FAN_SPEED");
+    if (m_pFanSlider) {
+        m_pFanSlider->SetStep(1);
+        m_pFanSlider->SetPage(10);
+    }
+    // Ten slot buttons need every one of them in the skin.
+    bool ten = true;
+    for (int i = 0; i < QV_PROFILE_SLOTS; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "BUTTON_PROFILE%d", QvSlotFromButtonIndex(i) % 10);
+        ten = ten && GetButton(name);
+    }
+    m_ctl.SetTenSlots(ten);
+    for (const char* name : {"BUTTON_LINK", "BUTTON_LINK_THERMAL", "BUTTON_PRIORITIZE", "BUTTON_SYNC",
+                             "BUTTON_FAN_SYNC", "BUTTON_FAN_AUTO", "BUTTON_LOCK", "BUTTON_SAVE", "BUTTON_GPU_PAGE"})
+        if (CSkinnedButton* b = GetButton(name))
+            b->SetCheckbox(FALSE); // the window keeps the state and presses the button itself
+}
+
+// ---- drawing the state -----------------------------------------------------------------------
+
+int CQuorvaneWnd::ActiveControl(const SLIDER_BINDING& b) {
+    const CQuorvaneContext& ctx = m_ctl.Context();
+    if (QvControl(ctx, b.absolute).bSupported)
+        return b.absolute;
+    if (b.offset >= 0 && QvControl(ctx, (QUORVANE_CONTROL_ID)b.offset).bSupported)
+        return b.offset;
+    return -1;
+}
+
+int CQuorvaneWnd::Scale(QUORVANE_CONTROL_ID id) const {
+    switch (id) {
+    case QV_CONTROL_CORE_CLOCK:
+    case QV_CONTROL_CORE_CLOCK_BOOST:
+    case QV_CONTROL_SHADER_CLOCK:
+    case QV_CONTROL_MEMORY_CLOCK:
+    case QV_CONTROL_MEMORY_CLOCK_BOOST:
+    case QV_CONTROL_PIXEL_CLOCK: return 1000; // sliders move in MHz
+    default: return 1;
     }
 }
 
-LRESULT CALLBACK CQuorvaneWnd::WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    // UI thread.
-    CQuorvaneWnd* self = reinterpret_cast<CQuorvaneWnd*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        self = static_cast<CQuorvaneWnd*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hWnd = hWnd;
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+void CQuorvaneWnd::RefreshSlider(SLIDER_BINDING& b, BOOL bPosition) {
+    int id = ActiveControl(b);
+    bool present = id >= 0 && m_ctl.GetCurrentGpu() >= 0 && m_halAdapter.GetGpuCount() > 0;
+    if (b.pSlider) {
+        b.pSlider->Enable(present);
+        if (present) {
+            const QUORVANE_CONTROL_DESC& c = QvControl(m_ctl.Context(), (QUORVANE_CONTROL_ID)id);
+            int scale = Scale((QUORVANE_CONTROL_ID)id);
+            b.pSlider->SetRange(c.nMin / scale, c.nMax / scale, FALSE);
+            b.pSlider->SetMarker(c.nDefault / scale);
+            if (bPosition)
+                b.pSlider->SetPos(c.nPending / scale);
+        }
     }
-    if (!self)
-        return DefWindowProcA(hWnd, msg, wParam, lParam);
-    return self->OnMessage(msg, wParam, lParam);
+    if (b.pText) {
+        // A skin with a unit label beside the text gets the number alone, and the label the unit.
+        std::string unitName = std::string("UNIT_") + (b.lpText + 5);
+        CSkinnedText* pUnit = GetText(unitName.c_str());
+        b.pText->Enable(present);
+        if (present) {
+            const QUORVANE_CONTROL_DESC& c = QvControl(m_ctl.Context(), (QUORVANE_CONTROL_ID)id);
+            b.pText->SetText(QvFormatControlValue((QUORVANE_CONTROL_ID)id, c, pUnit == nullptr).c_str());
+            if (pUnit)
+                pUnit->SetText(QvControlUnit((QUORVANE_CONTROL_ID)id, c));
+        } else {
+            b.pText->SetText("");
+        }
+    }
+}
+
+void CQuorvaneWnd::RefreshFan() {
+    CQuorvaneContext& ctx = m_ctl.Context();
+    bool present = ctx.bFanSupported && ctx.nFanCount > 0;
+    const QUORVANE_FAN_DESC* f = present ? &ctx.fans[m_ctl.GetCurrentFan()] : nullptr;
+    if (m_pFanSlider) {
+        m_pFanSlider->Enable(present && !f->bAutoPending);
+        if (f) {
+            m_pFanSlider->SetRange(f->nMin, f->nMax, FALSE);
+            m_pFanSlider->SetPos(f->nPending);
+        }
+    }
+    if (m_pFanText)
+        m_pFanText->SetText(f ? QvFormatFanSpeed(*f, GetText("UNIT_FAN_SPEED") == nullptr).c_str() : "");
+    for (int i = 0; i < 4; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "BUTTON_FAN%d", i + 1);
+        QUORVANE_BUTTON_STATE s;
+        s.visible = present && ctx.nFanCount > 1 && i < ctx.nFanCount;
+        s.enabled = s.visible && !m_ctl.GetFanSync();
+        s.pressed = i == m_ctl.GetCurrentFan();
+        SetButton(GetButton(name), s);
+    }
+    QUORVANE_BUTTON_STATE sync;
+    sync.visible = true;
+    sync.enabled = present && ctx.nFanCount > 1;
+    sync.pressed = m_ctl.GetFanSync() != 0;
+    SetButton(GetButton("BUTTON_FAN_SYNC"), sync);
+    QUORVANE_BUTTON_STATE automatic;
+    automatic.visible = true;
+    automatic.enabled = present;
+    automatic.pressed = f && f->bAutoPending;
+    SetButton(GetButton("BUTTON_FAN_AUTO"), automatic);
+}
+
+void CQuorvaneWnd::RefreshTexts() {
+    CHAL& hal = m_hal;
+    int count = hal.GetGpuCount();
+    if (CSkinnedText* t = GetText("TEXT_DEVICE"))
+        t->SetText(count > 0 ? hal.GetDeviceStrEx() : "No GPU detected");
+    if (CSkinnedText* t = GetText("TEXT_DRIVER")) {
+        std::string driver = count > 0 ? hal.GetDriverStr(0) : "";
+        t->SetText(driver.empty() ? "" : ("Driver " + driver).c_str());
+    }
+    QUORVANE_GPU_BUTTONS buttons = m_ctl.GpuButtons();
+    for (int i = 0; i < QV_MAX_GPU_BUTTONS; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "BUTTON_GPU%d", i + 1);
+        SetButton(GetButton(name), buttons.gpu[i]);
+        snprintf(name, sizeof name, "INDICATOR_SRC_SYNC_GPU%d", i + 1);
+        SetIndicator(*this, name, buttons.syncLit[i]);
+        snprintf(name, sizeof name, "IND_SYNC_GPU%d", i + 1);
+        if (CSkinnedIndicator* ind = GetIndicator(name))
+            ind->Show(buttons.gpu[i].visible);
+        snprintf(name, sizeof name, "TEXT_GPU%d", i);
+        if (CSkinnedText* t = GetText(name)) {
+            t->Show(buttons.gpu[i].visible);
+            t->Enable(buttons.nameEnabled[i]);
+            if (i < count) {
+                std::string desc = hal.GetDeviceStrEx();
+                DWORD vendor = hal.GetVendorId(i);
+                std::string family;
+                // Descriptions are per selected GPU: read the others quickly and come back.
+                if (i != hal.GetSelectedGpu()) {
+                    int selected = hal.GetSelectedGpu();
+                    hal.SelectGpuFast(i);
+                    desc = hal.GetDeviceStrEx();
+                    family = hal.GetCoreFamilyStr();
+                    hal.SelectGpuFast(selected);
+                } else {
+                    family = hal.GetCoreFamilyStr();
+                }
+                t->SetText(QvShortenGpuName(desc, vendor, family).c_str());
+            }
+        }
+    }
+    SetButton(GetButton("BUTTON_GPU_PAGE"), buttons.page);
+}
+
+void CQuorvaneWnd::Refresh() {
+    if (!GetHwnd() || m_bRefreshing)
+        return;
+    m_bRefreshing = TRUE;
+    EnableRedraw(FALSE);
+    for (SLIDER_BINDING& b : m_sliders)
+        RefreshSlider(b, TRUE);
+    RefreshFan();
+    RefreshTexts();
+
+    const CQuorvaneContext& ctx = m_ctl.Context();
+    const QUORVANE_TUNING_STATE& s = m_ctl.Tuner().StateConst();
+    bool gpu = m_halAdapter.GetGpuCount() > 0;
+    QUORVANE_BUTTON_STATE link;
+    link.visible = true;
+    link.enabled = QvControl(ctx, QV_CONTROL_CORE_CLOCK).bSupported && QvControl(ctx, QV_CONTROL_SHADER_CLOCK).bSupported &&
+                   ctx.bShaderClockControlUnlinked;
+    link.pressed = s.link != 0;
+    SetButton(GetButton("BUTTON_LINK"), link);
+    SetIndicator(*this, "INDICATOR_SRC_LINK", m_ctl.IsShaderClockLinked() != 0);
+    QUORVANE_BUTTON_STATE linkThermal;
+    linkThermal.visible = true;
+    linkThermal.enabled = QvControl(ctx, QV_CONTROL_POWER_LIMIT).bSupported &&
+                          QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported;
+    linkThermal.pressed = s.linkThermal != 0;
+    SetButton(GetButton("BUTTON_LINK_THERMAL"), linkThermal);
+    QUORVANE_BUTTON_STATE prioritize;
+    prioritize.visible = true;
+    prioritize.enabled = ctx.thermalPrioritize.bSupported;
+    prioritize.pressed = ctx.thermalPrioritize.nPending != 0;
+    SetButton(GetButton("BUTTON_PRIORITIZE"), prioritize);
+    QUORVANE_BUTTON_STATE sync;
+    sync.visible = true;
+    sync.enabled = m_halAdapter.GetGpuCount() > 1;
+    sync.pressed = s.sync != 0;
+    SetButton(GetButton("BUTTON_SYNC"), sync);
+
+    QUORVANE_BUTTON_STATE slots[QV_PROFILE_SLOTS], save, startup, lock;
+    m_ctl.ProfileButtons(slots, save, startup, lock);
+    for (int i = 0; i < QV_PROFILE_SLOTS; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "BUTTON_PROFILE%d", QvSlotFromButtonIndex(i));
+        SetButton(GetButton(name), slots[i]);
+    }
+    SetButton(GetButton("BUTTON_SAVE"), save);
+    startup.pressed = m_ctl.IsRememberSettings() != 0;
+    SetButton(GetButton("BUTTON_STARTUP"), startup);
+    SetButton(GetButton("BUTTON_LOCK"), lock);
+    SetIndicator(*this, "INDICATOR_SRC_SAVE", m_ctl.Slots().IsSaveMode());
+    QUORVANE_BUTTON_STATE plain;
+    plain.visible = true;
+    plain.enabled = gpu;
+    SetButton(GetButton("BUTTON_DEFAULTS"), plain);
+    SetButton(GetButton("BUTTON_APPLY"), plain);
+    EnableRedraw(TRUE);
+    m_bRefreshing = FALSE;
+}
+
+// ---- input -----------------------------------------------------------------------------------
+
+void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
+    std::string name = pControl->GetName();
+    if (uCode == SKIN_NOTIFY_POS_CHANGING || uCode == SKIN_NOTIFY_POS_CHANGED) {
+        if (pControl == m_pFanSlider) {
+            m_ctl.OnFanSpeedChanged(m_pFanSlider->GetPos());
+            if (m_pFanText)
+                m_pFanText->SetText(
+                    QvFormatFanSpeed(m_ctl.Context().fans[m_ctl.GetCurrentFan()], GetText("UNIT_FAN_SPEED") == nullptr)
+                        .c_str());
+            return;
+        }
+        for (SLIDER_BINDING& b : m_sliders) {
+            if (b.pSlider != pControl)
+                continue;
+            int id = ActiveControl(b);
+            if (id < 0)
+                return;
+            m_ctl.OnControlChanged((QUORVANE_CONTROL_ID)id, b.pSlider->GetPos() * Scale((QUORVANE_CONTROL_ID)id));
+            // The moved slider keeps its position; texts and linked sliders follow while dragging.
+            for (SLIDER_BINDING& other : m_sliders)
+                RefreshSlider(other, &other != &b);
+            return;
+        }
+        CSkinnedWnd::OnControlNotify(pControl, uCode);
+        return;
+    }
+    if (uCode != SKIN_NOTIFY_CLICK) {
+        CSkinnedWnd::OnControlNotify(pControl, uCode);
+        return;
+    }
+    const QUORVANE_TUNING_STATE& s = m_ctl.Tuner().StateConst();
+    if (name == "BUTTON_APPLY") {
+        m_ctl.Apply();
+        Note("apply");
+    } else if (name == "BUTTON_LINK") {
+        m_ctl.SetLink(!s.link);
+    } else if (name == "BUTTON_LINK_THERMAL") {
+        m_ctl.SetLinkThermal(!s.linkThermal);
+    } else if (name == "BUTTON_SYNC") {
+        m_ctl.SetSync(!s.sync);
+    } else if (name == "BUTTON_PRIORITIZE") {
+        m_ctl.SetThermalPrioritize(!m_ctl.Context().thermalPrioritize.nPending);
+        Refresh();
+    } else if (name == "BUTTON_FAN_SYNC") {
+        m_ctl.SetFanSync(!m_ctl.GetFanSync());
+    } else if (name == "BUTTON_FAN_AUTO") {
+        const CQuorvaneContext& ctx = m_ctl.Context();
+        if (ctx.nFanCount > 0)
+            m_ctl.SetFanAuto(!ctx.fans[m_ctl.GetCurrentFan()].bAutoPending);
+    } else if (name.rfind("BUTTON_FAN", 0) == 0 && name.size() == 11 && name[10] >= '1' && name[10] <= '4') {
+        m_ctl.SelectFan(name[10] - '1');
+    } else if (name == "BUTTON_GPU_PAGE") {
+        m_ctl.SetGpuPage(m_ctl.GetGpuPage() ? 0 : 1);
+    } else if (name.rfind("BUTTON_GPU", 0) == 0 && name.size() == 11 && name[10] >= '1' && name[10] <= '8') {
+        m_ctl.SelectGpu(name[10] - '1', TRUE);
+    } else if (name.rfind("BUTTON_PROFILE", 0) == 0 && name.size() == 15 && isdigit((unsigned char)name[14])) {
+        m_ctl.OnSlotButton(name[14] - '0');
+    } else if (name == "BUTTON_SAVE") {
+        m_ctl.OnSaveButton();
+    } else if (name == "BUTTON_LOCK") {
+        m_ctl.ToggleLock();
+    } else if (name == "BUTTON_DEFAULTS") {
+        m_ctl.Defaults();
+    } else if (name == "BUTTON_STARTUP") {
+        SetSettingInt("RememberSettings", m_ctl.IsRememberSettings() ? 0 : 1);
+        m_ctl.LoadSettings();
+        Refresh();
+    } else if (name == "BUTTON_SETUP") {
+        OpenDialog(QV_DIALOG_SETTINGS, 0);
+    } else {
+        CSkinnedWnd::OnControlNotify(pControl, uCode);
+    }
+}
+
+bool CQuorvaneWnd::OnKey(UINT vk) {
+    bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    // Plain keys belong to a focused control (a slider's arrows, a digit typed into a text);
+    // combinations with Ctrl or Alt and F5 are the window's.
+    if (GetFocusControl() && !ctrl && !alt && vk != VK_F5)
+        return false;
+    return m_ctl.OnKey(vk, ctrl, alt, shift);
+}
+
+LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (OnKey((UINT)wParam))
+            return 0;
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == QV_CMD_EXIT) {
+            Note("exit");
+            SaveWindowPlacement();
+            PostQuitMessage(0);
+            return 0;
+        }
+        if (m_ctl.OnCommand(LOWORD(wParam))) {
+            UINT id = LOWORD(wParam);
+            if (id == QV_CMD_REFRESH)
+                Note("refresh");
+            else if (id >= QV_CMD_PROPERTY_PAGE)
+                Note("page " + std::to_string(id - QV_CMD_PROPERTY_PAGE));
+            else if (id >= QV_CMD_PROFILE)
+                Note("profile " + std::to_string(id - QV_CMD_PROFILE));
+            return 0;
+        }
+        break;
+    case WM_POWERBROADCAST:
+        m_ctl.OnPowerBroadcast((UINT)wParam);
+        return TRUE;
+    case WM_TIMER:
+        OnTimer(wParam);
+        return 0;
+    case QV_MSG_TRAY:
+        if (lParam == WM_LBUTTONUP) {
+            ::ShowWindow(GetHwnd(), SW_RESTORE);
+            SetForegroundWindow(GetHwnd());
+            Note("restore");
+        }
+        return 0;
+    case QV_MSG_RELOAD_LANGUAGE:
+        m_pApp->ReloadLanguage();
+        Note("language");
+        return 0;
+    case WM_ENDSESSION:
+        if (wParam) {
+            Note("endsession");
+            SaveWindowPlacement();
+            m_monitoringTimer.Kill();
+            Destroy();
+            m_pApp->GetHAL().Uninit();
+        }
+        return 0;
+    case WM_CLOSE:
+        SaveWindowPlacement();
+        m_monitoringTimer.Kill();
+        DestroyWindow(GetHwnd());
+        return 0;
+    case WM_DESTROY:
+        m_monitoringTimer.Kill();
+        PostQuitMessage(0);
+        break;
+    default:
+        if (uMsg == g_uKVOXInstalledMsg && uMsg) {
+            if (m_pApp->ShowMessageID(159, MB_YESNO | MB_ICONQUESTION) == IDYES)
+                PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_EXIT, 0);
+            return 0;
+        }
+        if (uMsg == g_uCorvCmdNotificationMsg && uMsg) {
+            Note("notification");
+            return 0;
+        }
+        if (uMsg == g_uTaskbarCreatedMsg && uMsg)
+            return 0;
+        break;
+    }
+    return CSkinnedWnd::WindowProc(uMsg, wParam, lParam);
+}
+
+void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != QV_TIMER_MONITORING) {
+        CSkinnedWnd::OnTimer(nIDEvent);
+        return;
+    }
+    m_monitoringTimer.EatMessages();
+    // Until the monitoring cycle owns this tick: advance the emulation and show the clocks the
+    // GPU runs at now.
+    CHAL& hal = m_hal;
+    if (hal.GetGpuCount() <= 0)
+        return;
+    hal.SetTimestamp(GetTickCount());
+    char text[64];
+    if (CSkinnedText* t = GetText("TEXT_MON_CORE_CLK")) {
+        snprintf(text, sizeof text, "%lu MHz", (unsigned long)(hal.GetCurrentCoreClock(0) / 1000));
+        t->SetText(text);
+    }
+    if (CSkinnedText* t = GetText("TEXT_MON_MEMORY_CLK")) {
+        snprintf(text, sizeof text, "%lu MHz", (unsigned long)(hal.GetCurrentCoreClock(2) / 1000));
+        t->SetText(text);
+    }
+    if (CSkinnedText* t = GetText("TEXT_MON_T_CORE")) {
+        snprintf(text, sizeof text, "%.0f \xB0" "C", hal.GetGpuTemperature(0));
+        t->SetText(text);
+    }
+    if (CSkinnedText* t = GetText("TEXT_MON_CORE_VOLTAGE")) {
+        snprintf(text, sizeof text, "%lu mV", (unsigned long)hal.GetCurrentGpuVoltage());
+        t->SetText(text);
+    }
+}
+
+// ---- services --------------------------------------------------------------------------------
+
+int CQuorvaneWnd::GetSettingInt(LPCSTR key, int defaultValue) {
+    return ::GetSettingInt("Settings", key, std::to_string(defaultValue).c_str());
+}
+
+void CQuorvaneWnd::SetSettingInt(LPCSTR key, int value) { ::SetSettingInt("Settings", key, value, TRUE); }
+
+BOOL CQuorvaneWnd::LoadProfileAllGpus(LPCSTR section, BOOL apply) {
+    return m_profiles.LoadProfileAllGpus(section, apply, nullptr, FALSE);
+}
+
+void CQuorvaneWnd::SaveProfileAllGpus(LPCSTR section, BOOL clear) { m_profiles.SaveProfileAllGpus(section, clear); }
+
+void CQuorvaneWnd::SaveProfileSlot(int slot, BOOL clear) { m_profiles.SaveProfileSlot(slot, clear); }
+
+BOOL CQuorvaneWnd::IsSlotSaved(int slot) {
+    // A slot counts as saved once its slot file names its contents.
+    std::string section = QvProfileSectionName(slot);
+    CProfileFileOverride slotFile(section.c_str());
+    return IsProfileKeyPresent("Settings", "ProfileContents") &&
+           ::GetProfileInt("Settings", "ProfileContents", "0") != 0;
+}
+
+void CQuorvaneWnd::CaptureDefaults() { m_profiles.CaptureDefaults(); }
+
+BOOL CQuorvaneWnd::CaptureGpuVoltageDefaults() { return m_hal.CaptureGpuVoltageDefaults(); }
+
+BOOL CQuorvaneWnd::StopMonitoringTimer() {
+    BOOL active = m_monitoringTimer.IsActive();
+    m_monitoringTimer.Kill();
+    return active;
+}
+
+void CQuorvaneWnd::StartMonitoringTimer() {
+    int period = GetSettingInt("HwPollPeriod", 1000);
+    int minPeriod = GetSettingInt("MinHwPollPeriod", 100);
+    if (period < minPeriod)
+        period = minPeriod;
+    m_monitoringTimer.Create((UINT)period, GetTimerRes(), GetHwnd(), WM_TIMER, QV_TIMER_MONITORING);
+}
+
+void CQuorvaneWnd::Notify(const std::string& text) {
+    if (CSkinnedText* t = GetText("TEXT_STARTUP_PROFILE"))
+        t->SetText(text.c_str());
+    Note(text);
+}
+
+void CQuorvaneWnd::ShowWindow(BOOL show) {
+    ::ShowWindow(GetHwnd(), show ? SW_SHOW : SW_HIDE);
+    if (!show)
+        Note("hide");
+}
+
+void CQuorvaneWnd::OpenDialog(QUORVANE_WND_DIALOG dialog, int param) {
+    // The settings pages and dialogs are not built yet; the request is only recorded.
+    (void)dialog;
+    (void)param;
+}
+
+std::string CQuorvaneWnd::ExpandPathMacros(const std::string& text) {
+    char buf[MAX_PATH];
+    std::string s = Replace(text, "%ABDir%", m_pApp->GetInstallDir());
+    s = Replace(s, "%AB%", m_pApp->GetExePath());
+    UINT n = GetSystemDirectoryA(buf, sizeof buf);
+    s = Replace(s, "%SysDir%", n && n < sizeof buf ? buf : "");
+    n = GetWindowsDirectoryA(buf, sizeof buf);
+    s = Replace(s, "%WinDir%", n && n < sizeof buf ? buf : "");
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_s(&local, &now);
+    strftime(buf, sizeof buf, "%d-%m-%Y, %H-%M-%S", &local);
+    return Replace(s, "%Time%", buf);
+}
+
+void CQuorvaneWnd::StartExternalApplication(const std::string& path, const std::string& args, int priority) {
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.hwnd = GetHwnd();
+    info.lpVerb = "open";
+    info.lpFile = path.c_str();
+    info.lpParameters = args.empty() ? nullptr : args.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExA(&info))
+        return;
+    CAutoHandle process(info.hProcess);
+    static const DWORD kClasses[] = {NORMAL_PRIORITY_CLASS, BELOW_NORMAL_PRIORITY_CLASS, IDLE_PRIORITY_CLASS,
+                                     ABOVE_NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS};
+    if (process.IsValid() && priority > 0 && priority < (int)(sizeof kClasses / sizeof kClasses[0]))
+        SetPriorityClass(process.Get(), kClasses[priority]);
+}
+
+int CQuorvaneWnd::GetModelInt(LPCSTR key, LPCSTR defaultText, DWORD percentBase) {
+    return ::GetModelInt(key, defaultText, percentBase);
+}
+
+int CQuorvaneWnd::GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR defaultText) {
+    return ::GetProfileInt(section, key, defaultText);
+}
+
+void CQuorvaneWnd::PreLoadMultiGpuProfiles() { m_hal.PreLoadMultiGpuProfiles(); }
+
+void CQuorvaneWnd::PostLoadMultiGpuProfiles() { m_hal.PostLoadMultiGpuProfiles(); }
+
+BOOL CQuorvaneWnd::IsCaptureDefaultsRequested() { return m_pApp->GetHAL().m_bCaptureDefaultsRequested; }
+
+void CQuorvaneWnd::SaveWindowPlacement() {
+    RECT rc;
+    if (GetHwnd() && !IsIconic(GetHwnd()) && GetWindowRect(GetHwnd(), &rc)) {
+        SetSettingInt("WindowX", rc.left);
+        SetSettingInt("WindowY", rc.top);
+    }
+    m_ctl.SaveSettings(FALSE);
 }
 
 void CQuorvaneWnd::Note(const std::string& command) {
@@ -69,114 +671,12 @@ void CQuorvaneWnd::Note(const std::string& command) {
     DWORD n = GetEnvironmentVariableA("QUORVANE_COMMAND_LOG", path, sizeof(path));
     if (n > 0 && n < sizeof(path)) {
         CAutoHandle file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.IsValid()) {
             std::string line = command + "\r\n";
             DWORD written = 0;
             WriteFile(file.Get(), line.data(), DWORD(line.size()), &written, nullptr);
         }
     }
-    if (m_hWnd)
-        InvalidateRect(m_hWnd, nullptr, TRUE);
 }
-
-void CQuorvaneWnd::ApplyProfile(int slot) {
-    m_nAppliedProfile = slot;
-    Note("profile " + std::to_string(slot));
-}
-
-BOOL CQuorvaneWnd::OnCommand(UINT id) {
-    if (id == QV_CMD_REFRESH) {
-        Note("refresh");
-    } else if (id == QV_CMD_HIDE) {
-        ShowWindow(m_hWnd, SW_HIDE);
-        Note("hide");
-    } else if (id == QV_CMD_EXIT) {
-        Note("exit");
-        PostQuitMessage(0);
-    } else if ((id >= QV_CMD_PROFILE && id <= QV_CMD_PROFILE + 9) || id == QV_CMD_PROFILE + 11) {
-        ApplyProfile(int(id - QV_CMD_PROFILE));
-    } else if (id >= QV_CMD_PROPERTY_PAGE && id < QV_CMD_PROPERTY_PAGE + 100) {
-        Note("page " + std::to_string(id - QV_CMD_PROPERTY_PAGE));
-    } else {
-        return FALSE;
-    }
-    return TRUE;
-}
-
-LRESULT CQuorvaneWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_COMMAND:
-        if (OnCommand(LOWORD(wParam)))
-            return 0;
-        break;
-    case QV_MSG_TRAY:
-        if (lParam == WM_LBUTTONUP) {
-            ShowWindow(m_hWnd, SW_RESTORE);
-            SetForegroundWindow(m_hWnd);
-            Note("restore");
-        }
-        return 0;
-    case QV_MSG_RELOAD_LANGUAGE:
-        if (m_pApp)
-            m_pApp->ReloadLanguage();
-        Note("language");
-        return 0;
-    case WM_ENDSESSION:
-        if (wParam) {
-            Note("endsession");
-            Destroy();
-            if (m_pApp)
-                m_pApp->GetHAL().Uninit();
-        }
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(m_hWnd);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_PAINT:
-        Paint();
-        return 0;
-    default:
-        if (msg == g_uKVOXInstalledMsg && msg) {
-            if (m_pApp && m_pApp->ShowMessageID(159, MB_YESNO | MB_ICONQUESTION) == IDYES)
-                PostMessageA(m_hWnd, WM_COMMAND, QV_CMD_EXIT, 0);
-            return 0;
-        }
-        if (msg == g_uCorvCmdNotificationMsg && msg) {
-            Note("notification");
-            return 0;
-        }
-        if (msg == g_uTaskbarCreatedMsg && msg)
-            return 0;
-        break;
-    }
-    return DefWindowProcA(m_hWnd, msg, wParam, lParam);
-}
-
-void CQuorvaneWnd::Paint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    RECT rc;
-    GetClientRect(m_hWnd, &rc);
-    SetBkMode(dc, TRANSPARENT);
-    std::string text = "Quorvane\n\n";
-    if (m_pApp) {
-        CQuorvaneHAL& hal = m_pApp->GetHAL();
-        int count = hal.GetGpuCount();
-        if (!count)
-            text += "No GPU found.\n";
-        for (int i = 0; i < count; i++)
-            text += "GPU" + std::to_string(i + 1) + ": " + hal.GetHardwareString(i, HAL_HWSTRING_IDENTIFIER) + "\n";
-        text += "\nSkin: " + m_pApp->GetSkinName() + "\n";
-    }
-    if (m_nAppliedProfile >= 0)
-        text += "Profile: " + std::to_string(m_nAppliedProfile) + "\n";
-    if (!m_strLastCommand.empty())
-        text += "Last command: " + m_strLastCommand + "\n";
-    InflateRect(&rc, -12, -12);
-    DrawTextA(dc, text.c_str(), -1, &rc, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
-    EndPaint(m_hWnd, &ps);
-}
+#endif

@@ -1,49 +1,157 @@
 #pragma once
+// The skinned main window: binds the skin's controls by name, shows the selected GPU's context
+// in user units and forwards every event to CQuorvaneWndController, which holds the logic.
+#if __has_include(<Vistrel.h>) && __has_include(<Pelhar.h>) && __has_include("QuorvaneProfiles.h") && \
+    __has_include("QuorvaneApp.h")
+#define QV_SKINNED_MAIN_WND 1
+#endif
+
+#ifdef QV_SKINNED_MAIN_WND
+#include "QuorvaneProfiles.h"
+#include "QuorvaneWndController.h"
+#include "QuorvaneWndHAL.h"
+
+#include <Vistrel.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 class CQuorvaneApp;
 
 // Start flags passed by the application to the main window before creation.
 struct QUORVANE_WND_START_DESC {
-    BOOL bQuietStart;    // /s, or /q with a profile slot: start hidden
-    BOOL bMinimized;     // /m
-    int nProfile;        // slot to apply at creation, -1 none
-    int nPropertyPage;   // page to open after creation, -1 none
+    BOOL bQuietStart;  // /s, or /q with a profile slot: start hidden
+    BOOL bMinimized;   // /m
+    int nProfile;      // slot to apply at creation, -1 none
+    int nPropertyPage; // page to open after creation, -1 none
 };
 
-// The main window: a top-level window titled "Quorvane " that a second instance finds by title and
-// drives with the private commands. The skinned controls of the main window plug in here.
-class CQuorvaneWnd {
-public:
+// Monitoring timer of the main window (WM_TIMER identifier).
+constexpr UINT_PTR QV_TIMER_MONITORING = 0x17AF;
+
+class CQuorvaneWnd : public CSkinnedWnd,
+                     private CQuorvaneWndServices,
+                     private CQuorvaneTuningModel,
+                     private IQuorvaneProfileHost,
+                     private IQuorvaneProfileHardware {
+  public:
     static const char* const TITLE;
     static const char* const CLASS_NAME;
 
     explicit CQuorvaneWnd(CQuorvaneApp* pApp);
-    ~CQuorvaneWnd();
-    CQuorvaneWnd(const CQuorvaneWnd&) = delete;
-    CQuorvaneWnd& operator=(const CQuorvaneWnd&) = delete;
+    ~CQuorvaneWnd() override;
 
     void SetStartFlags(const QUORVANE_WND_START_DESC& desc) { m_start = desc; }
-    BOOL Create();
-    void Destroy();
-    HWND GetHwnd() const { return m_hWnd; }
-    int GetAppliedProfile() const { return m_nAppliedProfile; }
+    // Creates the window from the skin's "WND_MAIN"; without a skin, the application's skin is
+    // loaded from the installation's "Skins" folder.
+    BOOL Create(CSkin* pSkin = nullptr);
+    int GetAppliedProfile() const { return m_ctl.Slots().GetCurrentSlot(); }
     const std::string& GetLastCommand() const { return m_strLastCommand; }
+    CQuorvaneWndController& GetController() { return m_ctl; }
 
-private:
-    static LRESULT CALLBACK WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    BOOL OnCommand(UINT id);
-    void ApplyProfile(int slot);
-    void Paint();
-    // Records a handled command (shown in the window; appended to QUORVANE_COMMAND_LOG when set).
+    BOOL OnCreate() override;
+    void OnControlNotify(CSkinnedControl* pControl, UINT uCode) override;
+    LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+
+  private:
+    // One slider with its value text; it shows the absolute form of a control or, when the
+    // library offers only that, its offset form.
+    struct SLIDER_BINDING {
+        const char* lpSlider;
+        const char* lpText;
+        QUORVANE_CONTROL_ID absolute;
+        int offset; // QUORVANE_CONTROL_ID or -1
+        CSkinnedSlider* pSlider;
+        CSkinnedText* pText;
+    };
+    static constexpr int SLIDER_COUNT = 10;
+    // The control a binding shows now, or -1.
+    int ActiveControl(const SLIDER_BINDING& b);
+
+    void BindControls();
+    void Refresh();
+    void RefreshSlider(SLIDER_BINDING& b, BOOL bPosition);
+    void RefreshFan();
+    void RefreshTexts();
+    int Scale(QUORVANE_CONTROL_ID id) const;
+    bool OnKey(UINT vk);
     void Note(const std::string& command);
+    void SaveWindowPlacement();
+    CQuorvaneTuningHAL& Hal() { return m_halAdapter; }
+
+    // CQuorvaneWndServices
+    int GetSettingInt(LPCSTR key, int defaultValue) override;
+    void SetSettingInt(LPCSTR key, int value) override;
+    BOOL LoadProfileAllGpus(LPCSTR section, BOOL apply) override;
+    void SaveProfileAllGpus(LPCSTR section, BOOL clear) override;
+    void SaveProfileSlot(int slot, BOOL clear) override;
+    BOOL IsSlotSaved(int slot) override;
+    void CaptureDefaults() override;
+    BOOL CaptureGpuVoltageDefaults() override;
+    BOOL StopMonitoringTimer() override;
+    void StartMonitoringTimer() override;
+    void RefreshControls() override { Refresh(); }
+    void Notify(const std::string& text) override;
+    void ShowWindow(BOOL show) override;
+    void OpenDialog(QUORVANE_WND_DIALOG dialog, int param) override;
+    void ReevaluateAutoProfiles() override {}
+    void RepublishSharedMemory() override {}
+    std::string ExpandPathMacros(const std::string& text) override;
+    void StartExternalApplication(const std::string& path, const std::string& args, int priority) override;
+    void Sleep(DWORD ms) override { ::Sleep(ms); }
+    BOOL IsCtrlHeld() override { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
+
+    // CQuorvaneTuningModel
+    int GetModelInt(LPCSTR key, LPCSTR defaultText, DWORD percentBase) override;
+    int GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR defaultText) override;
+
+    // IQuorvaneProfileHost
+    CQuorvaneContext& GetWindowContext() override { return m_ctl.Context(); }
+    int GetWindowGpu() override { return m_ctl.GetCurrentGpu(); }
+    void FillContextFromHardware(CQuorvaneContext& context) override { m_ctl.FillContextFromHardware(context); }
+    BOOL IsShaderClockLinked() override { return m_ctl.IsShaderClockLinked(); }
+    BOOL IsThermalLimitLinked() override { return m_ctl.IsThermalLimitLinked(); }
+    BOOL IsFanSyncEnabled() override { return m_ctl.GetFanSync(); }
+    void SetFanSync(BOOL enable) override { m_ctl.SetFanSyncFromProfile(enable); }
+    int GetCurrentFan() override { return m_ctl.GetCurrentFan(); }
+    void SetCurrentFan(int fan) override { m_ctl.SetCurrentFanFromProfile(fan); }
+    DWORD GetProfileContents() override { return m_ctl.GetProfileContents(); }
+    void OnProfileLoaded(CQuorvaneContext& context, BOOL apply) override { m_ctl.OnProfileLoaded(context, apply); }
+    void OnLimitsLoaded(CQuorvaneContext& context) override { m_ctl.OnLimitsLoaded(context); }
+    void SetApplying(BOOL applying) override { m_bApplying = applying; }
+    void OnMultiGpuProfilesLoaded() override { m_ctl.OnMultiGpuProfilesLoaded(); }
+    void SaveMonitoringSettings(const char*) override {}
+    void OnProfileSlotSaved(int) override { Refresh(); }
+
+    // IQuorvaneProfileHardware
+    int GetGpuCount() override { return m_halAdapter.GetGpuCount(); }
+    void SelectGpu(int index) override { m_halAdapter.SelectGpu(index); }
+    void PreLoadMultiGpuProfiles() override;
+    void PostLoadMultiGpuProfiles() override;
+    BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) override { return m_halAdapter.IsFixedFrequencyOffset(curve); }
+    BOOL IsCaptureDefaultsRequested() override;
+
+    // The process's hardware library object: the application's when it is one, else one the
+    // window brings up itself over the emulation files.
+    static CHAL& ResolveHAL(CQuorvaneApp* pApp, std::unique_ptr<CHAL>& bridge);
 
     CQuorvaneApp* m_pApp;
-    HWND m_hWnd = nullptr;
+    std::unique_ptr<CHAL> m_pBridgeHal;
+    CHAL& m_hal;
+    CQuorvaneTuningHALAdapter m_halAdapter;
+    CQuorvaneWndController m_ctl;
+    CQuorvaneProfiles m_profiles;
+    CMMTimer m_monitoringTimer;
+    CSkin m_ownSkin;
     QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
-    int m_nAppliedProfile = -1;
     std::string m_strLastCommand;
+    BOOL m_bApplying = FALSE;
+    BOOL m_bRefreshing = FALSE;
+
+    SLIDER_BINDING m_sliders[SLIDER_COUNT];
+    CSkinnedSlider* m_pFanSlider = nullptr;
+    CSkinnedText* m_pFanText = nullptr;
 };
+#endif

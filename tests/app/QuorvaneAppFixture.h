@@ -201,7 +201,11 @@ protected:
         dir_ = std::string(temp) + "qv_app_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
         CreateDirectoryA(dir_.c_str(), nullptr);
         CreateDirectoryA((dir_ + "\\Skins").c_str(), nullptr);
-        Write("Skins\\default.usf", "skin");
+        // The main window is skinned: the real default skin, where the build has assembled it.
+#ifdef QV_TEST_DIST_DIR
+        if (!CopyFileA(QV_TEST_DIST_DIR "/Skins/Default.usf", (dir_ + "\\Skins\\default.usf").c_str(), FALSE))
+#endif
+            Write("Skins\\default.usf", "skin");
         SetMessageBoxHandler(&AppTest::OnBox, this);
         app_.SetInstallPath(dir_, dir_ + "\\Quorvane.exe");
     }

@@ -157,7 +157,10 @@ TEST_F(AppTest, SkinSelectionFallsBackWithItsMessages) {
         DeleteFileA((dir_ + "\\Profiles\\Quorvane.cfg").c_str());
         Setting("Skin", c.skin);
         Write("Skins\\Blue.usf", "blue");
-        Write("Skins\\default.usf", c.defaultExists ? "skin" : "");
+        // The skinned main window needs a real default skin to come up.
+        if (!c.defaultExists ||
+            !CopyFileA(QV_TEST_DIST_DIR "/Skins/Default.usf", (dir_ + "\\Skins\\default.usf").c_str(), FALSE))
+            Write("Skins\\default.usf", c.defaultExists ? "skin" : "");
         app.skinSupported = c.supported;
         boxes_.clear();
         EXPECT_EQ(app.InitInstance("/s"), c.started) << (c.skin ? c.skin : "(none)");

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The main window driven by a user under Wine and Xvfb: a slider moved with the keyboard and
+# applied reaches the emulated GPU (its read-back lands in "Startup"), Ctrl+1 saves slot 1, a
+# restart applies "Startup", and a second instance with /profile1 applies slot 1 in the first.
+#   mainwnd.sh <dist folder> <qv_window.exe> <screenshot folder>
+set -uo pipefail
+DIST=$1
+QVW=$2
+SHOTS=$3
+source "$(dirname "$0")/../../scripts/wine-env.sh"
+command -v xdotool >/dev/null || { echo "xdotool missing: skipped"; exit 77; }
+[ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+
+WORK=$(mktemp -d /tmp/qv_e2e_mainwnd.XXXXXX)
+FIRST=
+fail() { echo "FAIL: $*"; [ -f "$GPUFILE" ] && grep -E '^\[|CoreClkBoost' "$GPUFILE"; cleanup; exit 1; }
+cleanup() {
+    xdotool mousemove 0 0  # leave no hover on windows of later tests
+    [ -n "$FIRST" ] && { wine "$QVW" post 273 1001 0; sleep 1; kill "$FIRST" 2>/dev/null; }
+    rm -rf "$WORK"
+}
+wait_for() {  # wait_for <seconds> <command...>
+    local limit=$(( $1 * 10 )); shift
+    for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+cp -r "$DIST" "$WORK/Quorvane"
+cd "$WORK/Quorvane" || exit 1
+export QUORVANE_MESSAGE_LOG="$WORK/messages.log"
+GPUFILE="$WORK/Quorvane/Profiles/VEN_10DE&DEV_2204&SUBSYS_147D10DE&REV_A1&BUS_1&DEV_0&FN_0.cfg"
+
+# The value of key in section of the first GPU's profile file.
+value() { awk -F= -v s="[$1]" -v k="$2" '{sub(/\r$/, "")} $0 == s {on = 1; next} /^\[/ {on = 0} on && $1 == k {print $2}' "$GPUFILE" 2>/dev/null; }
+start() {
+    wine Quorvane.exe "$@" >/dev/null 2>&1 &
+    FIRST=$!
+    wait_for 30 wine "$QVW" visible || fail "the window did not come up"
+    wait_for 30 bash -c "xdotool search --onlyvisible --name '^Quorvane \$' >/dev/null" || fail "no X window"
+    sleep 1
+    WIN=$(xdotool search --onlyvisible --name '^Quorvane $' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+}
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.3; }  # skin coordinates
+slider() { click 286 219; for _ in $(seq "$2"); do xdotool key "$1"; done; }  # core clock slider
+apply() { click 826 628; sleep 1; }
+stop() {
+    wine "$QVW" post 16 0 0
+    wait_for 30 bash -c "! kill -0 $FIRST 2>/dev/null" || fail "the window did not close"
+    FIRST=
+}
+
+start
+slider Right 25
+apply
+A=$(value Startup CoreClkBoost)
+[ -n "$A" ] && [ "$A" != 0 ] || fail "the applied offset did not reach the card (Startup: '$A')"
+import -window root "$SHOTS/mainwnd-applied.png" 2>/dev/null
+
+xdotool key ctrl+1
+wait_for 10 bash -c "grep -q '^\[Profile1\]' '$GPUFILE'" || fail "Ctrl+1 saved no slot 1"
+[ "$(value Profile1 CoreClkBoost)" = "$A" ] || fail "slot 1 holds $(value Profile1 CoreClkBoost), not $A"
+
+slider Left 50
+apply
+B=$(value Startup CoreClkBoost)
+[ -n "$B" ] && [ "$B" != "$A" ] || fail "the second apply changed nothing ($A, $B)"
+stop
+
+# A restart applies "Startup": applying again at once records the values the card has.
+start
+import -window root "$SHOTS/mainwnd-restarted.png" 2>/dev/null
+apply
+[ "$(value Startup CoreClkBoost)" = "$B" ] || fail "after a restart the card has $(value Startup CoreClkBoost), not $B"
+
+# A second instance with /profile1 applies slot 1 in the first and exits.
+timeout 30 wine Quorvane.exe /profile1 >/dev/null 2>&1 || fail "the second instance did not exit cleanly"
+sleep 2
+import -window root "$SHOTS/mainwnd-profile1.png" 2>/dev/null
+apply
+[ "$(value Startup CoreClkBoost)" = "$A" ] || fail "/profile1 left the card at $(value Startup CoreClkBoost), not $A"
+
+[ -s "$QUORVANE_MESSAGE_LOG" ] && fail "unexpected message boxes: $(cat "$QUORVANE_MESSAGE_LOG")"
+stop
+xdotool mousemove 0 0
+cd / && rm -rf "$WORK"
+echo "main window end-to-end: ok"
