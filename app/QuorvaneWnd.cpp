@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <type_traits>
 
 const char* const CQuorvaneWnd::TITLE = "Quorvane ";
 const char* const CQuorvaneWnd::CLASS_NAME = "QuorvaneMainWnd";
@@ -41,33 +40,15 @@ void SetButton(CSkinnedButton* b, const QUORVANE_BUTTON_STATE& state) {
 
 } // namespace
 
-namespace {
-template <class AppHAL> CHAL& ResolveHALOf(AppHAL& appHal, std::unique_ptr<CHAL>& bridge) {
-    if constexpr (std::is_base_of_v<CHAL, AppHAL>) {
-        (void)bridge;
-        return appHal;
-    } else {
-        // The application's object does not reach the library yet: bring the emulated GPUs up
-        // here, once per window.
-        (void)appHal;
-        bridge = std::make_unique<CHAL>();
-        bridge->EnableEmulator(TRUE);
-        bridge->Init(0, FALSE, FALSE);
-        SetHALGpuIdentifierSource(bridge.get());
-        return *bridge;
-    }
-}
-} // namespace
-
-CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp, std::unique_ptr<CHAL>& bridge) {
-    CHAL& hal = ResolveHALOf(pApp->GetHAL(), bridge);
+CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp) {
+    CHAL& hal = pApp->GetHAL();
     // GPU profile files are named after the selected GPU of this object.
     SetHALGpuIdentifierSource(&hal);
     return hal;
 }
 
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
-    : m_pApp(pApp), m_hal(ResolveHAL(pApp, m_pBridgeHal)),
+    : m_pApp(pApp), m_hal(ResolveHAL(pApp)),
       m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this),
       m_sliders{
           {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK_BOOST, nullptr, nullptr},
@@ -92,8 +73,6 @@ CQuorvaneWnd::~CQuorvaneWnd() {
     m_monitoringTimer.Kill();
     CSkinnedWnd::Destroy();
     SetHALGpuIdentifierSource(nullptr);
-    if (m_pBridgeHal)
-        m_pBridgeHal->Uninit();
 }
 
 BOOL CQuorvaneWnd::Create(CSkin* pSkin) {

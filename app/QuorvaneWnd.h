@@ -14,7 +14,6 @@
 #include <Vistrel.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 class CQuorvaneApp;
@@ -133,12 +132,10 @@ class CQuorvaneWnd : public CSkinnedWnd,
     BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) override { return m_halAdapter.IsFixedFrequencyOffset(curve); }
     BOOL IsCaptureDefaultsRequested() override;
 
-    // The process's hardware library object: the application's when it is one, else one the
-    // window brings up itself over the emulation files.
-    static CHAL& ResolveHAL(CQuorvaneApp* pApp, std::unique_ptr<CHAL>& bridge);
+    // The process's hardware library object, installed as the GPU identifier source.
+    static CHAL& ResolveHAL(CQuorvaneApp* pApp);
 
     CQuorvaneApp* m_pApp;
-    std::unique_ptr<CHAL> m_pBridgeHal;
     CHAL& m_hal;
     CQuorvaneTuningHALAdapter m_halAdapter;
     CQuorvaneWndController m_ctl;
