@@ -26,6 +26,8 @@ wait_for() {  # wait_for <seconds> <command...>
 }
 
 cp -r "$DIST" "$WORK/Quorvane"
+# A fresh installation: what a user of dist/ saved (profiles, selected GPU) must not leak in.
+rm -rf "$WORK/Quorvane/Profiles"
 cd "$WORK/Quorvane" || exit 1
 export QUORVANE_MESSAGE_LOG="$WORK/messages.log"
 GPUFILE="$WORK/Quorvane/Profiles/VEN_10DE&DEV_2204&SUBSYS_147D10DE&REV_A1&BUS_1&DEV_0&FN_0.cfg"
@@ -43,7 +45,16 @@ start() {
 }
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.3; }  # skin coordinates
 slider() { click 286 219; for _ in $(seq "$2"); do xdotool key "$1"; done; }  # core clock slider
-apply() { click 826 628; sleep 1; }
+# Apply writes "Startup" from what the card reports: wait for that write, not a fixed time.
+modified() { [ "$(stat -c %y "$GPUFILE" 2>/dev/null)" != "$1" ]; }
+apply() {
+    local before
+    before=$(stat -c %y "$GPUFILE" 2>/dev/null)
+    click 826 628
+    wait_for 5 modified "$before" || true  # an unchanged value may leave the file as it was
+}
+offset_is() { [ "$(value Startup CoreClkBoost)" = "$1" ]; }
+offset_is_not() { local v; v=$(value Startup CoreClkBoost); [ -n "$v" ] && [ "$v" != "$1" ]; }
 stop() {
     wine "$QVW" post 16 0 0
     wait_for 30 bash -c "! kill -0 $FIRST 2>/dev/null" || fail "the window did not close"
@@ -53,8 +64,8 @@ stop() {
 start
 slider Right 25
 apply
+wait_for 15 offset_is_not 0 || fail "the applied offset did not reach the card (Startup: '$(value Startup CoreClkBoost)')"
 A=$(value Startup CoreClkBoost)
-[ -n "$A" ] && [ "$A" != 0 ] || fail "the applied offset did not reach the card (Startup: '$A')"
 import -window root "$SHOTS/mainwnd-applied.png" 2>/dev/null
 
 xdotool key ctrl+1
@@ -63,22 +74,22 @@ wait_for 10 bash -c "grep -q '^\[Profile1\]' '$GPUFILE'" || fail "Ctrl+1 saved n
 
 slider Left 50
 apply
+wait_for 15 offset_is_not "$A" || fail "the second apply changed nothing ($A, $(value Startup CoreClkBoost))"
 B=$(value Startup CoreClkBoost)
-[ -n "$B" ] && [ "$B" != "$A" ] || fail "the second apply changed nothing ($A, $B)"
 stop
 
 # A restart applies "Startup": applying again at once records the values the card has.
 start
 import -window root "$SHOTS/mainwnd-restarted.png" 2>/dev/null
 apply
-[ "$(value Startup CoreClkBoost)" = "$B" ] || fail "after a restart the card has $(value Startup CoreClkBoost), not $B"
+wait_for 15 offset_is "$B" || fail "after a restart the card has $(value Startup CoreClkBoost), not $B"
 
 # A second instance with /profile1 applies slot 1 in the first and exits.
 timeout 30 wine Quorvane.exe /profile1 >/dev/null 2>&1 || fail "the second instance did not exit cleanly"
 sleep 2
 import -window root "$SHOTS/mainwnd-profile1.png" 2>/dev/null
 apply
-[ "$(value Startup CoreClkBoost)" = "$A" ] || fail "/profile1 left the card at $(value Startup CoreClkBoost), not $A"
+wait_for 15 offset_is "$A" || fail "/profile1 left the card at $(value Startup CoreClkBoost), not $A"
 
 [ -s "$QUORVANE_MESSAGE_LOG" ] && fail "unexpected message boxes: $(cat "$QUORVANE_MESSAGE_LOG")"
 stop

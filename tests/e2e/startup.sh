@@ -16,6 +16,8 @@ cleanup() {
 
 WORK=$(mktemp -d /tmp/qv_e2e.XXXXXX)
 cp -r "$DIST" "$WORK/Quorvane"
+# A fresh installation: what a user of dist/ saved (profiles, selected GPU) must not leak in.
+rm -rf "$WORK/Quorvane/Profiles"
 EXE="$WORK/Quorvane/Quorvane.exe"
 export QUORVANE_MESSAGE_LOG="$WORK/messages.log" QUORVANE_COMMAND_LOG="$WORK/commands.log"
 MSGLOG=$QUORVANE_MESSAGE_LOG
