@@ -971,3 +971,13 @@ BOOL CQuorvaneApp::LanguageTool(HWND hRunning) {
     StartStatisticsServer("/lang " + name);
     return TRUE;
 }
+
+BOOL CQuorvaneApp::RenderSkinPreview() {
+    if (!m_pMainWnd || m_strSkin.empty())
+        return FALSE;
+    std::string name = m_strSkin;
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return m_pMainWnd->RenderPreview(Path(("\\Skins\\" + name + ".bmp").c_str()).c_str());
+}

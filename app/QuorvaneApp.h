@@ -105,7 +105,8 @@ protected:
     virtual BOOL DecompileSkin(const std::string& path, BOOL bDc);
     virtual std::string GetSkinPassword();
     virtual BOOL CreateMainWindow();
-    virtual BOOL RenderSkinPreview() { return FALSE; }
+    // Renders the main window as "Skins\<skin name>.bmp" beside the skin (/mp).
+    virtual BOOL RenderSkinPreview();
     virtual void StartUpdateCheck() {}
     virtual BOOL RegisterLogFileAssociation();
     virtual BOOL UnregisterLogFileAssociation();

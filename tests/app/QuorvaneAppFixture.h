@@ -184,7 +184,7 @@ protected:
     }
     BOOL RenderSkinPreview() override {
         calls.push_back("RenderSkinPreview");
-        return TRUE;
+        return CQuorvaneApp::RenderSkinPreview();
     }
     void SetClipboardText(const std::string& text) override {
         clipboard = text;

@@ -131,6 +131,13 @@ TEST_F(AppTest, ProfileWithQuitAppliesAtCreationAndEnds) {
     EXPECT_EQ(app_.GetTrace().back(), "quit");
 }
 
+TEST_F(AppTest, PreviewRendersTheSkinBesideItAndEnds) {
+    EXPECT_FALSE(app_.InitInstance("/mp default"));
+    EXPECT_EQ(app_.GetTrace().back(), "preview");
+    ASSERT_TRUE(Exists("Skins\\default.bmp"));
+    EXPECT_EQ(Read("Skins\\default.bmp").substr(0, 2), "BM");
+}
+
 TEST_F(AppTest, SkinSelectionFallsBackWithItsMessages) {
     const struct {
         const char* skin;           // "Skin" setting, null: not set
