@@ -2,6 +2,8 @@
 # The test command: installs what is missing, builds every preset, runs every test, the fuzz
 # targets (briefly) and the benchmarks (as a smoke run), and prints one summary.
 #   QV_FUZZ_SECONDS  seconds per fuzz target (default 15)
+#   QV_FUZZ_SEED     libFuzzer seed (default 1: a run explores the same inputs every time, so CI
+#                    is repeatable; set another to explore further)
 #   QV_SKIP_FUZZ=1, QV_SKIP_BENCH=1  leave those stages out (local iteration only)
 set -uo pipefail
 QV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -56,7 +58,7 @@ if [ "${QV_SKIP_FUZZ:-0}" != 1 ] && [ -f fuzz/CMakeLists.txt ]; then
       seeds=()
       [ -d "$corpus" ] && seeds=("$corpus")
       # Known inputs first (regressions), then a bounded exploration.
-      if "$t" -max_total_time="${QV_FUZZ_SECONDS:-15}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      if "$t" -max_total_time="${QV_FUZZ_SECONDS:-15}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -seed="${QV_FUZZ_SEED:-1}" \
           -artifact_prefix="build/fuzz/crash-$name-" "$work" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1; then
         echo "$name: clean ($(grep -o 'stat::number_of_executed_units: [0-9]*' "build/fuzz/$name.log" | awk '{print $2}') runs)"
         grep -q 'stat::number_of_executed_units' "build/fuzz/$name.log" || \
