@@ -209,15 +209,7 @@ BOOL CDIB::SaveDIB(LPCSTR lpPath) const {
     for (int y = 0; y < m_nHeight; ++y)
         memcpy(out.data() + fh.bfOffBits + (DWORD)(m_nHeight - 1 - y) * m_nStride, m_lpBits + (DWORD)y * m_nStride,
                m_nStride);
-    HandleHolder h(CreateFileA(lpPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
-    if (!h.IsValid())
-        return FALSE;
-    DWORD written = 0;
-    BOOL ok = WriteFile(h.Get(), out.data(), (DWORD)out.size(), &written, NULL) && written == out.size();
-    h.Reset();
-    if (!ok)
-        DeleteFileA(lpPath);
-    return ok;
+    return WriteWholeFile(lpPath, out.data(), (DWORD)out.size());
 }
 
 BOOL CDIB::Capture(HDC hDC, int x, int y, int nWidth, int nHeight) {

@@ -71,15 +71,7 @@ BOOL CDIBCache::Save(LPCSTR lpPath) const {
         put32(d->GetSizeB());
         out.insert(out.end(), d->GetImage(), d->GetImage() + d->GetSizeB());
     }
-    HandleHolder h(CreateFileA(lpPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
-    if (!h.IsValid())
-        return FALSE;
-    DWORD written = 0;
-    BOOL ok = WriteFile(h.Get(), out.data(), (DWORD)out.size(), &written, NULL) && written == out.size();
-    h.Reset();
-    if (!ok)
-        DeleteFileA(lpPath);
-    return ok;
+    return WriteWholeFile(lpPath, out.data(), (DWORD)out.size());
 }
 
 BOOL CDIBCache::Load(LPCSTR lpPath) {
