@@ -5,6 +5,19 @@
 
 namespace {
 
+// Narrows a model range to the library's non-zero bounds. Ranges that do not overlap take the
+// hardware's own range: that is the one that can be applied.
+void NarrowToLibraryRange(int& min, int& max, LONG libMin, LONG libMax) {
+    int narrowedMin = libMin && libMin > min ? libMin : min;
+    int narrowedMax = libMax && libMax < max ? libMax : max;
+    if (narrowedMin > narrowedMax) {
+        narrowedMin = libMin;
+        narrowedMax = libMax;
+    }
+    min = narrowedMin;
+    max = narrowedMax;
+}
+
 // Where each control's range comes from. Offsets are used only when the absolute form is off.
 struct RANGE_ROW {
     QUORVANE_CONTROL_ID id;
@@ -163,18 +176,7 @@ void CQuorvaneTuner::FillControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, 
     }
     bool ignore = row->ignoreKey && m_model.GetModelInt(row->ignoreKey, "0", 0);
     if (row->ignoreKey && !ignore && !unrestricted) {
-        LONG libMin = m_hal.GetControlMin(id);
-        LONG libMax = m_hal.GetControlMax(id);
-        if (libMin && libMin > c.nMin)
-            c.nMin = libMin;
-        if (libMax && libMax < c.nMax)
-            c.nMax = libMax;
-        // Model and library ranges that do not overlap: the hardware's own range is the one
-        // that can be applied.
-        if (c.nMin > c.nMax) {
-            c.nMin = libMin;
-            c.nMax = libMax;
-        }
+        NarrowToLibraryRange(c.nMin, c.nMax, m_hal.GetControlMin(id), m_hal.GetControlMax(id));
     }
     if (c.nMin > c.nMax)
         c.nMax = c.nMin;
@@ -217,15 +219,7 @@ void CQuorvaneTuner::FillContextFromHardware(CQuorvaneContext& ctx, BOOL unrestr
             f.nMin = modelMin;
             f.nMax = modelMax;
             if (!ignore && !unrestricted) {
-                LONG libMin = m_hal.GetFanSpeedMin(i), libMax = m_hal.GetFanSpeedMax(i);
-                if (libMin && libMin > f.nMin)
-                    f.nMin = libMin;
-                if (libMax && libMax < f.nMax)
-                    f.nMax = libMax;
-                if (f.nMin > f.nMax) {
-                    f.nMin = libMin;
-                    f.nMax = libMax;
-                }
+                NarrowToLibraryRange(f.nMin, f.nMax, m_hal.GetFanSpeedMin(i), m_hal.GetFanSpeedMax(i));
             }
             if (f.nMin > f.nMax)
                 f.nMax = f.nMin;
