@@ -246,8 +246,32 @@ std::string CQuorvaneDATFile::GetOverlayPath(const char* installDir, int overlay
     return path;
 }
 
-std::string GetModelString(const char* key, const char* def) { return g_datFile.GetModelString(key, def); }
+namespace {
+QV_MODEL_SOURCE g_modelSource = nullptr;
+void* g_modelSourceContext = nullptr;
+
+void FollowModelSource() {
+    if (!g_modelSource)
+        return;
+    std::string model = g_modelSource(g_modelSourceContext);
+    if (model != g_datFile.GetSelectedModel())
+        g_datFile.SelectModel(model.c_str());
+}
+}  // namespace
+
+void SetModelSource(QV_MODEL_SOURCE source, void* context) {
+    g_modelSource = source;
+    g_modelSourceContext = source ? context : nullptr;
+}
+
+void* GetModelSourceContext() { return g_modelSourceContext; }
+
+std::string GetModelString(const char* key, const char* def) {
+    FollowModelSource();
+    return g_datFile.GetModelString(key, def);
+}
 
 int GetModelInt(const char* key, const char* def, DWORD percentBase) {
+    FollowModelSource();
     return g_datFile.GetModelInt(key, def, percentBase);
 }

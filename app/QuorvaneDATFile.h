@@ -73,6 +73,13 @@ private:
 // The process-wide database, opened at start-up.
 extern CQuorvaneDATFile g_datFile;
 
-// Per-model values of the selected GPU from g_datFile.
+// Per-model values of the selected GPU from g_datFile. Before each lookup the database follows
+// the source's short hardware string (the hardware layer installs one naming its selected GPU),
+// so that every GPU's values come from its own sections whichever code selected it.
 std::string GetModelString(const char* key, const char* def);
 int GetModelInt(const char* key, const char* def, DWORD percentBase = 0);
+
+typedef std::string (*QV_MODEL_SOURCE)(void* context);
+void SetModelSource(QV_MODEL_SOURCE source, void* context);
+// The installed source's context (null without one).
+void* GetModelSourceContext();
