@@ -46,7 +46,8 @@ public:
 
     BOOL GetSectionValue(const char* section, const char* key, std::string& value);
     std::string GetModelString(const char* key, const char* def);
-    // Parsed like settings integers; "%" values are that percentage of percentBase.
+    // Parsed like settings integers; "%" values are that percentage of percentBase. A value that
+    // does not parse gives way to the value it overrides (a less similar section, "Global").
     int GetModelInt(const char* key, const char* def, DWORD percentBase = 0);
 
     // Tool operations: rewrite a file scrambled / plain in place; a file already in the requested
@@ -60,6 +61,8 @@ public:
 private:
     BOOL LoadPart(const char* path, const char* marker, std::string& text);
     DAT_SECTION_CACHE& GetSectionCache(const char* section);
+    // The values of a key for the selected model, each overriding the ones before it.
+    void GetModelLayers(const char* key, std::vector<std::string>& layers);
     void Reset();
 
     BOOL m_bOpen;

@@ -53,7 +53,9 @@ void ReplaceAll(std::string& text, const char* macro, const char* value) {
         text.replace(at, length, with);
 }
 
-std::string SettingString(QvSetting id) { return GetSettingString(id); }
+std::string SettingString(QvSetting id) {
+    return GetSettingString(id);
+}
 
 bool BothEnabled(const char* section) {
     std::string model;
@@ -70,7 +72,7 @@ std::string I2CCacheSection(BYTE nBus, BYTE nDevice) {
     return section;
 }
 
-}  // namespace
+} // namespace
 
 // ---- layered per-GPU values -----------------------------------------------------------------
 
@@ -88,11 +90,9 @@ std::string CQuorvaneHAL::GetGpuSettingString(int nGpu, const char* key, const c
 int CQuorvaneHAL::GetGpuSettingInt(int nGpu, const char* key, const char* constant, BOOL bModelOnly) {
     LPCSTR shortId = GetHardwareString(nGpu, HAL_HWSTRING_SHORT);
     CModelSelection model(shortId ? shortId : "");
-    int value = 0;
-    ParseInt(constant ? constant : "", value);
+    // The model database already skips its own layers that do not parse.
+    int value = g_datFile.GetModelInt(key, constant ? constant : "0");
     int parsed = 0;
-    if (ParseInt(g_datFile.GetModelString(key, ""), parsed))
-        value = parsed;
     if (bModelOnly)
         return value;
     LPCSTR id = GetHardwareString(nGpu, HAL_HWSTRING_IDENTIFIER);
@@ -129,7 +129,8 @@ void CQuorvaneHAL::OnInitLowLevelSettings(int nGpu, CHALImplementation* lpGpu) {
         return;
     lpGpu->EnableLowLevelI2CAccess(GetGpuSettingInt(nGpu, "LowLevelI2CAccess", "0") != 0);
     lpGpu->EnableLowLevelMonitoring(GetGpuSettingInt(nGpu, "LowLevelMonitoring", "0") != 0);
-    lpGpu->SetI2CDeviceDetectionRetryCount(static_cast<DWORD>(GetGpuSettingInt(nGpu, "I2CDeviceDetectionRetryCount", "1")));
+    lpGpu->SetI2CDeviceDetectionRetryCount(
+        static_cast<DWORD>(GetGpuSettingInt(nGpu, "I2CDeviceDetectionRetryCount", "1")));
     lpGpu->SetI2CDeviceDetectionCache(GetGpuSettingInt(nGpu, "I2CDeviceDetectionCache", "1") != 0);
 
     // What the emulation has no model for is handed over as options, so that it stays visible.
@@ -148,8 +149,10 @@ void CQuorvaneHAL::OnInitLowLevelSettings(int nGpu, CHALImplementation* lpGpu) {
 }
 
 void CQuorvaneHAL::OnInitUnifiedLayer() {
-    CHALImplementationUnified::SetGpuUsageNodeMask(static_cast<DWORD>(GetSettingInt(QvSetting::UnifiedGpuUsageNodeMask)));
-    CHALImplementationUnified::SetVidUsageNodeMask(static_cast<DWORD>(GetSettingInt(QvSetting::UnifiedVidUsageNodeMask)));
+    CHALImplementationUnified::SetGpuUsageNodeMask(
+        static_cast<DWORD>(GetSettingInt(QvSetting::UnifiedGpuUsageNodeMask)));
+    CHALImplementationUnified::SetVidUsageNodeMask(
+        static_cast<DWORD>(GetSettingInt(QvSetting::UnifiedVidUsageNodeMask)));
 }
 
 BOOL CQuorvaneHAL::OnFilterGpu(int, CHALImplementation* lpGpu) {
@@ -167,8 +170,9 @@ BOOL CQuorvaneHAL::OnFilterGpu(int, CHALImplementation* lpGpu) {
 }
 
 BOOL CQuorvaneHAL::GetDeviceStrOverride(int nGpu, LPCSTR lpDesc, LPCSTR lpDescShort, LPSTR lpOverride, DWORD dwSize) {
-    std::string text = GetSettingInt(QvSetting::OEM) ? GetGpuSettingString(nGpu, "DescOverride", "%DescShort% out of warranty")
-                                                      : GetGpuSettingString(nGpu, "Desc", "%Desc%", TRUE);
+    std::string text = GetSettingInt(QvSetting::OEM)
+                           ? GetGpuSettingString(nGpu, "DescOverride", "%DescShort% out of warranty")
+                           : GetGpuSettingString(nGpu, "Desc", "%Desc%", TRUE);
     ReplaceAll(text, "%DescShort%", lpDescShort);
     ReplaceAll(text, "%Desc%", lpDesc);
     if (text.empty() || text == (lpDesc ? lpDesc : ""))
@@ -176,7 +180,9 @@ BOOL CQuorvaneHAL::GetDeviceStrOverride(int nGpu, LPCSTR lpDesc, LPCSTR lpDescSh
     return CopyOut(lpOverride, dwSize, text);
 }
 
-DWORD CQuorvaneHAL::GetPCIAccessMode() { return static_cast<DWORD>(GetSettingInt(QvSetting::PCIAccessMode)); }
+DWORD CQuorvaneHAL::GetPCIAccessMode() {
+    return static_cast<DWORD>(GetSettingInt(QvSetting::PCIAccessMode));
+}
 
 BOOL CQuorvaneHAL::OnRegulatorSetting(int nGpu, LPCSTR lpKey, LPSTR lpValue, DWORD dwSize, BOOL bWrite) {
     if (!lpKey || !*lpKey || !lpValue)
@@ -215,7 +221,7 @@ BOOL CQuorvaneHAL::ReadI2CCache(int nGpu, BYTE nBus, BYTE nDevice, BYTE* lpImage
             while (*p == ' ')
                 p++;
             if (sscanf(p, "%2x%n", &value, &used) != 1 || used != 2)
-                return FALSE;  // a damaged line means no cache: the library reads the device
+                return FALSE; // a damaged line means no cache: the library reads the device
             image[line * 16 + i] = static_cast<BYTE>(value);
             p += used;
         }
@@ -347,4 +353,6 @@ BOOL CQuorvaneHAL::InitAMDCpu() {
     return GetSettingInt(QvSetting::CPUHALAMD) ? CHAL::InitAMDCpu() : FALSE;
 }
 
-BOOL CQuorvaneHAL::IsCtrlHeld() { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
+BOOL CQuorvaneHAL::IsCtrlHeld() {
+    return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+}

@@ -38,7 +38,9 @@ protected:
 class CGlobalModel : public CQuorvaneTuningModel {
 public:
     int GetModelInt(LPCSTR key, LPCSTR def, DWORD base) override { return ::GetModelInt(key, def, base); }
-    int GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR def) override { return ::GetProfileInt(section, key, def); }
+    int GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR def) override {
+        return ::GetProfileInt(section, key, def);
+    }
 };
 
 class HALSettings : public ::testing::Test {
@@ -72,7 +74,8 @@ protected:
     }
     void GpuSetting(const char* id, const char* key, const char* value) {
         CreateDirectoryA(dir.File("Profiles").c_str(), nullptr);
-        WritePrivateProfileStringA("Settings", key, value, dir.File(("Profiles\\" + std::string(id) + ".cfg").c_str()).c_str());
+        WritePrivateProfileStringA("Settings", key, value,
+                                   dir.File(("Profiles\\" + std::string(id) + ".cfg").c_str()).c_str());
     }
     std::string GpuFile(const char* id) { return dir.Read(("Profiles\\" + std::string(id) + ".cfg").c_str()); }
     int IndexOf(const char* id) {
@@ -91,9 +94,10 @@ TEST_F(HALSettings, PerGpuValuesLayerProfileOverModelOverConstant) {
               ";DAT\r\n[Global]\r\nLowLevelI2CAccess=0\r\nI2CDeviceDetectionRetryCount=2\r\n"
               "[NVAPIHAL]\r\nEnable=1\r\n[ATIADLHAL]\r\nEnable=1\r\n"
               "[VEN_1002&DEV_73BF&SUBSYS_????????&REV_??]\r\nLowLevelI2CAccess=1\r\nI2CDeviceDetectionRetryCount=7\r\n"
-              "LowLevelMonitoring=on\r\n");
+              "LowLevelMonitoring=on\r\n"
+              "[VEN_10DE&DEV_2204&SUBSYS_????????&REV_??]\r\nI2CDeviceDetectionRetryCount=bad\r\n");
     ASSERT_TRUE(OpenDatabase("Layers.dat"));
-    GpuSetting(kNv0, "LowLevelI2CAccess", "1");       // profile over model, this GPU only
+    GpuSetting(kNv0, "LowLevelI2CAccess", "1");            // profile over model, this GPU only
     GpuSetting(kNv0, "I2CDeviceDetectionRetryCount", "x"); // does not parse: the model's value
     GpuSetting(kAmd, "I2CDeviceDetectionRetryCount", "5");
     GpuSetting(kNv1, "LowLevelInterface", "0");
@@ -105,9 +109,9 @@ TEST_F(HALSettings, PerGpuValuesLayerProfileOverModelOverConstant) {
         BOOL i2c, monitoring, lowLevel;
         DWORD retries;
     } cases[] = {
-        {kNv0, TRUE, FALSE, TRUE, 2},
+        {kNv0, TRUE, FALSE, TRUE, 2}, // "bad" in the card's section: Global's 2, not the constant 1
         {kNv1, FALSE, FALSE, FALSE, 2},
-        {kAmd, TRUE, FALSE, TRUE, 5},  // "on" does not parse: the constant 0
+        {kAmd, TRUE, FALSE, TRUE, 5}, // "on" does not parse: the constant 0
     };
     for (const Case& c : cases) {
         CHALImplementation* gpu = hal.GetGpu(IndexOf(c.id));
@@ -166,17 +170,19 @@ TEST_F(HALSettings, MainWindowRangesFollowEachCardsModelSection) {
     // section's +1000 MHz inside the card's +1500 MHz.
     check({{kAmd, QV_CONTROL_CORE_CLOCK, 500000, 2800000},
            {kNv1, QV_CONTROL_CORE_CLOCK_BOOST, -1000000, 1000000},
-           {kNv0, QV_CONTROL_MEMORY_CLOCK_BOOST, -1000000, 1500000},  // the card's own limit
+           {kNv0, QV_CONTROL_MEMORY_CLOCK_BOOST, -1000000, 1500000}, // the card's own limit
            {kAmd, QV_CONTROL_MEMORY_CLOCK, 1900000, 2150000}},
           "database");
 
     dir.Write("Quorvane.oem",
               ";OEM\r\n[VEN_1002&DEV_73BF&SUBSYS_0E3A1002&REV_C1]\r\nCoreClkMin=1000000\r\nCoreClkMax=2500000\r\n"
-              "[VEN_10DE&DEV_2204&SUBSYS_147D10DE&REV_A1]\r\nCoreClockBoostMax=250000\r\n");
+              "[VEN_10DE&DEV_2204&SUBSYS_147D10DE&REV_A1]\r\nCoreClockBoostMax=250000\r\n"
+              "MemoryClockBoostMin=low\r\n"); // does not parse: the database's own section
     ASSERT_TRUE(OpenDatabase("Quorvane.dat", "Quorvane.oem"));
     check({{kAmd, QV_CONTROL_CORE_CLOCK, 1000000, 2500000},
            {kNv1, QV_CONTROL_CORE_CLOCK_BOOST, -1000000, 250000},
            {kNv0, QV_CONTROL_CORE_CLOCK_BOOST, -1000000, 250000},
+           {kNv0, QV_CONTROL_MEMORY_CLOCK_BOOST, -1000000, 1500000},
            {kAmd, QV_CONTROL_MEMORY_CLOCK, 1900000, 2150000}},
           "overlay");
 }
@@ -185,7 +191,7 @@ TEST_F(HALSettings, VendorLayersNeedTheirEnableInBothTheDatabaseAndTheSettings) 
     dir.Write("NoNvapi.dat", ";DAT\r\n[Global]\r\n[ATIADLHAL]\r\nEnable=1\r\n[NVAPIHAL]\r\nEnable=x\r\n");
     struct Case {
         const char* database;
-        const char* mainNv;   // null: key absent
+        const char* mainNv; // null: key absent
         const char* userNv;
         const char* userAti;
         int gpus;
@@ -193,15 +199,15 @@ TEST_F(HALSettings, VendorLayersNeedTheirEnableInBothTheDatabaseAndTheSettings) 
     } cases[] = {
         {"Quorvane.dat", "1", nullptr, nullptr, 3, true, true},
         {"Quorvane.dat", "0", nullptr, nullptr, 1, false, true},
-        {"Quorvane.dat", nullptr, nullptr, nullptr, 1, false, true},  // default off
-        {"Quorvane.dat", "1", "0", nullptr, 1, false, true},           // the user file is read first
+        {"Quorvane.dat", nullptr, nullptr, nullptr, 1, false, true}, // default off
+        {"Quorvane.dat", "1", "0", nullptr, 1, false, true},         // the user file is read first
         {"Quorvane.dat", "0", "1", nullptr, 3, true, true},
         {"Quorvane.dat", "1", nullptr, "0", 2, true, false},
-        {"NoNvapi.dat", "1", nullptr, nullptr, 1, false, true},         // database says no (does not parse)
+        {"NoNvapi.dat", "1", nullptr, nullptr, 1, false, true}, // database says no (does not parse)
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.database) + " main=" + (c.mainNv ? c.mainNv : "-") + " user=" +
-                     (c.userNv ? c.userNv : "-") + " userAti=" + (c.userAti ? c.userAti : "-"));
+        SCOPED_TRACE(std::string(c.database) + " main=" + (c.mainNv ? c.mainNv : "-") +
+                     " user=" + (c.userNv ? c.userNv : "-") + " userAti=" + (c.userAti ? c.userAti : "-"));
         ASSERT_TRUE(OpenDatabase(c.database));
         MainSetting("NVAPIHAL", "Enable", c.mainNv);
         UserSetting("NVAPIHAL", "Enable", c.userNv);
@@ -234,39 +240,86 @@ TEST_F(HALSettings, EveryVendorAndCpuSettingReachesItsLayer) {
     std::vector<Case> cases = {
         // Each differs from its default, so a value that never arrived shows.
         {"NVAPIHAL", "ClockDomainIdWorkaround", "3", 3, [&](auto& h) { return nv(h)->GetClockDomainIdWorkaround(); }},
-        {"NVAPIHAL", "GenericMemoryUsageMonitoring", "0", 0, [&](auto& h) { return nv(h)->GetGenericMemoryUsageMonitoring(); }},
-        {"NVAPIHAL", "UnifiedMemoryUsageMonitoring", "1", 1, [&](auto& h) { return nv(h)->GetUnifiedMemoryUsageMonitoring(); }},
-        {"NVAPIHAL", "UnifiedActivityMonitoring", "1", 1, [&](auto& h) { return nv(h)->GetUnifiedActivityMonitoring(); }},
-        {"NVAPIHAL", "NormalizedTotalPowerMonitoring", "0", 0, [&](auto& h) { return nv(h)->GetNormalizedTotalPowerMonitoring(); }},
+        {"NVAPIHAL", "GenericMemoryUsageMonitoring", "0", 0,
+         [&](auto& h) { return nv(h)->GetGenericMemoryUsageMonitoring(); }},
+        {"NVAPIHAL", "UnifiedMemoryUsageMonitoring", "1", 1,
+         [&](auto& h) { return nv(h)->GetUnifiedMemoryUsageMonitoring(); }},
+        {"NVAPIHAL", "UnifiedActivityMonitoring", "1", 1,
+         [&](auto& h) { return nv(h)->GetUnifiedActivityMonitoring(); }},
+        {"NVAPIHAL", "NormalizedTotalPowerMonitoring", "0", 0,
+         [&](auto& h) { return nv(h)->GetNormalizedTotalPowerMonitoring(); }},
         {"NVAPIHAL", "EffectiveClockMonitoring", "1", 1, [&](auto& h) { return nv(h)->GetEffectiveClockMonitoring(); }},
         {"NVAPIHAL", "PS20RelVoltageControl", "0", 0, [&](auto& h) { return nv(h)->GetPS20RelVoltageControl(); }},
-        {"ATIADLHAL", "UnofficialOverclockingDrvReset", "1", 1, [&](auto& h) { return ati(h)->IsUnofficialOverclockingDrvResetEnabled(); }},
-        {"ATIADLHAL", "AccessibilityCheckingPeriod", "250", 250, [&](auto& h) { return (long)ati(h)->GetAccessibilityCheckingPeriod(); }},
-        {"ATIADLHAL", "UnifiedMemoryUsageMonitoring", "1", 1, [&](auto& h) { return ati(h)->GetUnifiedMemoryUsageMonitoring(); }},
-        {"ATIADLHAL", "ActivityMonitoringDelay", "9", 9, [&](auto& h) { return (long)ati(h)->GetActivityMonitoringDelay(); }},
-        {"ATIADLHAL", "ActivityMonitoringSlidingWindow", "Ah", 10, [&](auto& h) { return (long)ati(h)->GetActivityMonitoringSlidingWindow(); }},
-        {"ATIADLHAL", "OverdriveVersionOverride", "8", 8, [&](auto& h) { return (long)ati(h)->GetOverdriveVersionOverride(); }},
-        {"ATIADLHAL", "UnifiedActivityMonitoring", "1", 1, [&](auto& h) { return ati(h)->GetUnifiedActivityMonitoring(); }},
+        {"ATIADLHAL", "UnofficialOverclockingDrvReset", "1", 1,
+         [&](auto& h) { return ati(h)->IsUnofficialOverclockingDrvResetEnabled(); }},
+        {"ATIADLHAL", "AccessibilityCheckingPeriod", "250", 250,
+         [&](auto& h) { return (long)ati(h)->GetAccessibilityCheckingPeriod(); }},
+        {"ATIADLHAL", "UnifiedMemoryUsageMonitoring", "1", 1,
+         [&](auto& h) { return ati(h)->GetUnifiedMemoryUsageMonitoring(); }},
+        {"ATIADLHAL", "ActivityMonitoringDelay", "9", 9,
+         [&](auto& h) { return (long)ati(h)->GetActivityMonitoringDelay(); }},
+        {"ATIADLHAL", "ActivityMonitoringSlidingWindow", "Ah", 10,
+         [&](auto& h) { return (long)ati(h)->GetActivityMonitoringSlidingWindow(); }},
+        {"ATIADLHAL", "OverdriveVersionOverride", "8", 8,
+         [&](auto& h) { return (long)ati(h)->GetOverdriveVersionOverride(); }},
+        {"ATIADLHAL", "UnifiedActivityMonitoring", "1", 1,
+         [&](auto& h) { return ati(h)->GetUnifiedActivityMonitoring(); }},
         {"ATIADLHAL", "LegacyVersionDetection", "1", 1, [&](auto& h) { return ati(h)->GetLegacyVersionDetection(); }},
         {"ATIADLHAL", "ForceMaxPerf", "1", 1, [&](auto& h) { return ati(h)->IsMaxPerfForced(); }},
         {"ATIADLHAL", "EraseStartupSettings", "0", 0, [&](auto& h) { return ati(h)->GetEraseStartupSettings(); }},
-        {"ATIADLHAL", "ODNToOD5FanControlFallback", "0", 0, [&](auto& h) { return ati(h)->GetODNToOD5FanControlFallback(); }},
+        {"ATIADLHAL", "ODNToOD5FanControlFallback", "0", 0,
+         [&](auto& h) { return ati(h)->GetODNToOD5FanControlFallback(); }},
         {"ATIADLHAL", "ODNClockControl", "0", 0, [&](auto& h) { return ati(h)->GetODNClockControl(); }},
-        {"ATIADLHAL", "ODNX2UnofficialOverclocking", "1", 1, [&](auto& h) { return ati(h)->GetODNX2UnofficialOverclocking(); }},
+        {"ATIADLHAL", "ODNX2UnofficialOverclocking", "1", 1,
+         [&](auto& h) { return ati(h)->GetODNX2UnofficialOverclocking(); }},
         {"ATIADLHAL", "ZeroRPMOverride", "0", 0, [&](auto& h) { return ati(h)->GetZeroRPMOverride(); }},
         {"ATIADLHAL", "TuningControlOverride", "0", 0, [&](auto& h) { return ati(h)->GetTuningControlOverride(); }},
         {"UnifiedHAL", "Enable", "1", 1, [](auto& h) { return h.IsUnifiedLayerEnabled(); }},
-        {"UnifiedHAL", "GpuUsageNodeMask", "0000000Ch", 12, [](auto&) { return (long)CHALImplementationUnified::GetGpuUsageNodeMask(); }},
-        {"UnifiedHAL", "VidUsageNodeMask", "3", 3, [](auto&) { return (long)CHALImplementationUnified::GetVidUsageNodeMask(); }},
+        {"UnifiedHAL", "GpuUsageNodeMask", "0000000Ch", 12,
+         [](auto&) { return (long)CHALImplementationUnified::GetGpuUsageNodeMask(); }},
+        {"UnifiedHAL", "VidUsageNodeMask", "3", 3,
+         [](auto&) { return (long)CHALImplementationUnified::GetVidUsageNodeMask(); }},
         {"Settings", "PCIAccessMode", "2", 2, [](auto& h) { return (long)h.GetPCIAccessMode(); }},
-        {"Settings", "MMIOPageSize", "4096", 4096, [](auto& h) { DWORD p = 0; BOOL u; h.GetMMIOSettings(&u, &p); return (long)p; }},
-        {"Settings", "MMIOUserMode", "0", 0, [](auto& h) { DWORD p; BOOL u = TRUE; h.GetMMIOSettings(&u, &p); return (long)u; }},
+        {"Settings", "MMIOPageSize", "4096", 4096,
+         [](auto& h) {
+             DWORD p = 0;
+             BOOL u;
+             h.GetMMIOSettings(&u, &p);
+             return (long)p;
+         }},
+        {"Settings", "MMIOUserMode", "0", 0,
+         [](auto& h) {
+             DWORD p;
+             BOOL u = TRUE;
+             h.GetMMIOSettings(&u, &p);
+             return (long)u;
+         }},
         // The CPU hooks run for the machine's vendor only: call both.
-        {"CPUHAL", "UseOCMailbox", "1", 1, [](auto& h) { h.InitIntelCpu(); return (long)h.GetUseOCMailbox(); }},
-        {"CPUHAL", "TjmaxOverride", "95", 95, [](auto& h) { h.InitIntelCpu(); return (long)h.GetTjmaxOverride(); }},
-        {"CPUHAL", "PackageTemperatureMonitoring", "1", 1, [](auto& h) { h.InitIntelCpu(); return (long)h.GetPackageTemperatureMonitoring(); }},
-        {"CPUHAL", "SleepOnClockCalc", "1", 1, [](auto& h) { h.InitAMDCpu(); return (long)h.GetSleepOnClockCalc(); }},
-        {"CPUHAL", "AsyncClockCalc", "1", 1, [](auto& h) { h.InitAMDCpu(); return (long)h.GetAsyncClockCalc(); }},
+        {"CPUHAL", "UseOCMailbox", "1", 1,
+         [](auto& h) {
+             h.InitIntelCpu();
+             return (long)h.GetUseOCMailbox();
+         }},
+        {"CPUHAL", "TjmaxOverride", "95", 95,
+         [](auto& h) {
+             h.InitIntelCpu();
+             return (long)h.GetTjmaxOverride();
+         }},
+        {"CPUHAL", "PackageTemperatureMonitoring", "1", 1,
+         [](auto& h) {
+             h.InitIntelCpu();
+             return (long)h.GetPackageTemperatureMonitoring();
+         }},
+        {"CPUHAL", "SleepOnClockCalc", "1", 1,
+         [](auto& h) {
+             h.InitAMDCpu();
+             return (long)h.GetSleepOnClockCalc();
+         }},
+        {"CPUHAL", "AsyncClockCalc", "1", 1,
+         [](auto& h) {
+             h.InitAMDCpu();
+             return (long)h.GetAsyncClockCalc();
+         }},
     };
     for (const Case& c : cases)
         MainSetting(c.section, c.key, c.value);
@@ -285,8 +338,8 @@ TEST_F(HALSettings, EveryVendorAndCpuSettingReachesItsLayer) {
     ASSERT_TRUE(hal.Init(0, FALSE, TRUE));
     CHALImplementation* gpu = hal.GetGpu(IndexOf(kNv0));
     ASSERT_NE(gpu, nullptr);
-    EXPECT_STREQ(gpu->GetOption("VDDCDesc"), "NVVDD");  // the card's model section
-    EXPECT_STREQ(gpu->GetOption("AuxDesc"), "PEXVDD");  // its profile file
+    EXPECT_STREQ(gpu->GetOption("VDDCDesc"), "NVVDD"); // the card's model section
+    EXPECT_STREQ(gpu->GetOption("AuxDesc"), "PEXVDD"); // its profile file
     EXPECT_STREQ(gpu->GetOption("GPUType"), "0");
     EXPECT_EQ(static_cast<CHALImplementationNVAPI*>(gpu)->GetPrivateCaps(), 0x1Fu);
     EXPECT_EQ(hal.GetNVAPIWrapper()->VFCurve_GetCoreClockMul(), 2u);
@@ -315,7 +368,8 @@ TEST_F(HALSettings, UnofficialOverclockingModesAndTheirConfirmation) {
     MainSetting("ATIADLHAL", "UnofficialOverclockingMode", "1");
     hal.answer = IDYES;
     ASSERT_TRUE(hal.Init(0, FALSE, TRUE));
-    EXPECT_EQ(GetSettingString("ATIADLHAL", "UnofficialOverclockingEULA", ""), CQuorvaneHAL::s_lpUnofficialOverclockingEULA);
+    EXPECT_EQ(GetSettingString("ATIADLHAL", "UnofficialOverclockingEULA", ""),
+              CQuorvaneHAL::s_lpUnofficialOverclockingEULA);
     hal.messages.clear();
     ASSERT_TRUE(hal.Init(0, FALSE, TRUE));
     EXPECT_TRUE(hal.messages.empty());
@@ -378,4 +432,4 @@ TEST_F(HALSettings, DescriptionsCachesAndRegulatorDefaults) {
     EXPECT_TRUE(hal.m_bRebootRecommended);
 }
 
-}  // namespace
+} // namespace
