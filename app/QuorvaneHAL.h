@@ -6,8 +6,9 @@
 #include <string>
 
 // The program's hardware abstraction object, one per process. It answers the library's hooks from
-// the program's configuration (emulator files in the installation folder, the program's message
-// boxes) and carries the start-up flags. The operations that start-up and the command-line tools
+// the program's configuration (settings files, GPU profile files, the model database, emulator
+// files in the installation folder, the program's message boxes), so the library reads no file,
+// and carries the start-up flags. After Init the model database follows its selected GPU. The operations that start-up and the command-line tools
 // call are virtual here so that tests can stand in for hardware; each forwards to CHAL.
 class CQuorvaneHAL : public CHAL {
 public:

@@ -92,11 +92,11 @@ int CQuorvaneHAL::GetGpuSettingInt(int nGpu, const char* key, const char* consta
     CModelSelection model(shortId ? shortId : "");
     // The model database already skips its own layers that do not parse.
     int value = g_datFile.GetModelInt(key, constant ? constant : "0");
-    int parsed = 0;
     if (bModelOnly)
         return value;
     LPCSTR id = GetHardwareString(nGpu, HAL_HWSTRING_IDENTIFIER);
     CProfileFileOverride profile(id && *id ? id : g_lpFallbackGpuIdentifier);
+    int parsed = 0;
     if (ParseInt(GetProfileString("Settings", key, ""), parsed))
         value = parsed;
     return value;
