@@ -91,7 +91,7 @@ protected:
 
 TEST_F(HALSettings, PerGpuValuesLayerProfileOverModelOverConstant) {
     dir.Write("Layers.dat",
-              ";DAT\r\n[Global]\r\nLowLevelI2CAccess=0\r\nI2CDeviceDetectionRetryCount=2\r\n"
+              ";DAT\r\n[Global]\r\nHwRequirements0=VEN_10DE*,999.1\r\nHwRequirements1=VEN_1002*,1.0\r\nLowLevelI2CAccess=0\r\nI2CDeviceDetectionRetryCount=2\r\n"
               "[NVAPIHAL]\r\nEnable=1\r\n[ATIADLHAL]\r\nEnable=1\r\n"
               "[VEN_1002&DEV_73BF&SUBSYS_????????&REV_??]\r\nLowLevelI2CAccess=1\r\nI2CDeviceDetectionRetryCount=7\r\n"
               "LowLevelMonitoring=on\r\n"
@@ -138,6 +138,14 @@ TEST_F(HALSettings, PerGpuValuesLayerProfileOverModelOverConstant) {
     ASSERT_TRUE(hal.Init(0, FALSE, TRUE));
     for (int i = 0; i < hal.GetGpuCount(); i++)
         EXPECT_FALSE(hal.GetGpu(i)->IsLowLevelInterfaceEnabled()) << i;
+
+    // Library-wide values: the hardware requirements of "Global" and the PCI bus filter.
+    MainSetting("Settings", "PCIBusFilter", "1,3");
+    ASSERT_TRUE(hal.Init(0, TRUE, TRUE));
+    EXPECT_EQ(hal.GetGpuCount(), 2);
+    EXPECT_EQ(IndexOf(kNv1), -1);
+    ASSERT_EQ(hal.messages.size(), 1u);
+    EXPECT_NE(hal.messages[0].find("needs display driver 999.1"), std::string::npos) << hal.messages[0];
 }
 
 // What the main window offers comes from each card's own section, and from an overlay section
