@@ -91,8 +91,8 @@ protected:
 
 TEST_F(HALSettings, PerGpuValuesLayerProfileOverModelOverConstant) {
     dir.Write("Layers.dat",
-              ";DAT\r\n[Global]\r\nHwRequirements0=VEN_10DE*,999.1\r\nHwRequirements1=VEN_1002*,1."
-              "0\r\nLowLevelI2CAccess=0\r\nI2CDeviceDetectionRetryCount=2\r\n"
+              ";DAT\r\n[Global]\r\nHwRequirements0=VEN_10DE*,999.1\r\nHwRequirements1=VEN_1002*,1.0\r\n"
+              "LowLevelI2CAccess=0\r\nI2CDeviceDetectionRetryCount=2\r\n"
               "[NVAPIHAL]\r\nEnable=1\r\n[ATIADLHAL]\r\nEnable=1\r\n"
               "[VEN_1002&DEV_73BF&SUBSYS_????????&REV_??]\r\nLowLevelI2CAccess=1\r\nI2CDeviceDetectionRetryCount=7\r\n"
               "LowLevelMonitoring=on\r\n"
