@@ -17,8 +17,12 @@ public:
     BOOL SetProfileInt(const char* section, const char* key, int value, BOOL bSigned) override;
     DWORD GetTickCount() override;
     void StartAlarmApp(const char* lpPath, const char* lpCmdLine, const char* lpWorkDir, BOOL bExecutable) override;
+    // The server's executable as its installation recorded it (HKLM\Software\Sorvic\KVOX,
+    // "InstallPath") exists. Checked once per environment.
+    BOOL IsOSDServerInstalled() override;
     CQuorvaneStatisticsServerAccess* GetStatisticsServer() override { return &m_server; }
 
 private:
     CQuorvaneStatisticsServerSharedMemory m_server;
+    int m_nServerInstalled = -1;
 };
