@@ -7,7 +7,7 @@
 namespace {
 // The record's texts come from another program: bound every one of them.
 void TerminateTexts(MONITORING_PLUGIN_SOURCE_DESC& r) {
-    char* texts[] = {r.szName,         r.szUnits,           r.szFormat,      r.szGroup,
+    char* texts[] = {r.szName,         r.szUnits,         r.szFormat,    r.szGroup,
                      r.szNameTemplate, r.szGroupTemplate, r.szTextTable, r.szAlarmDefaults};
     for (char* t : texts)
         t[259] = 0;

@@ -28,9 +28,9 @@ static_assert(sizeof(MONITORING_PLUGIN_SOURCE_DESC) == 2100, "plug-in source rec
 // One discovered plug-in source.
 struct MONITORING_PLUGIN_DESC {
     char szPath[260];
-    int nSourceIndex;  // -1: the plug-in as a whole
+    int nSourceIndex; // -1: the plug-in as a whole
     MONITORING_PLUGIN_SOURCE_DESC record;
-    DWORD dwFlags;  // bit 0 enabled, bit 1 has a setup dialog
+    DWORD dwFlags; // bit 0 enabled, bit 1 has a setup dialog
 };
 
 class CQuorvaneMonitoringPlugin {

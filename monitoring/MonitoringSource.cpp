@@ -4,11 +4,11 @@
 #include "MonitoringFormat.h"
 #include "TextFile.h"
 
+#include "NoCase.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "NoCase.h"
 
 namespace {
 struct SOURCE_ROW {
@@ -116,8 +116,7 @@ bool IsTemperatureId(int id) {
     if (id == 0x80)
         return true;
     int family = id & 0xF0;
-    return (family == 0xB0 || family == 0xC0 || family == 0xD0 || family == 0xE0) && (id & 0x0F) <= 3 &&
-           id <= 0xE3;
+    return (family == 0xB0 || family == 0xC0 || family == 0xD0 || family == 0xE0) && (id & 0x0F) <= 3 && id <= 0xE3;
 }
 
 bool IsFramerateId(int id) {
@@ -139,10 +138,14 @@ bool IsCpuId(int id) {
 const char* GroupPrefixById(int id) {
     if (IsTemperatureId(id) && id != 0x80) {
         switch (id & 0x0F) {
-        case 0: return "GPU";
-        case 1: return "PCB";
-        case 2: return "MEM";
-        default: return "VRM";
+        case 0:
+            return "GPU";
+        case 1:
+            return "PCB";
+        case 2:
+            return "MEM";
+        default:
+            return "VRM";
         }
     }
     if (IsFramerateId(id))
@@ -154,28 +157,91 @@ const char* GroupPrefixById(int id) {
     if (IsCpuId(id))
         return "CPU";
     switch (id) {
-    case 0x22: case 0x31: case 0x35: case 0x42: return "MEM";
-    case 0x10: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16: case 0x17:
-    case 0x20: case 0x21: case 0x23: case 0x24: case 0x30: case 0x32: case 0x33: case 0x34:
-    case 0x40: case 0x41: case 0x43: case 0x60: case 0x61: return "GPU";
-    default: return "";
+    case 0x22:
+    case 0x31:
+    case 0x35:
+    case 0x42:
+        return "MEM";
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x20:
+    case 0x21:
+    case 0x23:
+    case 0x24:
+    case 0x30:
+    case 0x32:
+    case 0x33:
+    case 0x34:
+    case 0x40:
+    case 0x41:
+    case 0x43:
+    case 0x60:
+    case 0x61:
+        return "GPU";
+    default:
+        return "";
     }
 }
 
 const char* UnitsById(int id) {
     if (IsTemperatureId(id))
-        return "\xB0" "C";
+        return "\xB0"
+               "C";
     switch (id) {
-    case 0x10: case 0x12: case 0x14: case 0x16: case 0x30: case 0x32: case 0x33: case 0x34: case 0x60: case 0x90:
+    case 0x10:
+    case 0x12:
+    case 0x14:
+    case 0x16:
+    case 0x30:
+    case 0x32:
+    case 0x33:
+    case 0x34:
+    case 0x60:
+    case 0x90:
         return "%";
-    case 0x11: case 0x13: case 0x15: case 0x17: return "RPM";
-    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0xA0: return "MHz";
-    case 0x31: case 0x35: case 0x91: case 0x92: case 0x93: return "MB";
-    case 0x40: case 0x41: case 0x42: case 0x43: return "V";
-    case 0x50: case 0x52: case 0x53: case 0x54: case 0x55: case 0x56: return "FPS";
-    case 0x51: return "ms";
-    case 0x61: case 0x100: return "W";
-    default: return "";
+    case 0x11:
+    case 0x13:
+    case 0x15:
+    case 0x17:
+        return "RPM";
+    case 0x20:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+    case 0x24:
+    case 0xA0:
+        return "MHz";
+    case 0x31:
+    case 0x35:
+    case 0x91:
+    case 0x92:
+    case 0x93:
+        return "MB";
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x43:
+        return "V";
+    case 0x50:
+    case 0x52:
+    case 0x53:
+    case 0x54:
+    case 0x55:
+    case 0x56:
+        return "FPS";
+    case 0x51:
+        return "ms";
+    case 0x61:
+    case 0x100:
+        return "W";
+    default:
+        return "";
     }
 }
 
@@ -183,21 +249,56 @@ float DefaultMaxById(int id) {
     if (IsTemperatureId(id))
         return 100;
     switch (id) {
-    case 0x11: case 0x13: case 0x15: case 0x17: return 10000;
-    case 0x20: return 2500;
-    case 0x21: case 0x23: case 0x24: return 3000;
-    case 0x22: return 7500;
-    case 0x31: case 0x35: return 8192;
-    case 0x40: case 0x41: case 0x42: case 0x43: return 2;
-    case 0x50: case 0x52: case 0x53: case 0x54: case 0x55: case 0x56: return 200;
-    case 0x51: return 50;
-    case 0x60: return 150;
-    case 0x61: return 300;
-    case 0x70: case 0x71: case 0x72: case 0x74: case 0x75: return 1;
-    case 0x91: case 0x92: case 0x93: return 16384;
-    case 0xA0: return 5000;
-    case 0x100: return 200;
-    default: return 100;
+    case 0x11:
+    case 0x13:
+    case 0x15:
+    case 0x17:
+        return 10000;
+    case 0x20:
+        return 2500;
+    case 0x21:
+    case 0x23:
+    case 0x24:
+        return 3000;
+    case 0x22:
+        return 7500;
+    case 0x31:
+    case 0x35:
+        return 8192;
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x43:
+        return 2;
+    case 0x50:
+    case 0x52:
+    case 0x53:
+    case 0x54:
+    case 0x55:
+    case 0x56:
+        return 200;
+    case 0x51:
+        return 50;
+    case 0x60:
+        return 150;
+    case 0x61:
+        return 300;
+    case 0x70:
+    case 0x71:
+    case 0x72:
+    case 0x74:
+    case 0x75:
+        return 1;
+    case 0x91:
+    case 0x92:
+    case 0x93:
+        return 16384;
+    case 0xA0:
+        return 5000;
+    case 0x100:
+        return 200;
+    default:
+        return 100;
     }
 }
 
@@ -405,13 +506,15 @@ std::string CQuorvaneMonitoringSource::GetTextValue() {
 
 BOOL CQuorvaneMonitoringSource::IsTemperature() const {
     if (m_lpPlugin)
-        return !StrCompareNoCase(m_lpPlugin->GetUnits(), "\xB0" "C");
+        return !StrCompareNoCase(m_lpPlugin->GetUnits(), "\xB0"
+                                                         "C");
     return IsTemperatureId(m_nSourceId);
 }
 
 std::string CQuorvaneMonitoringSource::GetUnits() {
     if (IsTemperature() && GetMonitoringEnvironment()->GetSettingInt("Settings", "Fahrenheit", "0", TRUE))
-        return "\xB0" "F";
+        return "\xB0"
+               "F";
     if (!m_unitsOverride.empty())
         return m_unitsOverride;
     if (m_lpPlugin)
@@ -787,9 +890,8 @@ BOOL CQuorvaneMonitoringSource::IsAlarmActive(BOOL bRespectTimeout) const {
     return m_bInAlarm;
 }
 
-void CQuorvaneMonitoringSource::BuildAlarmAppCommandLine(const char* lpApp, const char* lpCmdLine,
-                                                         std::string& cmdLine, std::string& workDir,
-                                                         BOOL& bExecutable) {
+void CQuorvaneMonitoringSource::BuildAlarmAppCommandLine(const char* lpApp, const char* lpCmdLine, std::string& cmdLine,
+                                                         std::string& workDir, BOOL& bExecutable) {
     std::string app = lpApp ? lpApp : "";
     size_t slash = app.find_last_of("\\/");
     workDir = slash == std::string::npos ? (app.size() >= 2 && app[1] == ':' ? app.substr(0, 2) : "")
@@ -808,8 +910,7 @@ void CQuorvaneMonitoringSource::RunAlarmApp() {
     BuildAlarmAppCommandLine(m_alarmApp.c_str(), m_alarmAppCmdLine.c_str(), cmdLine, workDir, bExecutable);
     // A document's handler gets the arguments alone; a program's command line starts with its own path.
     const char* args = bExecutable ? cmdLine.c_str() : m_alarmAppCmdLine.c_str();
-    GetMonitoringEnvironment()->StartAlarmApp(m_alarmApp.c_str(), *args ? args : nullptr, workDir.c_str(),
-                                              bExecutable);
+    GetMonitoringEnvironment()->StartAlarmApp(m_alarmApp.c_str(), *args ? args : nullptr, workDir.c_str(), bExecutable);
     m_bAlarmAppStarted = TRUE;
 }
 

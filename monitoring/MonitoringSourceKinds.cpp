@@ -158,8 +158,7 @@ float CQuorvaneMonitoringSourceVideomemoryUsage::GetData() {
             return MONITORING_NO_VALUE;
         DWORD param = (DWORD)location[0] * 65536 + (DWORD)location[1] * 256 + location[2];
         DWORD value = kNoDword;
-        if (!server->GetApplicationCounter(0, kCounterRequest, kCounterVideoMemory, param, &value) ||
-            value == kNoDword)
+        if (!server->GetApplicationCounter(0, kCounterRequest, kCounterVideoMemory, param, &value) || value == kNoDword)
             return MONITORING_NO_VALUE;
         return (float)(double)value * (1.0f / 1024);
     });
@@ -214,12 +213,18 @@ std::string CQuorvaneMonitoringSourcePerfLimit::GetTextValue() {
     if (GetLastValue() != 1.0f)
         return "";
     switch (m_nLimitType) {
-    case 0: return "POWER";
-    case 1: return "TEMPERATURE";
-    case 2: return "VOLTAGE";
-    case 4: return "NO LOAD";
-    case 5: return "SLI SYNC";
-    default: return "";
+    case 0:
+        return "POWER";
+    case 1:
+        return "TEMPERATURE";
+    case 2:
+        return "VOLTAGE";
+    case 4:
+        return "NO LOAD";
+    case 5:
+        return "SLI SYNC";
+    default:
+        return "";
     }
 }
 

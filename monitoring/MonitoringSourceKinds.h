@@ -4,10 +4,10 @@
 // and per-process kinds read the statistics server's memory.
 #include "MonitoringSource.h"
 
-#define QV_MONITORING_KIND(name)                                                                                   \
-    class name : public CQuorvaneMonitoringSource {                                                                \
-    public:                                                                                                        \
-        float GetData() override;                                                                                  \
+#define QV_MONITORING_KIND(name)                                                                                       \
+    class name : public CQuorvaneMonitoringSource {                                                                    \
+    public:                                                                                                            \
+        float GetData() override;                                                                                      \
     };
 
 QV_MONITORING_KIND(CQuorvaneMonitoringSourceGPUTemperature)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-std::string CQuorvaneMonitoringEnvironmentWin::GetSettingString(const char* section, const char* key,
-                                                                const char* def, BOOL bUserFile) {
+std::string CQuorvaneMonitoringEnvironmentWin::GetSettingString(const char* section, const char* key, const char* def,
+                                                                BOOL bUserFile) {
     return ::GetSettingString(section, key, def, bUserFile);
 }
 
@@ -24,13 +24,11 @@ BOOL CQuorvaneMonitoringEnvironmentWin::SetSettingString(const char* section, co
     return ::SetSettingString(section, key, value);
 }
 
-BOOL CQuorvaneMonitoringEnvironmentWin::SetSettingInt(const char* section, const char* key, int value,
-                                                      BOOL bSigned) {
+BOOL CQuorvaneMonitoringEnvironmentWin::SetSettingInt(const char* section, const char* key, int value, BOOL bSigned) {
     return ::SetSettingInt(section, key, value, bSigned);
 }
 
-std::string CQuorvaneMonitoringEnvironmentWin::GetProfileString(const char* section, const char* key,
-                                                                const char* def) {
+std::string CQuorvaneMonitoringEnvironmentWin::GetProfileString(const char* section, const char* key, const char* def) {
     return ::GetProfileString(section, key, def);
 }
 
@@ -42,8 +40,7 @@ BOOL CQuorvaneMonitoringEnvironmentWin::SetProfileString(const char* section, co
     return ::SetProfileString(section, key, value);
 }
 
-BOOL CQuorvaneMonitoringEnvironmentWin::SetProfileInt(const char* section, const char* key, int value,
-                                                      BOOL bSigned) {
+BOOL CQuorvaneMonitoringEnvironmentWin::SetProfileInt(const char* section, const char* key, int value, BOOL bSigned) {
     return ::SetProfileInt(section, key, value, bSigned);
 }
 
@@ -51,8 +48,8 @@ DWORD CQuorvaneMonitoringEnvironmentWin::GetTickCount() {
     return ::GetTickCount();
 }
 
-void CQuorvaneMonitoringEnvironmentWin::StartAlarmApp(const char* lpPath, const char* lpCmdLine,
-                                                      const char* lpWorkDir, BOOL bExecutable) {
+void CQuorvaneMonitoringEnvironmentWin::StartAlarmApp(const char* lpPath, const char* lpCmdLine, const char* lpWorkDir,
+                                                      BOOL bExecutable) {
     if (!bExecutable) {
         ShellExecuteA(nullptr, "open", lpPath, lpCmdLine, nullptr, SW_SHOWNORMAL);
         return;

@@ -68,7 +68,7 @@ TEST(MonitoringDataBuffer, ResizeKeepsTheNewestInOrder) {
         {3, {3, 4, 5}, 2, {5, 4}, 0, 2},
         {3, {3, 4, 5}, 5, {5, 4, 3}, 3, 3},
         {3, {1, 2, 3, 4, 5}, 2, {5, 4}, 0, 2}, // wrapped ring
-        {4, {1, 2}, 8, {2, 1}, 4, 2},           // partly filled, grown: samples keep their order
+        {4, {1, 2}, 8, {2, 1}, 4, 2},          // partly filled, grown: samples keep their order
         {4, {}, 8, {}, 4, 0},
     };
     for (const CASE& c : cases) {

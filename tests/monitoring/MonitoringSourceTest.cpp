@@ -95,10 +95,18 @@ TEST(MonitoringSourceNames, GroupLabels) {
         const char* name;
         const char* group;
     } cases[] = {
-        {"GPU2 core clock", "GPU2"}, {"Core clock", "GPU"},           {"GPU2 memory clock", "MEM2"},
-        {"PCB1 temperature", "PCB1"}, {"GPU1 VRM temperature 3", "VRM1"}, {"Framerate Avg", "<APP>"},
-        {"GPU1 temp limit", "LIM1"},  {"CPU2 usage", "CPU2"},          {"CPU usage", "CPU"},
-        {"RAM usage \\ process", "RAM"}, {"Commit charge", "RAM"},     {"Mystery", ""},
+        {"GPU2 core clock", "GPU2"},
+        {"Core clock", "GPU"},
+        {"GPU2 memory clock", "MEM2"},
+        {"PCB1 temperature", "PCB1"},
+        {"GPU1 VRM temperature 3", "VRM1"},
+        {"Framerate Avg", "<APP>"},
+        {"GPU1 temp limit", "LIM1"},
+        {"CPU2 usage", "CPU2"},
+        {"CPU usage", "CPU"},
+        {"RAM usage \\ process", "RAM"},
+        {"Commit charge", "RAM"},
+        {"Mystery", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.group, MakeSource(c.name)->GetGroup()) << c.name;
@@ -121,7 +129,10 @@ TEST(MonitoringSourceProperties, UnitsFormatsAndDefaultLimits) {
         const char* format;
         float max;
     } cases[] = {
-        {"GPU1 temperature", 0x00, "\xB0" "C", "%.0f", 100},
+        {"GPU1 temperature", 0x00,
+         "\xB0"
+         "C",
+         "%.0f", 100},
         {"GPU1 fan tachometer 2", 0x13, "RPM", "%.0f", 10000},
         {"GPU1 voltage", 0x40, "V", "%.3f", 2},
         {"GPU2 memory clock", 0x22, "MHz", "%.0f", 7500},
@@ -155,7 +166,9 @@ TEST(MonitoringSourceProperties, UnitsFormatsAndDefaultLimits) {
     EXPECT_EQ("%.0f", log->GetFormat());
 
     env.settings[{"Settings", "Fahrenheit"}] = "1";
-    EXPECT_EQ("\xB0" "F", MakeSource("GPU1 temperature", 0x00)->GetUnits());
+    EXPECT_EQ("\xB0"
+              "F",
+              MakeSource("GPU1 temperature", 0x00)->GetUnits());
     EXPECT_EQ("MHz", MakeSource("GPU1 core clock", 0x20)->GetUnits());
 }
 
@@ -196,10 +209,12 @@ TEST(MonitoringSourceAlarm, ThresholdsAndBands) {
         float v;
         BOOL alarm;
     } cases[] = {
-        {"", "80", 80, TRUE},      {"", "80", 79.9f, FALSE},       {"20", "", 20, TRUE},
-        {"20", "", 21, FALSE},     {"20", "80", 50, FALSE},        {"20", "80", 90, TRUE},
-        {"90", "80", 85, TRUE},    {"90", "80", 95, FALSE},        {"90", "80", 75, FALSE},
-        {"", "80", MONITORING_NO_VALUE, FALSE}, {"x", "y", 1000, FALSE},
+        {"", "80", 80, TRUE},    {"", "80", 79.9f, FALSE},
+        {"20", "", 20, TRUE},    {"20", "", 21, FALSE},
+        {"20", "80", 50, FALSE}, {"20", "80", 90, TRUE},
+        {"90", "80", 85, TRUE},  {"90", "80", 95, FALSE},
+        {"90", "80", 75, FALSE}, {"", "80", MONITORING_NO_VALUE, FALSE},
+        {"x", "y", 1000, FALSE},
     };
     for (const auto& c : cases) {
         auto s = MakeSource("GPU1 temperature", 0x00);

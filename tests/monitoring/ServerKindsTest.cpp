@@ -103,7 +103,7 @@ TEST(ServerKinds, PerProcessMemoryFromTheForegroundEntrysCounters) {
     a.SetApp(0, 100, 60);
     a.SetApp(1, 200, 60);
     a.Put(kvox::hdr::ForegroundAppIndex, 1);
-    a.SetCounter(1, 0, 1, 0, 3 * 1024 * 1024);   // system memory, KB
+    a.SetCounter(1, 0, 1, 0, 3 * 1024 * 1024);       // system memory, KB
     a.SetCounter(1, 1, 0x100, 0x020000, 512 * 1024); // video memory on the GPU at bus 2
     CKVOXArea area(a.bytes.data(), a.bytes.size(), 0, kTick);
     CQuorvaneStatisticsServerArea server(&area);

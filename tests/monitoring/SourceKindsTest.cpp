@@ -195,9 +195,8 @@ TEST_F(SourceKinds, PerfLimitCombinesItsTypesAndNamesThePrimaryOne) {
     ASSERT_TRUE(hal.SetPowerLimit(hal.GetPowerLimitMin()));
     hal.StepEmulation(20000);
     hal.SelectGpu(0);
-    ASSERT_TRUE(ReadDirect(hal, 1, {"", nullptr, 0, 0, false, [](CHAL& h) {
-                                        return (float)h.IsPerfLimitActive(HAL_PERF_LIMIT_POWER);
-                                    }}));
+    ASSERT_TRUE(ReadDirect(
+        hal, 1, {"", nullptr, 0, 0, false, [](CHAL& h) { return (float)h.IsPerfLimitActive(HAL_PERF_LIMIT_POWER); }}));
 
     struct {
         int type, extra;

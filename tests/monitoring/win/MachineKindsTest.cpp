@@ -64,4 +64,3 @@ TEST_F(MachineKinds, CpuAndMemoryKindsReadTheMachine) {
         anyTemp |= hal.GetCpuTemperature(i) != MONITORING_NO_VALUE;
     EXPECT_EQ(anyTemp, t != MONITORING_NO_VALUE);
 }
-

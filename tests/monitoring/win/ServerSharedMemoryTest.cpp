@@ -19,8 +19,7 @@ TEST(ServerSharedMemory, FrameRateKindsReadAMappedServerArea) {
     KVOXTestArea a(kvox::MakeVersion(2, 13));
     DWORD now = GetTickCount();
     a.SetApp(0, 4242, 144, now);
-    HANDLE mapping =
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, (DWORD)a.bytes.size(), name);
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, (DWORD)a.bytes.size(), name);
     ASSERT_NE(nullptr, mapping);
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     ASSERT_NE(nullptr, view);

@@ -33,7 +33,9 @@ TEST_F(SourceSettingsFiles, SaveWritesTheUserFileAndLoadReadsItBack) {
     EXPECT_EQ("0", s.GetMinLimitText());
     EXPECT_EQ("100", s.GetMaxLimitText());
     EXPECT_EQ(5000u, s.GetAlarmTimeout());
-    EXPECT_EQ("\xB0" "F", s.GetUnits()); // the main file turns Fahrenheit on
+    EXPECT_EQ("\xB0"
+              "F",
+              s.GetUnits()); // the main file turns Fahrenheit on
     EXPECT_EQ(100u, s.GetFilter().GetThreshold());
 
     s.SetAlarmThresholds("", "85.5");
@@ -77,13 +79,13 @@ TEST(OSDServerInstalled, FollowsTheServersInstallationRecord) {
     // Leave an installation another test made as it was.
     char saved[MAX_PATH] = {};
     DWORD savedSize = sizeof(saved);
-    bool hadRecord = RegGetValueA(HKEY_LOCAL_MACHINE, key, "InstallPath", RRF_RT_REG_SZ, nullptr, saved,
-                                  &savedSize) == ERROR_SUCCESS;
+    bool hadRecord = RegGetValueA(HKEY_LOCAL_MACHINE, key, "InstallPath", RRF_RT_REG_SZ, nullptr, saved, &savedSize) ==
+                     ERROR_SUCCESS;
 
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof(self));
-    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, "InstallPath", REG_SZ, self,
-                                             (DWORD)strlen(self) + 1));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, "InstallPath", REG_SZ, self, (DWORD)strlen(self) + 1));
     CQuorvaneMonitoringEnvironmentWin installed;
     SetMonitoringEnvironment(&installed);
     CQuorvaneMonitoringSourceFramerate s;
