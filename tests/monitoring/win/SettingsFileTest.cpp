@@ -104,3 +104,18 @@ TEST(OSDServerInstalled, FollowsTheServersInstallationRecord) {
     else
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
 }
+
+TEST_F(SourceSettingsFiles, AlarmAppStartsAProgramWithItsCommandLine) {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof(system));
+    std::string marker = dir.File("alarm.txt");
+    CQuorvaneMonitoringSourceGPUTemperature s;
+    s.SetAlarmApp((std::string(system) + "\\cmd.exe").c_str(), ("/c echo alarm> \"" + marker + "\"").c_str());
+    s.RunAlarmApp();
+    EXPECT_TRUE(s.IsAlarmAppStarted());
+    // The program runs on its own: wait for its result, with a limit.
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 20000)
+        Sleep(50);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(marker.c_str()));
+}
