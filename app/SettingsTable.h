@@ -94,6 +94,9 @@
     X(MonitoringWindowY, "Settings", "MonitoringWindowY", SInt, "-1")                        \
     X(MonitoringWindowW, "Settings", "MonitoringWindowW", SInt, "-1")                        \
     X(MonitoringWindowH, "Settings", "MonitoringWindowH", SInt, "-1")                        \
+    /* monitoring sources: the spike filter */                                               \
+    X(DataFilteringThreshold, "Settings", "DataFilteringThreshold", Int, "10")               \
+    X(DataFilteringMode, "Settings", "DataFilteringMode", Int, "0")                          \
     X(OSDLayout, "Settings", "OSDLayout", Int, "0")                                          \
     X(ShowOSDTime, "Settings", "ShowOSDTime", Int, "0")                                      \
     X(CaptureOSD, "Settings", "CaptureOSD", Int, "1")                                        \

@@ -1,0 +1,59 @@
+#include "MonitoringPlugin.h"
+
+#include "TextFile.h"
+
+#include <cstring>
+
+namespace {
+// The record's texts come from another program: bound every one of them.
+void TerminateTexts(MONITORING_PLUGIN_SOURCE_DESC& r) {
+    char* texts[] = {r.szName,         r.szUnits,         r.szFormat,    r.szGroup,
+                     r.szNameTemplate, r.szGroupTemplate, r.szTextTable, r.szAlarmDefaults};
+    for (char* t : texts)
+        t[259] = 0;
+}
+
+MONITORING_PLUGIN_FACTORY g_factory = nullptr;
+} // namespace
+
+CQuorvaneMonitoringPlugin::CQuorvaneMonitoringPlugin() {
+    memset(&m_desc, 0, sizeof(m_desc));
+}
+
+BOOL CQuorvaneMonitoringPlugin::Init(const MONITORING_PLUGIN_DESC& desc) {
+    m_desc = desc;
+    m_desc.szPath[sizeof(m_desc.szPath) - 1] = 0;
+    TerminateTexts(m_desc.record);
+    return Load();
+}
+
+BOOL CQuorvaneMonitoringPlugin::Load() {
+    return FALSE;
+}
+
+float CQuorvaneMonitoringPlugin::GetSourceData() {
+    return MONITORING_NO_VALUE;
+}
+
+std::string CQuorvaneMonitoringPlugin::GetRecordText() const {
+    const char* name = m_desc.szPath;
+    for (const char* p = m_desc.szPath; *p; p++)
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    return std::string(name) + ":" + std::to_string(m_desc.nSourceIndex);
+}
+
+std::string CQuorvaneMonitoringPlugin::GetAlarmDefault(int nField) const {
+    CStringLite field;
+    if (!CTextFile::GetParam(nField, m_desc.record.szAlarmDefaults, field, ",", 1))
+        return "";
+    return (const char*)field;
+}
+
+void SetMonitoringPluginFactory(MONITORING_PLUGIN_FACTORY factory) {
+    g_factory = factory;
+}
+
+CQuorvaneMonitoringPlugin* CreateMonitoringPlugin() {
+    return g_factory ? g_factory() : new CQuorvaneMonitoringPlugin();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The binding between a source and a monitoring plug-in: the records a plug-in describes its
+// sources with, and the bound plug-in object the source owns. Loading the library and calling
+// its exports belongs to the plug-in loader, which installs its own object factory; without it a
+// binding fails cleanly and the source stays unbound.
+#include "MonitoringDataBuffer.h"
+
+#include <string>
+
+// One source as the plug-in describes it (2100 bytes, the layout the plug-ins are built against).
+struct MONITORING_PLUGIN_SOURCE_DESC {
+    DWORD dwVersion;
+    char szName[260];
+    char szUnits[260];
+    char szFormat[260];
+    char szGroup[260];
+    DWORD dwSourceId;
+    DWORD dwGpu;
+    float fMax;
+    float fMin;
+    char szNameTemplate[260];
+    char szGroupTemplate[260];
+    char szTextTable[260];
+    char szAlarmDefaults[260];
+};
+static_assert(sizeof(MONITORING_PLUGIN_SOURCE_DESC) == 2100, "plug-in source record layout");
+
+// One discovered plug-in source.
+struct MONITORING_PLUGIN_DESC {
+    char szPath[260];
+    int nSourceIndex; // -1: the plug-in as a whole
+    MONITORING_PLUGIN_SOURCE_DESC record;
+    DWORD dwFlags; // bit 0 enabled, bit 1 has a setup dialog
+};
+
+class CQuorvaneMonitoringPlugin {
+public:
+    CQuorvaneMonitoringPlugin();
+    virtual ~CQuorvaneMonitoringPlugin() = default;
+
+    // Copies the record and loads the plug-in; non-zero on success.
+    BOOL Init(const MONITORING_PLUGIN_DESC& desc);
+    // Current value of the bound source.
+    virtual float GetSourceData();
+
+    const MONITORING_PLUGIN_DESC& GetDesc() const { return m_desc; }
+    int GetSourceId() const { return (int)m_desc.record.dwSourceId; }
+    int GetGpuIndex() const { return (int)m_desc.record.dwGpu; }
+    const char* GetSourceName() const { return m_desc.record.szName; }
+    const char* GetUnits() const { return m_desc.record.szUnits; }
+    const char* GetFormat() const { return m_desc.record.szFormat; }
+    const char* GetNameTemplate() const { return m_desc.record.szNameTemplate; }
+    const char* GetGroupTemplate() const { return m_desc.record.szGroupTemplate; }
+    const char* GetTextTable() const { return m_desc.record.szTextTable; }
+    const char* GetAlarmDefaults() const { return m_desc.record.szAlarmDefaults; }
+    float GetMin() const { return m_desc.record.fMin; }
+    float GetMax() const { return m_desc.record.fMax; }
+    // "<file name>:<source index>".
+    std::string GetRecordText() const;
+    // Field 0..5 of the alarm defaults (prompt, min, max, flags, application, command line).
+    std::string GetAlarmDefault(int nField) const;
+
+protected:
+    // Loads the library and resolves its exports; the base has no loader.
+    virtual BOOL Load();
+
+    MONITORING_PLUGIN_DESC m_desc;
+};
+
+typedef CQuorvaneMonitoringPlugin* (*MONITORING_PLUGIN_FACTORY)();
+// The loader installs the factory of its plug-in objects; null restores the default (no loader).
+void SetMonitoringPluginFactory(MONITORING_PLUGIN_FACTORY factory);
+CQuorvaneMonitoringPlugin* CreateMonitoringPlugin();

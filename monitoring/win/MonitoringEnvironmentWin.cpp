@@ -1,0 +1,85 @@
+#include "MonitoringEnvironmentWin.h"
+
+#include "Settings.h"
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+std::string CQuorvaneMonitoringEnvironmentWin::GetSettingString(const char* section, const char* key, const char* def,
+                                                                BOOL bUserFile) {
+    return ::GetSettingString(section, key, def, bUserFile);
+}
+
+int CQuorvaneMonitoringEnvironmentWin::GetSettingInt(const char* section, const char* key, const char* def,
+                                                     BOOL bUserFile) {
+    if (bUserFile)
+        return ::GetSettingInt(section, key, def);
+    // The main file alone: parse its text the same way.
+    return CQuorvaneMonitoringEnvironment::GetSettingInt(section, key, def, FALSE);
+}
+
+BOOL CQuorvaneMonitoringEnvironmentWin::SetSettingString(const char* section, const char* key, const char* value) {
+    return ::SetSettingString(section, key, value);
+}
+
+BOOL CQuorvaneMonitoringEnvironmentWin::SetSettingInt(const char* section, const char* key, int value, BOOL bSigned) {
+    return ::SetSettingInt(section, key, value, bSigned);
+}
+
+std::string CQuorvaneMonitoringEnvironmentWin::GetProfileString(const char* section, const char* key, const char* def) {
+    return ::GetProfileString(section, key, def);
+}
+
+int CQuorvaneMonitoringEnvironmentWin::GetProfileInt(const char* section, const char* key, const char* def) {
+    return ::GetProfileInt(section, key, def);
+}
+
+BOOL CQuorvaneMonitoringEnvironmentWin::SetProfileString(const char* section, const char* key, const char* value) {
+    return ::SetProfileString(section, key, value);
+}
+
+BOOL CQuorvaneMonitoringEnvironmentWin::SetProfileInt(const char* section, const char* key, int value, BOOL bSigned) {
+    return ::SetProfileInt(section, key, value, bSigned);
+}
+
+DWORD CQuorvaneMonitoringEnvironmentWin::GetTickCount() {
+    return ::GetTickCount();
+}
+
+void CQuorvaneMonitoringEnvironmentWin::StartAlarmApp(const char* lpPath, const char* lpCmdLine, const char* lpWorkDir,
+                                                      BOOL bExecutable) {
+    if (!bExecutable) {
+        ShellExecuteA(nullptr, "open", lpPath, lpCmdLine, nullptr, SW_SHOWNORMAL);
+        return;
+    }
+    // CreateProcessA may write into the command line.
+    std::vector<char> cmdLine;
+    if (lpCmdLine) {
+        cmdLine.assign(lpCmdLine, lpCmdLine + strlen(lpCmdLine));
+        cmdLine.push_back(0);
+    }
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessA(lpPath, cmdLine.empty() ? nullptr : cmdLine.data(), nullptr, nullptr, FALSE,
+                       NORMAL_PRIORITY_CLASS, nullptr, lpWorkDir && *lpWorkDir ? lpWorkDir : nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+}
+
+BOOL CQuorvaneMonitoringEnvironmentWin::IsOSDServerInstalled() {
+    if (m_nServerInstalled < 0) {
+        char path[MAX_PATH] = {};
+        DWORD size = sizeof(path);
+        m_nServerInstalled = 0;
+        if (RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\Sorvic\\KVOX", "InstallPath", RRF_RT_REG_SZ, nullptr, path,
+                         &size) == ERROR_SUCCESS) {
+            DWORD attributes = GetFileAttributesA(path);
+            m_nServerInstalled = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        }
+    }
+    return m_nServerInstalled;
+}
