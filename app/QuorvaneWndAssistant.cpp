@@ -43,8 +43,6 @@ void CQuorvaneWndAssistant::SetFanSpeed(int fan, bool automatic, int percent) {
     if (!ctx.bFanSupported || ctx.nFanCount <= 0 || fan >= ctx.nFanCount)
         return;
     m_ctl.SetFanSyncFromProfile(fan < 0);
-    if (fan >= 0)
-        m_ctl.SetCurrentFanFromProfile(fan);
     for (int i = 0; i < ctx.nFanCount; i++) {
         if (fan >= 0 && i != fan)
             continue;
