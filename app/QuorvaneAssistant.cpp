@@ -48,7 +48,9 @@ bool ParseDecimal(const std::string& s, bool allowNegative, int& value) {
     return true;
 }
 
-bool ParseSlot(const std::string& s, int& slot) { return ParseDecimal(s, false, slot) && slot >= 1 && slot <= 5; }
+bool ParseSlot(const std::string& s, int& slot) {
+    return ParseDecimal(s, false, slot) && slot >= 1 && slot <= 5;
+}
 
 // A skin is looked up in the skins folder by name: nothing that could leave that folder.
 bool IsPlainName(const std::string& s) {

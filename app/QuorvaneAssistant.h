@@ -15,11 +15,11 @@ constexpr size_t QV_ASSISTANT_MAX_LENGTH = 255;
 
 // What the main window does for each command (its thread).
 class IQuorvaneAssistantTarget {
-  public:
+public:
     virtual ~IQuorvaneAssistantTarget() = default;
     virtual void ShowAssistantMessage(const std::string& text) = 0;
-    virtual void LoadProfileSlot(int slot) = 0; // 1..5, loaded and applied for all GPUs
-    virtual void SaveProfileSlot(int slot) = 0; // 1..5
+    virtual void LoadProfileSlot(int slot) = 0;         // 1..5, loaded and applied for all GPUs
+    virtual void SaveProfileSlot(int slot) = 0;         // 1..5
     virtual void LoadSkin(const std::string& name) = 0; // a plain file name without extension
     virtual void EnableOSD(bool enable) = 0;
     virtual void ShowOSD(bool show) = 0;

@@ -10,7 +10,7 @@
 #include <string>
 
 class CQuorvanePendingSeams {
-  public:
+public:
     explicit CQuorvanePendingSeams(std::function<void(const std::string&)> note) : m_note(std::move(note)) {}
 
     // Hotkey actions 16-22, 32, 48-51, 64, 65; pressed FALSE ends push-to-talk.
@@ -25,6 +25,6 @@ class CQuorvanePendingSeams {
     // The monitoring window's message area.
     void ShowMessage(const std::string& text) { m_note("message " + text); }
 
-  private:
+private:
     std::function<void(const std::string&)> m_note;
 };

@@ -498,6 +498,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(GetHwnd());
         return 0;
     case WM_DESTROY:
+        m_pHotkeys.reset(); // the watcher's device is bound to this window
         m_monitoringTimer.Kill();
         PostQuitMessage(0);
         break;

@@ -18,7 +18,9 @@ bool CQuorvaneWndAssistant::OnCopyData(const COPYDATASTRUCT* data) {
     return true;
 }
 
-void CQuorvaneWndAssistant::LoadProfileSlot(int slot) { m_ctl.OnCommand(QV_WND_CMD_PROFILE + (UINT)slot); }
+void CQuorvaneWndAssistant::LoadProfileSlot(int slot) {
+    m_ctl.OnCommand(QV_WND_CMD_PROFILE + (UINT)slot);
+}
 
 void CQuorvaneWndAssistant::SaveProfileSlot(int slot) {
     m_services.SaveProfileSlot(slot, FALSE);

@@ -8,14 +8,14 @@
 #include <windows.h>
 
 class CQuorvaneWndAssistant : private IQuorvaneAssistantTarget {
-  public:
+public:
     CQuorvaneWndAssistant(CQuorvaneWndController& ctl, CQuorvaneWndServices& services, CQuorvanePendingSeams& seams,
                           std::string skinsDir, std::function<void(const std::string&)> note);
 
     // True when the message was an assistant message (whether or not its text parsed).
     bool OnCopyData(const COPYDATASTRUCT* data);
 
-  private:
+private:
     void ShowAssistantMessage(const std::string& text) override { m_seams.ShowMessage(text); }
     void LoadProfileSlot(int slot) override;
     void SaveProfileSlot(int slot) override;

@@ -12,7 +12,7 @@
 #include <windows.h>
 
 class CQuorvaneWndHotkeys : private IQuorvaneHotkeyActions {
-  public:
+public:
     CQuorvaneWndHotkeys(HWND window, CQuorvaneWndController& ctl, CQuorvanePendingSeams& seams,
                         std::function<void(const std::string&)> note);
 
@@ -23,7 +23,7 @@ class CQuorvaneWndHotkeys : private IQuorvaneHotkeyActions {
     void OnReport(DWORD report) { m_dispatcher.OnReport(report); }
     CQuorvaneHotkeyManager& Manager() { return m_manager; }
 
-  private:
+private:
     void OnProfileHotkey(int slot) override;
     void OnServerHotkey(int id, BOOL pressed) override { m_seams.ServerHotkey(id, pressed); }
     void OnLoggingHotkey(int id) override { m_seams.LoggingHotkey(id); }

@@ -20,7 +20,9 @@ constexpr DWORD QV_HOTKEY_EXTENDED = 0x00080000;
 constexpr DWORD QV_HOTKEY_KEY_MASK = QV_HOTKEY_VK_MASK | QV_HOTKEY_EXTENDED;
 constexpr DWORD QV_HOTKEY_RELEASE = 0x80000000;
 
-inline DWORD QvHotkeyKeyPart(DWORD code) { return code & QV_HOTKEY_KEY_MASK; }
+inline DWORD QvHotkeyKeyPart(DWORD code) {
+    return code & QV_HOTKEY_KEY_MASK;
+}
 
 // Whether a code read from the settings names a real combination: a virtual key 1..0xFE with
 // only modifier and extended bits beside it. Anything else is no hotkey.

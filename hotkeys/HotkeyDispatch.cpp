@@ -1,7 +1,9 @@
 #include "HotkeyDispatch.h"
 
 namespace {
-bool IsPushToTalk(int id) { return id == QV_HOTKEY_PTT || id == QV_HOTKEY_PTT2; }
+bool IsPushToTalk(int id) {
+    return id == QV_HOTKEY_PTT || id == QV_HOTKEY_PTT2;
+}
 } // namespace
 
 void CQuorvaneHotkeyDispatcher::OnReport(DWORD report) {

@@ -6,7 +6,7 @@
 
 // The actions, carried out by the main window's side (called on its thread).
 class IQuorvaneHotkeyActions {
-  public:
+public:
     virtual ~IQuorvaneHotkeyActions() = default;
     // Profile slot 1..9 or 0.
     virtual void OnProfileHotkey(int slot) = 0;
@@ -20,13 +20,13 @@ class IQuorvaneHotkeyActions {
 };
 
 class CQuorvaneHotkeyDispatcher {
-  public:
+public:
     CQuorvaneHotkeyDispatcher(const CQuorvaneHotkeyManager& manager, IQuorvaneHotkeyActions& actions)
         : m_manager(manager), m_actions(actions) {}
 
     void OnReport(DWORD report);
 
-  private:
+private:
     const CQuorvaneHotkeyManager& m_manager;
     IQuorvaneHotkeyActions& m_actions;
     CHotkeyRecorder m_held;

@@ -43,8 +43,8 @@ struct KEY_TABLE {
         keys[0x3A] = 0x14; // Caps Lock
         for (UINT i = 0; i < 10; i++)
             keys[0x3B + i] = 0x70 + i; // F1-F10
-        keys[0x45] = 0x90 | X; // Num Lock
-        keys[0x46] = 0x91;     // Scroll Lock
+        keys[0x45] = 0x90 | X;         // Num Lock
+        keys[0x46] = 0x91;             // Scroll Lock
         // Numeric pad: the Num Lock off form.
         keys[0x47] = 0x24; // 7 HOME
         keys[0x48] = 0x26; // 8 UP
@@ -97,12 +97,16 @@ constexpr KEY_TABLE kTable;
 DWORD ModifierOf(UINT offset) {
     switch (offset) {
     case 0x2A:
-    case 0x36: return QV_HOTKEY_SHIFT;
+    case 0x36:
+        return QV_HOTKEY_SHIFT;
     case 0x1D:
-    case 0x9D: return QV_HOTKEY_CTRL;
+    case 0x9D:
+        return QV_HOTKEY_CTRL;
     case 0x38:
-    case 0xB8: return QV_HOTKEY_ALT;
-    default: return 0;
+    case 0xB8:
+        return QV_HOTKEY_ALT;
+    default:
+        return 0;
     }
 }
 
@@ -111,7 +115,9 @@ constexpr DWORD kSecureAttention = QV_HOTKEY_CTRL | QV_HOTKEY_ALT | QV_HOTKEY_EX
 
 } // namespace
 
-DWORD QvHotkeyKeyFromOffset(UINT offset) { return offset < 256 ? kTable.keys[offset] : 0; }
+DWORD QvHotkeyKeyFromOffset(UINT offset) {
+    return offset < 256 ? kTable.keys[offset] : 0;
+}
 
 void CHotkeyKeyState::OnKeyEvent(UINT offset, bool pressed, IHotkeyReportSink& sink) {
     const DWORD previous = m_state.load();

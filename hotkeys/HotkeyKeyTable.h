@@ -14,19 +14,19 @@ DWORD QvHotkeyKeyFromOffset(UINT offset);
 // Receives a report: a press (a full hotkey code) or a release (QV_HOTKEY_RELEASE with the
 // released key part or modifier bit).
 class IHotkeyReportSink {
-  public:
+public:
     virtual ~IHotkeyReportSink() = default;
     virtual void OnHotkeyReport(DWORD report) = 0;
 };
 
 class CHotkeyKeyState {
-  public:
+public:
     // Worker thread: one key event of the device.
     void OnKeyEvent(UINT offset, bool pressed, IHotkeyReportSink& sink);
     // Any thread: forget the held keys (after a focus change the releases may never come).
     void Reset() { m_state.store(0); }
     DWORD Get() const { return m_state.load(); }
 
-  private:
+private:
     std::atomic<DWORD> m_state{0};
 };

@@ -125,7 +125,9 @@ bool CQuorvaneHotkeyManager::AnyAssigned() const {
     return false;
 }
 
-BOOL CQuorvaneHotkeyManager::IsWatcherReady() const { return !AnyAssigned() || m_watcher->IsRunning(); }
+BOOL CQuorvaneHotkeyManager::IsWatcherReady() const {
+    return !AnyAssigned() || m_watcher->IsRunning();
+}
 
 void CQuorvaneHotkeyManager::UpdateWatcher() {
     if (!m_bControlWatcher)

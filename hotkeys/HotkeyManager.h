@@ -39,7 +39,7 @@ struct HOTKEY_DESC {
 
 // The keyboard watcher as the manager drives it; the window is opaque here (an HWND on Windows).
 class IHotkeyWatcher {
-  public:
+public:
     virtual ~IHotkeyWatcher() = default;
     virtual BOOL Start(void* window) = 0;
     virtual void Stop() = 0;
@@ -54,7 +54,7 @@ enum QUORVANE_HOTKEY_ASSIGN {
 };
 
 class CQuorvaneHotkeyManager {
-  public:
+public:
     explicit CQuorvaneHotkeyManager(std::unique_ptr<IHotkeyWatcher> watcher);
     ~CQuorvaneHotkeyManager();
     CQuorvaneHotkeyManager(const CQuorvaneHotkeyManager&) = delete;
@@ -85,7 +85,7 @@ class CQuorvaneHotkeyManager {
     // The settings key of an action, null for ids without one.
     static const char* GetSettingsKey(int id);
 
-  private:
+private:
     bool AnyAssigned() const;
     void UpdateWatcher();
 
@@ -97,8 +97,8 @@ class CQuorvaneHotkeyManager {
 
 // Read order: slots, then 16-22, 32, 48, 51, 49, 50, 64, 65, 80-82.
 template <class Reader> void CQuorvaneHotkeyManager::Load(Reader getValue, bool tenSlots) {
-    static const int kOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 16, 17, 18, 19, 20,
-                                 21, 22, 32, 48, 51, 49, 50, 64, 65, 80, 81, 82};
+    static const int kOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 16, 17, 18, 19,
+                                 20, 21, 22, 32, 48, 51, 49, 50, 64, 65, 80, 81, 82};
     for (int id : kOrder) {
         if (id > 5 && id <= 10 && !tenSlots)
             continue;

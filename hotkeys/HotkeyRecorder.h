@@ -5,7 +5,7 @@
 #include <vector>
 
 class CHotkeyRecorder {
-  public:
+public:
     // Appends code unless it is already held.
     void Add(DWORD code);
     // Removes and returns the first held code the release concerns: the same key part for a
@@ -13,6 +13,6 @@ class CHotkeyRecorder {
     DWORD Take(DWORD released);
     bool IsEmpty() const { return m_codes.empty(); }
 
-  private:
+private:
     std::vector<DWORD> m_codes;
 };

@@ -16,7 +16,7 @@ struct IDirectInput8A;
 struct IDirectInputDevice8A;
 
 class CHotkeyEmulatorThread : private IHotkeyReportSink {
-  public:
+public:
     explicit CHotkeyEmulatorThread(HWND window);
     ~CHotkeyEmulatorThread() override;
     CHotkeyEmulatorThread(const CHotkeyEmulatorThread&) = delete;
@@ -36,7 +36,7 @@ class CHotkeyEmulatorThread : private IHotkeyReportSink {
     // Whether the device has been set up at least once since the start.
     bool HasAcquired() const { return m_acquired; }
 
-  private:
+private:
     static DWORD WINAPI ThreadProc(LPVOID param);
     void Run();
     BOOL SetUp();
@@ -59,7 +59,7 @@ class CHotkeyEmulatorThread : private IHotkeyReportSink {
 };
 
 class CHotkeyEmulator : public IHotkeyWatcher {
-  public:
+public:
     ~CHotkeyEmulator() override { Stop(); }
     // Stops a running thread and starts one for window; true when a thread exists.
     BOOL Start(void* window) override;
@@ -68,7 +68,7 @@ class CHotkeyEmulator : public IHotkeyWatcher {
     void ResetKeyState() override;
     CHotkeyEmulatorThread* GetThread() { return m_pThread.get(); }
 
-  private:
+private:
     std::unique_ptr<CHotkeyEmulatorThread> m_pThread;
 };
 

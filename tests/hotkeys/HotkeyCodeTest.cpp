@@ -8,17 +8,17 @@ TEST(HotkeyCode, StoredCodesOutOfRangeAreNotHotkeys) {
         DWORD code;
         bool valid;
     } cases[] = {
-        {0x30070, true},      // Ctrl+Shift+F1
-        {0x80026, true},      // cursor Up
-        {0xE002E, true},      // Ctrl+Alt+Delete of the cursor block
-        {0x000FE, true},      // highest virtual key
-        {0, false},           // no hotkey
-        {0x20000, false},     // a modifier without a key
-        {0x000FF, false},     // not a virtual key
-        {0x10054, true},      //
-        {0x100054, false},    // bit 20
-        {0x80000054, false},  // a release report
-        {0xFFFFFFFF, false},  //
+        {0x30070, true},     // Ctrl+Shift+F1
+        {0x80026, true},     // cursor Up
+        {0xE002E, true},     // Ctrl+Alt+Delete of the cursor block
+        {0x000FE, true},     // highest virtual key
+        {0, false},          // no hotkey
+        {0x20000, false},    // a modifier without a key
+        {0x000FF, false},    // not a virtual key
+        {0x10054, true},     //
+        {0x100054, false},   // bit 20
+        {0x80000054, false}, // a release report
+        {0xFFFFFFFF, false}, //
     };
     for (const auto& c : cases)
         EXPECT_EQ(QvIsValidHotkeyCode(c.code), c.valid) << std::hex << c.code;
@@ -28,16 +28,16 @@ TEST(HotkeyCode, NumericPadAlternatesBothWaysKeepingModifiers) {
     const struct {
         DWORD code, alternate;
     } cases[] = {
-        {0x68, 0x26},        // NUMPAD8 -> UP
-        {0x26, 0x68},        // UP (pad, Num Lock off) -> NUMPAD8
-        {0x0C, 0x65},        // CLEAR -> NUMPAD5
-        {0x6E, 0x2E},        // DECIMAL -> DELETE
-        {0x2D, 0x60},        // INSERT -> NUMPAD0
-        {0x70068, 0x70026},  // modifiers kept
-        {0x80026, 0x80026},  // the cursor block's Up has no partner
-        {0xA0068, 0xA0068},  // nor anything extended
-        {0x54, 0x54},        // T
-        {0x6A, 0x6A},        // MULTIPLY: same key in both states
+        {0x68, 0x26},       // NUMPAD8 -> UP
+        {0x26, 0x68},       // UP (pad, Num Lock off) -> NUMPAD8
+        {0x0C, 0x65},       // CLEAR -> NUMPAD5
+        {0x6E, 0x2E},       // DECIMAL -> DELETE
+        {0x2D, 0x60},       // INSERT -> NUMPAD0
+        {0x70068, 0x70026}, // modifiers kept
+        {0x80026, 0x80026}, // the cursor block's Up has no partner
+        {0xA0068, 0xA0068}, // nor anything extended
+        {0x54, 0x54},       // T
+        {0x6A, 0x6A},       // MULTIPLY: same key in both states
     };
     for (const auto& c : cases)
         EXPECT_EQ(QvHotkeyAlternateCode(c.code), c.alternate) << std::hex << c.code;

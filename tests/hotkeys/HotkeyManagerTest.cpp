@@ -1,7 +1,7 @@
 // The hotkey table: loading, matching with the numeric-pad alternates, the assignment rules and
 // the watcher running exactly while something is assigned; then the dispatch of reports.
-#include "HotkeyDispatch.h"
 #include "HotkeyManager.h"
+#include "HotkeyDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ struct Table : ::testing::Test {
 
 TEST_F(Table, LoadsInRangeCodesAndSkipsSlotsTheSkinLacks) {
     std::map<std::string, std::string> settings = {
-        {"Profile1Hotkey", "00020070h"}, {"Profile2Hotkey", "196720"}, // hex and decimal
+        {"Profile1Hotkey", "00020070h"}, {"Profile2Hotkey", "196720"},   // hex and decimal
         {"Profile3Hotkey", "junk"},      {"Profile4Hotkey", "1000070h"}, // unparsable, out of range
         {"Profile6Hotkey", "71h"},       {"Profile0Hotkey", "72h"},
         {"PTTHotkey", "20054h"},         {"ClearHistoryHotkey", "7Bh"},
@@ -78,14 +78,14 @@ TEST_F(Table, MatchesTheNumericPadInBothNumLockStates) {
     manager.SetHotkey(2, 0x20065); // Ctrl+NUMPAD5
     manager.SetHotkey(3, 0x80025); // cursor Left
     EXPECT_EQ(Id(0x68), 1);
-    EXPECT_EQ(Id(0x26), 1);     // what the watcher reports for pad 8
-    EXPECT_EQ(Id(0x80026), 0);  // cursor Up is another key
+    EXPECT_EQ(Id(0x26), 1);    // what the watcher reports for pad 8
+    EXPECT_EQ(Id(0x80026), 0); // cursor Up is another key
     EXPECT_EQ(Id(0x2000C), 2);
-    EXPECT_EQ(Id(0x0C), 0);     // without Ctrl
+    EXPECT_EQ(Id(0x0C), 0); // without Ctrl
     EXPECT_EQ(Id(0x80025), 3);
-    EXPECT_EQ(Id(0x25), 0);     // pad 4 is not the cursor block's Left
+    EXPECT_EQ(Id(0x25), 0); // pad 4 is not the cursor block's Left
     EXPECT_EQ(Id(0x64), 0);
-    manager.SetHotkey(1, 0);    // a cleared record matches nothing, not even 0
+    manager.SetHotkey(1, 0); // a cleared record matches nothing, not even 0
     EXPECT_EQ(Id(0x26), 0);
     EXPECT_EQ(manager.Find(0), nullptr);
 }

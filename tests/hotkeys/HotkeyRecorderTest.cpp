@@ -9,7 +9,7 @@ TEST(HotkeyRecorder, TakesByKeyPartOrByModifier) {
     held.Add(0x20054); // once only
     held.Add(0x80026);
     held.Add(0x40041);
-    EXPECT_EQ(held.Take(0x26), 0u);          // the extended flag is part of the key
+    EXPECT_EQ(held.Take(0x26), 0u); // the extended flag is part of the key
     EXPECT_EQ(held.Take(0x80026), 0x80026u);
     EXPECT_EQ(held.Take(0x10000), 0u);       // no held code has Shift
     EXPECT_EQ(held.Take(0x60000), 0x20054u); // any of the released modifiers, first held first

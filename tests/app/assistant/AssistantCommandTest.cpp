@@ -43,20 +43,20 @@ TEST(AssistantCommand, CommandsAndTheirArguments) {
         const char* calls;
     } cases[] = {
         {"LoadProfile,2", "load 2"},
-        {"loadprofile, 5 ", "load 5"},  // any case, blanks around fields
+        {"loadprofile, 5 ", "load 5"}, // any case, blanks around fields
         {"SaveProfile,1", "save 1"},
         {"LoadSkin,Dark", "skin Dark"},
         {"EnableOSD", "osd on"},
         {"DISABLEOSD", "osd off"},
         {"ShowOSD", "osd show"},
         {"HideOSD,", "osd hide"},
-        {"SetFanSpeed,Auto", "fan -1 auto"},  // every fan automatic, synchronised
-        {"SetFanSpeed,40,1", "fan 1 40"},     // the second fan alone
+        {"SetFanSpeed,Auto", "fan -1 auto"}, // every fan automatic, synchronised
+        {"SetFanSpeed,40,1", "fan 1 40"},    // the second fan alone
         {"SetFanSpeed,auto,0", "fan 0 auto"},
         {"SetFanSpeed,100", "fan -1 100"},
         {"SetPowerLimit,Default", "power default"},
         {"SetPowerLimit,-20", "power -20"},
-        {"SetPowerLimit,250", "power 250"},  // the library decides what it accepts
+        {"SetPowerLimit,250", "power 250"}, // the library decides what it accepts
         // Arguments outside the rules: nothing happens.
         {"LoadProfile,7", ""},
         {"LoadProfile,0", ""},
@@ -73,11 +73,11 @@ TEST(AssistantCommand, CommandsAndTheirArguments) {
         {"SetPowerLimit", ""},
         {"SetPowerLimit,0x10", ""},
         {"SetPowerLimit,-", ""},
-        {"LoadSkin,..\\..\\Windows\\evil", ""},  // skins come from the skins folder only
+        {"LoadSkin,..\\..\\Windows\\evil", ""}, // skins come from the skins folder only
         {"LoadSkin,C:evil", ""},
         {"LoadSkin,..", ""},
         {"LoadSkin", ""},
-        {"LoadProfile,2,3,4", ""},  // more than three fields
+        {"LoadProfile,2,3,4", ""}, // more than three fields
         {"Load Profile,2", ""},
         {"", ""},
     };

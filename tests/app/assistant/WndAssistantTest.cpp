@@ -9,7 +9,7 @@
 namespace {
 
 class Services : public CQuorvaneWndServices {
-  public:
+public:
     std::vector<std::string> log;
     int GetSettingInt(LPCSTR, int def) override { return def; }
     void SetSettingInt(LPCSTR, int) override {}
@@ -39,7 +39,7 @@ class Services : public CQuorvaneWndServices {
 };
 
 class WndAssistant : public ::testing::Test {
-  protected:
+protected:
     FakeTuningHal hal;
     FakeTuningModel model;
     Services services;

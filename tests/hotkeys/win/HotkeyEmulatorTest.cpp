@@ -11,7 +11,7 @@ namespace {
 
 // A plain window of this thread to receive the posted reports.
 class Window {
-  public:
+public:
     Window() {
         WNDCLASSA wc = {};
         wc.lpfnWndProc = DefWindowProcA;
@@ -31,7 +31,7 @@ class Window {
         return reports;
     }
 
-  private:
+private:
     HWND m_hwnd;
 };
 
@@ -41,7 +41,9 @@ HANDLE Duplicate(HANDLE h) {
     return dup;
 }
 
-bool Signalled(HANDLE h) { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
+bool Signalled(HANDLE h) {
+    return WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+}
 
 template <class F> bool WaitFor(F done, DWORD limitMs) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < limitMs; Sleep(20))
