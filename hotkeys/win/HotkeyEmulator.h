@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 
 // Posted to the main window for every report, in order: wParam = the report (HotkeyCode.h).
@@ -55,7 +56,7 @@ private:
     IDirectInput8A* m_pDI = nullptr;
     IDirectInputDevice8A* m_pDevice = nullptr;
     CHotkeyKeyState m_keys;
-    volatile bool m_acquired = false;
+    std::atomic<bool> m_acquired{false};
 };
 
 class CHotkeyEmulator : public IHotkeyWatcher {
