@@ -61,8 +61,13 @@ void CQuorvaneWndAssistant::SetPowerLimit(bool useDefault, int value) {
     QUORVANE_CONTROL_DESC& power = m_ctl.Context().powerLimit;
     if (!power.bSupported)
         return;
-    // A value is taken as given: the library's setter decides what it accepts.
-    power.nPending = useDefault ? power.nDefault : value;
+    int target = useDefault ? power.nDefault : value;
+    // Within the slider's range it moves like the slider (a linked thermal limit follows); any
+    // other value is taken as given and the library's setter decides what it accepts.
+    if (power.IsInRangeSigned(target))
+        m_ctl.OnControlChanged(QV_CONTROL_POWER_LIMIT, target);
+    else
+        power.nPending = target;
     m_ctl.ApplyFromOutside();
     m_services.RefreshControls();
 }

@@ -51,6 +51,7 @@ protected:
 
     void SetUp() override {
         hal.Supported(QV_CONTROL_POWER_LIMIT, 100, 100, 50, 150);
+        hal.Supported(QV_CONTROL_THERMAL_LIMIT, 83, 83, 65, 90);
         hal.fanSupported = true;
         hal.fanCount = 3;
         hal.fanMin = 30;
@@ -95,10 +96,14 @@ TEST_F(WndAssistant, AutoWithoutAFanMakesEveryFanAutomaticAndSynchronised) {
 }
 
 TEST_F(WndAssistant, PowerLimitAndProfiles) {
-    Send("SetPowerLimit,120");
-    EXPECT_EQ(hal.c[QV_CONTROL_POWER_LIMIT].nPending, 120);
+    Send("SetPowerLimit,150");
+    EXPECT_EQ(hal.c[QV_CONTROL_POWER_LIMIT].nPending, 150);
+    EXPECT_EQ(hal.c[QV_CONTROL_THERMAL_LIMIT].nPending, 90); // linked: the range's top
     Send("SetPowerLimit,Default");
     EXPECT_EQ(hal.c[QV_CONTROL_POWER_LIMIT].nPending, 100);
+    EXPECT_EQ(hal.c[QV_CONTROL_THERMAL_LIMIT].nPending, 83);
+    Send("SetPowerLimit,170"); // beyond the range: the library has the last word
+    EXPECT_NE(hal.Log().find("Power(170)"), std::string::npos) << hal.Log();
     Send("LoadProfile,3");
     Send("SaveProfile,2");
     Send("LoadProfile,7");
