@@ -70,6 +70,7 @@ CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
 }
 
 CQuorvaneWnd::~CQuorvaneWnd() {
+    m_pHotkeys.reset(); // the keyboard watcher uses the window: it stops first
     m_monitoringTimer.Kill();
     CSkinnedWnd::Destroy();
     SetHALGpuIdentifierSource(nullptr);
@@ -103,6 +104,7 @@ BOOL CQuorvaneWnd::OnCreate() {
     start.captureDefaultsRequested = IsCaptureDefaultsRequested();
     start.profileSlot = m_start.nProfile;
     m_ctl.OnCreate(start);
+    CreateHotkeysAndAssistant();
     StartMonitoringTimer();
     if (!m_start.bQuietStart)
         ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
@@ -113,6 +115,17 @@ BOOL CQuorvaneWnd::OnCreate() {
     if (m_start.nProfile >= 0)
         Note("profile " + std::to_string(m_start.nProfile));
     return TRUE;
+}
+
+void CQuorvaneWnd::CreateHotkeysAndAssistant() {
+    auto note = [this](const std::string& text) { Note(text); };
+    m_pSeams = std::make_unique<CQuorvanePendingSeams>(note);
+    m_pAssistant = std::make_unique<CQuorvaneWndAssistant>(m_ctl, static_cast<CQuorvaneWndServices&>(*this), *m_pSeams,
+                                                           m_pApp->GetInstallDir() + "\\Skins", note);
+    m_pHotkeys = std::make_unique<CQuorvaneWndHotkeys>(GetHwnd(), m_ctl, *m_pSeams, note);
+    if (!m_pHotkeys->Start(m_ctl.HasTenSlots()))
+        m_pApp->ShowMessage("Failed to initialize hotkey handler, global hotkeys will not function properly!",
+                            MB_OK | MB_ICONWARNING);
 }
 
 void CQuorvaneWnd::BindControls() {
@@ -448,6 +461,14 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_POWERBROADCAST:
         m_ctl.OnPowerBroadcast((UINT)wParam);
         return TRUE;
+    case QV_MSG_HOTKEY_REPORT:
+        if (m_pHotkeys)
+            m_pHotkeys->OnReport((DWORD)wParam);
+        return 0;
+    case WM_COPYDATA:
+        if (m_pAssistant && m_pAssistant->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)))
+            return TRUE;
+        break;
     case WM_TIMER:
         OnTimer(wParam);
         return 0;
@@ -477,6 +498,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(GetHwnd());
         return 0;
     case WM_DESTROY:
+        m_pHotkeys.reset(); // the watcher's device is bound to this window
         m_monitoringTimer.Kill();
         PostQuitMessage(0);
         break;

@@ -8,12 +8,15 @@
 
 #ifdef QV_SKINNED_MAIN_WND
 #include "QuorvaneProfiles.h"
+#include "QuorvaneWndAssistant.h"
 #include "QuorvaneWndController.h"
 #include "QuorvaneWndHAL.h"
+#include "QuorvaneWndHotkeys.h"
 
 #include <Vistrel.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 class CQuorvaneApp;
@@ -48,6 +51,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     int GetAppliedProfile() const { return m_ctl.Slots().GetCurrentSlot(); }
     const std::string& GetLastCommand() const { return m_strLastCommand; }
     CQuorvaneWndController& GetController() { return m_ctl; }
+    CQuorvaneWndHotkeys* GetHotkeys() { return m_pHotkeys.get(); }
 
     BOOL OnCreate() override;
     void OnControlNotify(CSkinnedControl* pControl, UINT uCode) override;
@@ -70,6 +74,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     int ActiveControl(const SLIDER_BINDING& b);
 
     void BindControls();
+    void CreateHotkeysAndAssistant();
     void Refresh();
     void RefreshSlider(SLIDER_BINDING& b, BOOL bPosition);
     void RefreshFan();
@@ -150,5 +155,10 @@ class CQuorvaneWnd : public CSkinnedWnd,
     SLIDER_BINDING m_sliders[SLIDER_COUNT];
     CSkinnedSlider* m_pFanSlider = nullptr;
     CSkinnedText* m_pFanText = nullptr;
+
+    // Global hotkeys and assistant commands, created with the window.
+    std::unique_ptr<CQuorvanePendingSeams> m_pSeams;
+    std::unique_ptr<CQuorvaneWndHotkeys> m_pHotkeys;
+    std::unique_ptr<CQuorvaneWndAssistant> m_pAssistant;
 };
 #endif

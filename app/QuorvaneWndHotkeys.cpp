@@ -1,0 +1,22 @@
+#include "QuorvaneWndHotkeys.h"
+
+#include "Settings.h"
+
+#include <win/HotkeyEmulator.h>
+
+CQuorvaneWndHotkeys::CQuorvaneWndHotkeys(HWND window, CQuorvaneWndController& ctl, CQuorvanePendingSeams& seams,
+                                         std::function<void(const std::string&)> note)
+    : m_window(window), m_ctl(ctl), m_seams(seams), m_note(std::move(note)),
+      m_manager(std::make_unique<CHotkeyEmulator>()), m_dispatcher(m_manager, *this) {}
+
+BOOL CQuorvaneWndHotkeys::Start(bool tenSlots) {
+    m_manager.Load([](const char* key) { return GetSettingString("Settings", key, "0"); }, tenSlots);
+    m_manager.SetWindow(m_window);
+    return m_manager.IsWatcherReady();
+}
+
+void CQuorvaneWndHotkeys::OnProfileHotkey(int slot) {
+    // Loaded and applied for every GPU, as a second instance's /profileN is.
+    m_ctl.OnCommand(QV_WND_CMD_PROFILE + (UINT)slot);
+    m_note("hotkey profile " + std::to_string(slot));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The main window's global hotkeys: the table loaded from the settings, the keyboard watcher
+// started for the window, and the actions of matched reports (profile slots here, the rest to
+// their owners through the pending seams).
+#include "QuorvanePendingSeams.h"
+#include "QuorvaneWndController.h"
+
+#include <HotkeyDispatch.h>
+#include <HotkeyManager.h>
+#include <win/HotkeyEmulator.h>
+
+#include <windows.h>
+
+class CQuorvaneWndHotkeys : private IQuorvaneHotkeyActions {
+public:
+    CQuorvaneWndHotkeys(HWND window, CQuorvaneWndController& ctl, CQuorvanePendingSeams& seams,
+                        std::function<void(const std::string&)> note);
+
+    // Loads the table (slots 6 to 0 only with ten slot buttons) and hands the window to the
+    // watcher. False when hotkeys are assigned but the watcher did not start.
+    BOOL Start(bool tenSlots);
+    // Window's thread: one report of the watcher (posted as QV_MSG_HOTKEY_REPORT).
+    void OnReport(DWORD report) { m_dispatcher.OnReport(report); }
+    CQuorvaneHotkeyManager& Manager() { return m_manager; }
+
+private:
+    void OnProfileHotkey(int slot) override;
+    void OnServerHotkey(int id, BOOL pressed) override { m_seams.ServerHotkey(id, pressed); }
+    void OnLoggingHotkey(int id) override { m_seams.LoggingHotkey(id); }
+    // The settings sheet does not exist yet; when it does, it edits the table while open.
+    BOOL IsSettingsOpen() override { return FALSE; }
+
+    HWND m_window;
+    CQuorvaneWndController& m_ctl;
+    CQuorvanePendingSeams& m_seams;
+    std::function<void(const std::string&)> m_note;
+    CQuorvaneHotkeyManager m_manager;
+    CQuorvaneHotkeyDispatcher m_dispatcher;
+};
