@@ -6,6 +6,10 @@
 // with defaults: reads give the caller's default, writes fail, nothing is started.
 #include "WinTypes.h"
 
+// The win.ini functions of <windows.h> carry these names; the profile file access below does not.
+#undef GetProfileString
+#undef GetProfileInt
+
 #include <string>
 
 class CQuorvaneStatisticsServerAccess;

@@ -84,8 +84,9 @@ TEST(MonitoringDataBuffer, ResizeKeepsTheNewestInOrder) {
         EXPECT_EQ(overflow, b.GetOverflow());
         for (size_t i = 0; i < c.newestFirst.size(); i++)
             EXPECT_EQ(c.newestFirst[i], ValueAt(b, -1 - (int)i));
-        if ((int)c.newestFirst.size() < c.to)
+        if ((int)c.newestFirst.size() < c.to) {
             EXPECT_EQ(nullptr, b.Get(-1 - (int)c.newestFirst.size()));
+        }
     }
 }
 
