@@ -3,7 +3,7 @@
 // its mutex "Global\Access_ZelmSharedMemory" (opened for each pass and closed after it).
 #include "HwSharedMemory.h"
 
-#include "WinHandles.h"
+#include "win/WinHandles.h"
 
 class CQuorvaneHwSharedMemoryWin : public CQuorvaneHwSharedMemoryHost {
 public:
