@@ -536,7 +536,8 @@ void CQuorvaneWnd::RefreshTelemetry() {
         CSkinnedText* t = GetText(text);
         if (!t)
             return;
-        CQuorvaneMonitoringSource* s = m_monitoring.FindGpuSource(id, gpu);
+        // The frame rate belongs to the foreground application, not to a GPU.
+        CQuorvaneMonitoringSource* s = m_monitoring.FindGpuSource(id, id == MONITORING_SOURCE_ID_FRAMERATE ? 0 : gpu);
         std::string value = "\x97";
         if (s && s->GetLastValue() != MONITORING_NO_VALUE)
             value = s->GetValueText() + " " + s->GetUnits();
@@ -546,6 +547,9 @@ void CQuorvaneWnd::RefreshTelemetry() {
     show("TEXT_MON_MEMORY_CLK", MONITORING_SOURCE_ID_MEMORY_CLOCK);
     show("TEXT_MON_T_CORE", MONITORING_SOURCE_ID_GPU_TEMPERATURE);
     show("TEXT_MON_CORE_VOLTAGE", MONITORING_SOURCE_ID_GPU_VOLTAGE);
+    show("TEXT_MON_T_MEM", MONITORING_SOURCE_ID_MEM_TEMPERATURE);
+    show("TEXT_MON_T_VRM", MONITORING_SOURCE_ID_VRM_TEMPERATURE);
+    show("TEXT_MON_FRAMERATE", MONITORING_SOURCE_ID_FRAMERATE);
 }
 
 void CQuorvaneWnd::ApplyAutoProfile(int slot) {
