@@ -72,3 +72,17 @@ void CQuorvaneMonitoringEnvironmentWin::StartAlarmApp(const char* lpPath, const 
         CloseHandle(pi.hProcess);
     }
 }
+
+BOOL CQuorvaneMonitoringEnvironmentWin::IsOSDServerInstalled() {
+    if (m_nServerInstalled < 0) {
+        char path[MAX_PATH] = {};
+        DWORD size = sizeof(path);
+        m_nServerInstalled = 0;
+        if (RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\Sorvic\\KVOX", "InstallPath", RRF_RT_REG_SZ, nullptr, path,
+                         &size) == ERROR_SUCCESS) {
+            DWORD attributes = GetFileAttributesA(path);
+            m_nServerInstalled = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        }
+    }
+    return m_nServerInstalled;
+}

@@ -1,7 +1,9 @@
 #pragma once
 // The program's monitoring environment: the settings file pair and the GPU profile files of the
-// settings layer, the real tick count, and CreateProcessA/ShellExecuteA for alarm programs.
+// settings layer, the real tick count, CreateProcessA/ShellExecuteA for alarm programs and the
+// statistics server's named shared memory.
 #include "MonitoringEnvironment.h"
+#include "StatisticsServerSharedMemory.h"
 
 class CQuorvaneMonitoringEnvironmentWin : public CQuorvaneMonitoringEnvironment {
 public:
@@ -15,4 +17,12 @@ public:
     BOOL SetProfileInt(const char* section, const char* key, int value, BOOL bSigned) override;
     DWORD GetTickCount() override;
     void StartAlarmApp(const char* lpPath, const char* lpCmdLine, const char* lpWorkDir, BOOL bExecutable) override;
+    // The server's executable as its installation recorded it (HKLM\Software\Sorvic\KVOX,
+    // "InstallPath") exists. Checked once per environment.
+    BOOL IsOSDServerInstalled() override;
+    CQuorvaneStatisticsServerAccess* GetStatisticsServer() override { return &m_server; }
+
+private:
+    CQuorvaneStatisticsServerSharedMemory m_server;
+    int m_nServerInstalled = -1;
 };

@@ -71,3 +71,34 @@ TEST_F(SourceSettingsFiles, ProfileFlagUsesTheGpuProfileFile) {
     loaded.Load(TRUE);
     EXPECT_TRUE(loaded.GetShowInOSD());
 }
+
+TEST(OSDServerInstalled, FollowsTheServersInstallationRecord) {
+    const char* key = "Software\\Sorvic\\KVOX";
+    // Leave an installation another test made as it was.
+    char saved[MAX_PATH] = {};
+    DWORD savedSize = sizeof(saved);
+    bool hadRecord = RegGetValueA(HKEY_LOCAL_MACHINE, key, "InstallPath", RRF_RT_REG_SZ, nullptr, saved,
+                                  &savedSize) == ERROR_SUCCESS;
+
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof(self));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, "InstallPath", REG_SZ, self,
+                                             (DWORD)strlen(self) + 1));
+    CQuorvaneMonitoringEnvironmentWin installed;
+    SetMonitoringEnvironment(&installed);
+    CQuorvaneMonitoringSourceFramerate s;
+    s.SetShowInOSD(TRUE);
+    EXPECT_TRUE(s.IsShownInOSD());
+
+    const char* gone = "C:\\nowhere\\KVOX.exe";
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, "InstallPath", REG_SZ, gone, (DWORD)strlen(gone) + 1);
+    CQuorvaneMonitoringEnvironmentWin missing;
+    SetMonitoringEnvironment(&missing);
+    EXPECT_FALSE(s.IsShownInOSD());
+    SetMonitoringEnvironment(nullptr);
+
+    if (hadRecord)
+        RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, "InstallPath", REG_SZ, saved, (DWORD)strlen(saved) + 1);
+    else
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+}
