@@ -200,15 +200,15 @@ BOOL CQuorvaneDATFile::GetSectionValue(const char* section, const char* key, std
     return TRUE;
 }
 
-std::string CQuorvaneDATFile::GetModelString(const char* key, const char* def) {
-    std::string result = def ? def : "";
+void CQuorvaneDATFile::GetModelLayers(const char* key, std::vector<std::string>& layers) {
+    layers.clear();
     std::string value;
     if (GetSectionValue("Global", key, value))
-        result = value;
+        layers.push_back(value);
     if (m_models.empty()) {
         if (GetSectionValue(g_lpAnyModelSection, key, value))
-            result = value;
-        return result;
+            layers.push_back(value);
+        return;
     }
     int highest = 0;
     for (const DAT_MODEL_DESC& model : m_models) {
@@ -216,18 +216,26 @@ std::string CQuorvaneDATFile::GetModelString(const char* key, const char* def) {
             continue;
         highest = model.nPriority;
         if (!model.subsection.empty() && GetSectionValue(model.subsection.c_str(), key, value))
-            result = value;
+            layers.push_back(value);
         if (GetSectionValue(model.name.c_str(), key, value))
-            result = value;
+            layers.push_back(value);
     }
-    return result;
+}
+
+std::string CQuorvaneDATFile::GetModelString(const char* key, const char* def) {
+    std::vector<std::string> layers;
+    GetModelLayers(key, layers);
+    return layers.empty() ? std::string(def ? def : "") : layers.back();
 }
 
 int CQuorvaneDATFile::GetModelInt(const char* key, const char* def, DWORD percentBase) {
-    std::string text = GetModelString(key, def);
+    // A value that does not parse gives way to the one it overrides, then to the default.
+    std::vector<std::string> layers;
+    GetModelLayers(key, layers);
     DWORD value = 0;
-    if (CTextFile::GetValue(text.c_str(), value, percentBase))
-        return static_cast<int>(value);
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        if (CTextFile::GetValue(it->c_str(), value, percentBase))
+            return static_cast<int>(value);
     value = 0;
     if (def && CTextFile::GetValue(def, value, percentBase))
         return static_cast<int>(value);
@@ -246,8 +254,32 @@ std::string CQuorvaneDATFile::GetOverlayPath(const char* installDir, int overlay
     return path;
 }
 
-std::string GetModelString(const char* key, const char* def) { return g_datFile.GetModelString(key, def); }
+namespace {
+QV_MODEL_SOURCE g_modelSource = nullptr;
+void* g_modelSourceContext = nullptr;
+
+void FollowModelSource() {
+    if (!g_modelSource)
+        return;
+    std::string model = g_modelSource(g_modelSourceContext);
+    if (model != g_datFile.GetSelectedModel())
+        g_datFile.SelectModel(model.c_str());
+}
+}  // namespace
+
+void SetModelSource(QV_MODEL_SOURCE source, void* context) {
+    g_modelSource = source;
+    g_modelSourceContext = source ? context : nullptr;
+}
+
+void* GetModelSourceContext() { return g_modelSourceContext; }
+
+std::string GetModelString(const char* key, const char* def) {
+    FollowModelSource();
+    return g_datFile.GetModelString(key, def);
+}
 
 int GetModelInt(const char* key, const char* def, DWORD percentBase) {
+    FollowModelSource();
     return g_datFile.GetModelInt(key, def, percentBase);
 }

@@ -46,7 +46,8 @@ public:
 
     BOOL GetSectionValue(const char* section, const char* key, std::string& value);
     std::string GetModelString(const char* key, const char* def);
-    // Parsed like settings integers; "%" values are that percentage of percentBase.
+    // Parsed like settings integers; "%" values are that percentage of percentBase. A value that
+    // does not parse gives way to the value it overrides (a less similar section, "Global").
     int GetModelInt(const char* key, const char* def, DWORD percentBase = 0);
 
     // Tool operations: rewrite a file scrambled / plain in place; a file already in the requested
@@ -60,6 +61,8 @@ public:
 private:
     BOOL LoadPart(const char* path, const char* marker, std::string& text);
     DAT_SECTION_CACHE& GetSectionCache(const char* section);
+    // The values of a key for the selected model, each overriding the ones before it.
+    void GetModelLayers(const char* key, std::vector<std::string>& layers);
     void Reset();
 
     BOOL m_bOpen;
@@ -73,6 +76,13 @@ private:
 // The process-wide database, opened at start-up.
 extern CQuorvaneDATFile g_datFile;
 
-// Per-model values of the selected GPU from g_datFile.
+// Per-model values of the selected GPU from g_datFile. Before each lookup the database follows
+// the source's short hardware string (the hardware layer installs one naming its selected GPU),
+// so that every GPU's values come from its own sections whichever code selected it.
 std::string GetModelString(const char* key, const char* def);
 int GetModelInt(const char* key, const char* def, DWORD percentBase = 0);
+
+typedef std::string (*QV_MODEL_SOURCE)(void* context);
+void SetModelSource(QV_MODEL_SOURCE source, void* context);
+// The installed source's context (null without one).
+void* GetModelSourceContext();

@@ -1,11 +1,39 @@
 #include "QuorvaneHAL.h"
 
 #include "QuorvaneApp.h"
+#include "QuorvaneDATFile.h"
 #include "win/MessageBoxSeam.h"
+
+namespace {
+// The model database answers for the GPU this object has selected.
+std::string SelectedModel(void* context) {
+    LPCSTR shortId = static_cast<CHAL*>(context)->GetHardwareString(-1, HAL_HWSTRING_SHORT);
+    return shortId ? shortId : "";
+}
+}  // namespace
+
+CQuorvaneHAL::~CQuorvaneHAL() {
+    if (GetModelSourceContext() == static_cast<CHAL*>(this))
+        SetModelSource(nullptr, nullptr);
+}
 
 BOOL CQuorvaneHAL::Init(DWORD dwFlags, BOOL bErrorReporting, BOOL bDriver) {
     m_nInitCount++;
-    return CHAL::Init(dwFlags, bErrorReporting, bDriver);
+    m_bRebootRecommended = FALSE;
+    // The previous layers go with CHAL::Init's own clean-up.
+    m_pNVAPI = nullptr;
+    m_pATIADL = nullptr;
+    m_pIGCL = nullptr;
+    BOOL ok = CHAL::Init(dwFlags, bErrorReporting, bDriver);
+    SetModelSource(SelectedModel, static_cast<CHAL*>(this));
+    return ok;
+}
+
+void CQuorvaneHAL::Uninit() {
+    CHAL::Uninit();
+    m_pNVAPI = nullptr;
+    m_pATIADL = nullptr;
+    m_pIGCL = nullptr;
 }
 
 BOOL CQuorvaneHAL::EmulatorFile(const char* name, LPSTR lpPath, DWORD dwSize) {

@@ -1257,6 +1257,10 @@ void CHAL::SetSleepOnClockCalc(BOOL bSleep) { m_pState->bSleepOnClockCalc = bSle
 void CHAL::SetUseOCMailbox(BOOL bUse) { m_pState->bUseOCMailbox = bUse ? TRUE : FALSE; }
 void CHAL::SetTjmaxOverride(DWORD dwTjmax) { m_pState->dwTjmaxOverride = dwTjmax; }
 void CHAL::SetPackageTemperatureMonitoring(BOOL bEnable) { m_pState->bPackageTemperature = bEnable ? TRUE : FALSE; }
+BOOL CHAL::GetSleepOnClockCalc() const { return m_pState->bSleepOnClockCalc; }
+BOOL CHAL::GetUseOCMailbox() const { return m_pState->bUseOCMailbox; }
+DWORD CHAL::GetTjmaxOverride() const { return m_pState->dwTjmaxOverride; }
+BOOL CHAL::GetPackageTemperatureMonitoring() const { return m_pState->bPackageTemperature; }
 // Temperature and power need the processor's MSRs, which need a kernel driver this library does
 // not ship: the machine cannot tell, so these report no value.
 BOOL CHAL::IsCpuTemperatureReportingSupported(int) const { return FALSE; }

@@ -471,6 +471,12 @@ public:
   void SetUseOCMailbox(BOOL bUse);
   void SetTjmaxOverride(DWORD dwTjmax);
   void SetPackageTemperatureMonitoring(BOOL bEnable);
+  // The CPU options as set (the emulation reads no CPU sensors, so some only take effect on
+  // real hardware; they are kept so that what the program configured can be checked).
+  BOOL GetSleepOnClockCalc() const;
+  BOOL GetUseOCMailbox() const;
+  DWORD GetTjmaxOverride() const;
+  BOOL GetPackageTemperatureMonitoring() const;
   BOOL IsCpuTemperatureReportingSupported(int nCpu) const;
   BOOL IsCpuPowerReportingSupported(int nCpu) const;
   float GetCpuTemperature(int nCpu) const; // HAL_NO_VALUE where the machine cannot tell

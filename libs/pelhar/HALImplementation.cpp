@@ -1,6 +1,7 @@
 #include "HALImplementation.h"
 
 #include <atomic>
+#include <cctype>
 
 CHALImplementation::CHALImplementation(CHALVendorLayer* lpLayer, const CGpuEmulation& emulation)
     : m_lpLayer(lpLayer), m_emulation(emulation) {}
@@ -18,6 +19,29 @@ BOOL CHALImplementation::GetLocation(BYTE* lpLocation) const {
   lpLocation[1] = (BYTE)m_emulation.Desc().dwDevice;
   lpLocation[2] = (BYTE)m_emulation.Desc().dwFunction;
   return TRUE;
+}
+
+namespace {
+std::string LowerKey(LPCSTR lpKey) {
+  std::string key = lpKey ? lpKey : "";
+  for (char& c : key)
+    c = (char)tolower((unsigned char)c);
+  return key;
+}
+} // namespace
+
+void CHALImplementation::SetOption(LPCSTR lpKey, LPCSTR lpValue) {
+  if (!lpKey || !*lpKey)
+    return;
+  if (!lpValue || !*lpValue)
+    m_options.erase(LowerKey(lpKey));
+  else
+    m_options[LowerKey(lpKey)] = lpValue;
+}
+
+LPCSTR CHALImplementation::GetOption(LPCSTR lpKey) const {
+  auto it = m_options.find(LowerKey(lpKey));
+  return it == m_options.end() ? nullptr : it->second.c_str();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "PelharApi.h"
 #include "GpuEmulation.h"
 
+#include <map>
 #include <string>
 
 class CHALVendorLayer;
@@ -37,6 +38,14 @@ public:
   void SetI2CDeviceDetectionCache(BOOL bEnable) { m_bI2CDetectionCache = bEnable; }
   BOOL GetI2CDeviceDetectionCache() const { return m_bI2CDetectionCache; }
 
+  // Per-GPU settings the emulation has no model for (voltage rail names "VDDCDesc", ...,
+  // auxiliary rail maps "AuxMap", "GPUType", "ODNFanControl", ...): kept by key (case-insensitive)
+  // and reported back, so that a configured value is never lost. An empty value removes the key.
+  void SetOption(LPCSTR lpKey, LPCSTR lpValue);
+  // The value, or null when the key was never set.
+  LPCSTR GetOption(LPCSTR lpKey) const;
+  int GetOptionCount() const { return (int)m_options.size(); }
+
   // Device description after the override hook (empty: none).
   const std::string& GetDescOverride() const { return m_descOverride; }
   void SetDescOverride(const std::string& text) { m_descOverride = text; }
@@ -56,6 +65,7 @@ private:
   BOOL m_bI2CDetectionCache = TRUE;
   BOOL m_bSavedAccessible = TRUE;
   std::string m_descOverride;
+  std::map<std::string, std::string> m_options; // by lower-cased key
 };
 
 // NVIDIA GPUs (created by CNVAPIWrapper).

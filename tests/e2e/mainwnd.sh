@@ -29,7 +29,7 @@ cp -r "$DIST" "$WORK/Quorvane"
 # A fresh installation: what a user of dist/ saved (profiles, selected GPU) must not leak in.
 rm -rf "$WORK/Quorvane/Profiles"
 cd "$WORK/Quorvane" || exit 1
-export QUORVANE_MESSAGE_LOG="$WORK/messages.log"
+export QUORVANE_MESSAGE_LOG="$WORK/messages.log" QUORVANE_COMMAND_LOG="$WORK/commands.log"
 GPUFILE="$WORK/Quorvane/Profiles/VEN_10DE&DEV_2204&SUBSYS_147D10DE&REV_A1&BUS_1&DEV_0&FN_0.cfg"
 
 # The value of key in section of the first GPU's profile file.
@@ -39,19 +39,29 @@ start() {
     FIRST=$!
     wait_for 30 wine "$QVW" visible || fail "the window did not come up"
     wait_for 30 bash -c "xdotool search --onlyvisible --name '^Quorvane \$' >/dev/null" || fail "no X window"
-    sleep 1
     WIN=$(xdotool search --onlyvisible --name '^Quorvane $' | head -1)
+    # Clicks go by position: wait until the window has stopped moving and sizing.
+    local last="" now
+    for _ in $(seq 100); do
+        now=$(xdotool getwindowgeometry --shell "$WIN" 2>/dev/null | tr '\n' ' ')
+        [ -n "$now" ] && [ "$now" = "$last" ] && break
+        last=$now
+        sleep 0.2
+    done
     eval "$(xdotool getwindowgeometry --shell "$WIN")"
 }
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.3; }  # skin coordinates
 slider() { click 286 219; for _ in $(seq "$2"); do xdotool key "$1"; done; }  # core clock slider
-# Apply writes "Startup" from what the card reports: wait for that write, not a fixed time.
-modified() { [ "$(stat -c %y "$GPUFILE" 2>/dev/null)" != "$1" ]; }
-apply() {
+# The command log gets a line once the window has handled a command: wait for that, not a time.
+count_noted() {
+    if [ -f "$QUORVANE_COMMAND_LOG" ]; then tr -d '\r' < "$QUORVANE_COMMAND_LOG" | grep -cx "$1"; else echo 0; fi
+}
+noted() { [ "$(count_noted "$1")" -gt "$2" ]; }
+apply() {  # Apply writes "Startup" from what the card reports before it notes "apply"
     local before
-    before=$(stat -c %y "$GPUFILE" 2>/dev/null)
+    before=$(count_noted apply)
     click 826 628
-    wait_for 5 modified "$before" || true  # an unchanged value may leave the file as it was
+    wait_for 30 noted apply "$before" || fail "Apply was not handled"
 }
 offset_is() { [ "$(value Startup CoreClkBoost)" = "$1" ]; }
 offset_is_not() { local v; v=$(value Startup CoreClkBoost); [ -n "$v" ] && [ "$v" != "$1" ]; }
@@ -68,9 +78,10 @@ wait_for 15 offset_is_not 0 || fail "the applied offset did not reach the card (
 A=$(value Startup CoreClkBoost)
 import -window root "$SHOTS/mainwnd-applied.png" 2>/dev/null
 
+# A slot is written key by key: wait for the key checked, not for its section.
+slot1_is() { [ "$(value Profile1 CoreClkBoost)" = "$1" ]; }
 xdotool key ctrl+1
-wait_for 10 bash -c "grep -q '^\[Profile1\]' '$GPUFILE'" || fail "Ctrl+1 saved no slot 1"
-[ "$(value Profile1 CoreClkBoost)" = "$A" ] || fail "slot 1 holds $(value Profile1 CoreClkBoost), not $A"
+wait_for 15 slot1_is "$A" || fail "Ctrl+1 did not save slot 1 with $A (it holds '$(value Profile1 CoreClkBoost)')"
 
 slider Left 50
 apply
@@ -85,8 +96,9 @@ apply
 wait_for 15 offset_is "$B" || fail "after a restart the card has $(value Startup CoreClkBoost), not $B"
 
 # A second instance with /profile1 applies slot 1 in the first and exits.
-timeout 30 wine Quorvane.exe /profile1 >/dev/null 2>&1 || fail "the second instance did not exit cleanly"
-sleep 2
+before=$(count_noted "profile 1")
+timeout 60 wine Quorvane.exe /profile1 >/dev/null 2>&1 || fail "the second instance did not exit cleanly"
+wait_for 30 noted "profile 1" "$before" || fail "/profile1 did not reach the first instance"
 import -window root "$SHOTS/mainwnd-profile1.png" 2>/dev/null
 apply
 wait_for 15 offset_is "$A" || fail "/profile1 left the card at $(value Startup CoreClkBoost), not $A"

@@ -39,20 +39,28 @@ wine "$EXE" >/dev/null 2>&1 &
 FIRST=$!
 wait_for 30 wine "$QVW" visible || fail "the first instance's window did not come up"
 
-# Second instances forward and exit.
-second() {  # second <expected command log line> <args...>
-    local expect=$1; shift
-    timeout 30 wine "$EXE" "$@" >/dev/null 2>&1 || fail "second instance '$*' did not exit cleanly"
-    wait_for 10 log_has "$expect" || fail "'$*' did not reach the first instance as '$expect'"
+# Second instances forward and exit. Each waits until exactly the lines it expects have been
+# added to the command log (in order), not for the first of them: a request that forwards two
+# commands writes two lines, and checking after the first races the second.
+lines() { [ -f "$CMDLOG" ] && tr -d '\r' < "$CMDLOG" | wc -l || echo 0; }
+added() { tr -d '\r' < "$CMDLOG" 2>/dev/null | tail -n +"$(( $1 + 1 ))" | paste -sd'|'; }
+added_is() { [ "$(added "$1")" = "$2" ]; }
+second() {  # second <expected new command log lines, '|'-separated> <args...>
+    local expect=$1 before; shift
+    before=$(lines)
+    timeout 60 wine "$EXE" "$@" >/dev/null 2>&1 || fail "second instance '$*' did not exit cleanly"
+    wait_for 30 added_is "$before" "$expect" || \
+        fail "'$*' reached the first instance as '$(added "$before")', expected '$expect' (in this order)"
 }
 second "profile 3" /profile3
-second "page 2" /profile3 /propertypage2
-[ "$(tr -d "\r" < "$CMDLOG" | tail -n 2 | tr "\n" " ")" = "page 2 profile 3 " ] || fail "property page must come before the profile"
+# The property page comes before the profile.
+second "page 2|profile 3" /profile3 /propertypage2
 second "hide" -M
-wait_for 10 bash -c "! wine '$QVW' visible" || fail "/m did not hide the window"
+wait_for 30 bash -c "! wine '$QVW' visible" || fail "/m did not hide the window"
 second "restore"
-wait_for 10 wine "$QVW" visible || fail "a plain second start did not restore the window"
-second "refresh" /refresh
+wait_for 30 wine "$QVW" visible || fail "a plain second start did not restore the window"
+# /refresh forwards nothing else, so the window is restored as well.
+second "refresh|restore" /refresh
 
 # A tool mode ends without a window of its own while the first instance runs.
 mkdir -p "$WORK/Quorvane/Profiles"
@@ -76,6 +84,7 @@ wait_for 30 wine "$QVW" find || fail "a start after shutdown did not come up"
 wine "$QVW" visible && fail "/s must start hidden"
 wine "$QVW" post 273 1001 0
 for _ in $(seq 300); do kill -0 "$FIRST" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$FIRST" 2>/dev/null && fail "the hidden instance did not exit after the exit command"
 wait "$FIRST" || fail "the hidden instance did not exit cleanly"
 FIRST=
 

@@ -1,6 +1,16 @@
 // The command-line tools against the GPU emulation that ships with the program.
 #include "app/QuorvaneAppFixture.h"
 
+#include "QuorvaneDATFile.h"
+
+namespace {
+// As the shipped Quorvane.cfg does: both emulated vendor layers on.
+void EnableVendorLayers(const std::string& dir) {
+    for (const char* section : {"NVAPIHAL", "ATIADLHAL"})
+        WritePrivateProfileStringA(section, "Enable", "1", (dir + "\\Quorvane.cfg").c_str());
+}
+}  // namespace
+
 class EmulationTest : public AppTest {
 protected:
     void SetUp() override {
@@ -9,6 +19,10 @@ protected:
             ASSERT_TRUE(CopyFileA((std::string(QV_TEST_SOURCE_DIR) + "/data/emulation/" + file).c_str(),
                                   (dir_ + "\\" + file).c_str(), FALSE))
                 << file;
+        // The vendor layers need their model database sections and the shipped settings.
+        ASSERT_TRUE(CopyFileA(QV_TEST_DIST_DIR "/Quorvane.dat", (dir_ + "\\Quorvane.dat").c_str(), FALSE));
+        ASSERT_TRUE(g_datFile.Open((dir_ + "\\Quorvane.dat").c_str(), nullptr));
+        EnableVendorLayers(dir_);
         app_.SetInstallPath(dir_, dir_ + "\\Quorvane.exe");
     }
     CQuorvaneHAL hal_{};
@@ -61,6 +75,8 @@ protected:
         std::string dist = QV_TEST_DIST_DIR;
         for (const char* file : {"Skins\\default.usf", "Quorvane.dat", "NVAPIEmulator.cfg", "ATIADLEmulator.cfg"})
             ASSERT_TRUE(CopyFileA((dist + "\\" + file).c_str(), (dir_ + "\\" + file).c_str(), FALSE)) << file;
+        ASSERT_TRUE(g_datFile.Open((dir_ + "\\Quorvane.dat").c_str(), nullptr));
+        EnableVendorLayers(dir_);
         app_.SetInstallPath(dir_, dir_ + "\\Quorvane.exe");
     }
     CQuorvaneHAL hal_{};

@@ -368,3 +368,19 @@ TEST_F(HALContract, DoskorAnswersPciReadsForEmulatedGpusOnly) {
   hal.Uninit();
   EXPECT_EQ(0xFFFFFFFFu, pci.GetBusDataDWORD(gpu, 0)) << "gone with the HAL";
 }
+
+TEST_F(HALContract, PerGpuOptionsAreKeptAndReportedByKey) {
+  CHALImplementation* gpu = hal.GetGpu(0);
+  ASSERT_NE(nullptr, gpu);
+  EXPECT_EQ(nullptr, gpu->GetOption("VDDCDesc"));
+  gpu->SetOption("VDDCDesc", "NVVDD");
+  gpu->SetOption("auxmap", "2,3");
+  EXPECT_STREQ("NVVDD", gpu->GetOption("vddcdesc"));
+  EXPECT_STREQ("2,3", gpu->GetOption("AuxMap"));
+  EXPECT_EQ(nullptr, hal.GetGpu(1)->GetOption("VDDCDesc")) << "options belong to one GPU";
+  gpu->SetOption("AUXMAP", "");
+  EXPECT_EQ(nullptr, gpu->GetOption("AuxMap"));
+  EXPECT_EQ(1, gpu->GetOptionCount());
+  gpu->SetOption(nullptr, "x");
+  EXPECT_EQ(1, gpu->GetOptionCount());
+}

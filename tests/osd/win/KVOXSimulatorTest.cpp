@@ -91,6 +91,13 @@ TEST(KVOXSimulator, NewestVersionEndToEnd) {
     ASSERT_TRUE(WaitFor([&] { return kvox.GetServerVersion() == V2_20; })) << sim.Output();
     EXPECT_EQ(kvox.GetOSDTextCapacity(), 32768u);
     EXPECT_EQ(kvox.GetForegroundApplicationAPI(), "D3D12");
+    {
+        // A second server refuses the name instead of sharing the area.
+        Simulator second("--no-window --server-version 2.6");
+        ASSERT_TRUE(second.Started());
+        EXPECT_EQ(second.Wait(), 1);
+        EXPECT_EQ(kvox.GetServerVersion(), V2_20);
+    }
 
     // The frame rate shows up and moves from one period to the next.
     float first = NoValue;

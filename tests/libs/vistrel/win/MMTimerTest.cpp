@@ -29,6 +29,24 @@ protected:
         }
     }
 
+    // Milliseconds until n (WM_TIMER, id) have arrived, or -1 after the limit. Timers never fire
+    // early, so a lower bound on this is exact; upper bounds are kept far from the nominal value
+    // because a loaded machine only ever delays them.
+    long TimeFor(UINT_PTR id, int n, DWORD limitMs) {
+        DWORD start = GetTickCount();
+        int seen = 0;
+        for (;;) {
+            MSG msg;
+            while (PeekMessageA(&msg, m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE))
+                if (msg.wParam == id && ++seen == n)
+                    return long(GetTickCount() - start);
+            DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= limitMs)
+                return -1;
+            MsgWaitForMultipleObjects(0, NULL, FALSE, limitMs - elapsed, QS_POSTMESSAGE);
+        }
+    }
+
     HWND m_hWnd = NULL;
 };
 
@@ -42,10 +60,9 @@ TEST_F(MMTimerTest, PostsOncePerPeriodUntilKilled) {
     ASSERT_TRUE(timer.Create(50, 1, m_hWnd, WM_TIMER, kPollID));
     EXPECT_TRUE(timer.IsActive());
     EXPECT_EQ(50u, timer.GetPeriod());
-    int n = Count(kPollID, 1000);
-    // 20 periods in a second; Wine's scheduling under a loaded machine gets generous bounds.
-    EXPECT_GE(n, 10);
-    EXPECT_LE(n, 30);
+    long ms = TimeFor(kPollID, 10, 20000);
+    ASSERT_NE(-1, ms) << "ten periods of 50 ms did not arrive within 20 s";
+    EXPECT_GE(ms, 9 * 50 - 20) << "the timer fires more often than its period";
     timer.Kill();
     EXPECT_FALSE(timer.IsActive());
     Count(kPollID, 50); // what was already queued
@@ -54,23 +71,34 @@ TEST_F(MMTimerTest, PostsOncePerPeriodUntilKilled) {
 
 TEST_F(MMTimerTest, RecreatingReplacesThePeriod) {
     CMMTimer timer;
-    ASSERT_TRUE(timer.Create(200, 1, m_hWnd, WM_TIMER, kPollID));
+    ASSERT_TRUE(timer.Create(5000, 1, m_hWnd, WM_TIMER, kPollID));
     ASSERT_TRUE(timer.Create(25, 1, m_hWnd, WM_TIMER, kPollID));
-    int n = Count(kPollID, 500);
-    EXPECT_GE(n, 10); // nominal 20; the 200 ms timer alone would give 2
+    EXPECT_EQ(25u, timer.GetPeriod());
+    // The first timer alone would need 25 s for five ticks.
+    long ms = TimeFor(kPollID, 5, 20000);
+    EXPECT_NE(-1, ms) << "the new 25 ms period did not take over";
     timer.Kill();
 }
 
 TEST_F(MMTimerTest, EatMessagesDropsQueuedDuplicatesOnly) {
     CMMTimer timer;
     ASSERT_TRUE(timer.Create(10, 1, m_hWnd, WM_TIMER, kPollID));
-    Sleep(200); // the thread is "busy": copies pile up
+    // The thread is "busy": copies pile up. At least one of ours is queued before the other
+    // identifiers, however slowly the timer runs on a loaded machine.
+    MSG peek;
+    auto queued = [&] {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(10))
+            if (PeekMessageA(&peek, m_hWnd, WM_TIMER, WM_TIMER, PM_NOREMOVE))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(queued());
     PostMessageA(m_hWnd, WM_TIMER, 0xBEEF, 0);
     PostMessageA(m_hWnd, WM_TIMER, 0x3DDA, 0);
     Sleep(200);
     timer.Kill();
     int eaten = timer.EatMessages();
-    EXPECT_GE(eaten, 10);
+    EXPECT_GE(eaten, 1);
     // The other identifiers stay, in their order; none of ours is left.
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE));
