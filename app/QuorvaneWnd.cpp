@@ -9,8 +9,10 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 const char* const CQuorvaneWnd::TITLE = "Quorvane ";
 const char* const CQuorvaneWnd::CLASS_NAME = "QuorvaneMainWnd";
@@ -72,6 +74,7 @@ CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
 CQuorvaneWnd::~CQuorvaneWnd() {
     m_pHotkeys.reset(); // the keyboard watcher uses the window: it stops first
     m_monitoringTimer.Kill();
+    m_monitoring.Stop();
     CSkinnedWnd::Destroy();
     SetHALGpuIdentifierSource(nullptr);
 }
@@ -105,6 +108,7 @@ BOOL CQuorvaneWnd::OnCreate() {
     start.profileSlot = m_start.nProfile;
     m_ctl.OnCreate(start);
     CreateHotkeysAndAssistant();
+    m_monitoring.Start();
     StartMonitoringTimer();
     if (!m_start.bQuietStart)
         ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
@@ -500,6 +504,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         m_pHotkeys.reset(); // the watcher's device is bound to this window
         m_monitoringTimer.Kill();
+        m_monitoring.Stop();
         PostQuitMessage(0);
         break;
     default:
@@ -520,34 +525,69 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent != QV_TIMER_MONITORING) {
-        CSkinnedWnd::OnTimer(nIDEvent);
-        return;
+    RunTimer(nIDEvent);
+    // A slow pass must not leave a backlog: take every further tick off the queue and run each
+    // of our handlers at most once more.
+    std::vector<UINT_PTR> removed, others;
+    MSG msg;
+    while (PeekMessageA(&msg, GetHwnd(), WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        removed.push_back(msg.wParam);
+        bool ours = msg.wParam == QV_TIMER_MONITORING || msg.wParam == QV_TIMER_FAN_CONTROL || msg.wParam == QV_TIMER_LCD;
+        if (!ours && std::find(others.begin(), others.end(), msg.wParam) == others.end())
+            others.push_back(msg.wParam);
     }
-    m_monitoringTimer.EatMessages();
-    // Until the monitoring cycle owns this tick: advance the emulation and show the clocks the
-    // GPU runs at now.
-    CHAL& hal = m_hal;
-    if (hal.GetGpuCount() <= 0)
-        return;
-    hal.SetTimestamp(GetTickCount());
-    char text[64];
-    if (CSkinnedText* t = GetText("TEXT_MON_CORE_CLK")) {
-        snprintf(text, sizeof text, "%lu MHz", (unsigned long)(hal.GetCurrentCoreClock(0) / 1000));
-        t->SetText(text);
+    for (UINT_PTR id : others)
+        CSkinnedWnd::OnTimer(id);
+    for (UINT_PTR id : CQuorvaneMonitoringCycle::CoalescedTimers(removed))
+        RunTimer(id);
+}
+
+void CQuorvaneWnd::RunTimer(UINT_PTR nIDEvent) {
+    switch (nIDEvent) {
+    case QV_TIMER_MONITORING: m_monitoring.OnPollTimer(); break;
+    case QV_TIMER_FAN_CONTROL: break; // the software fan curve's step comes with the curves
+    case QV_TIMER_LCD: break; // the LCD's buttons and scrolling come with the LCD output
+    default: CSkinnedWnd::OnTimer(nIDEvent); break;
     }
-    if (CSkinnedText* t = GetText("TEXT_MON_MEMORY_CLK")) {
-        snprintf(text, sizeof text, "%lu MHz", (unsigned long)(hal.GetCurrentCoreClock(2) / 1000));
-        t->SetText(text);
+}
+
+void CQuorvaneWnd::RefreshTelemetry() {
+    int gpu = m_hal.GetSelectedGpu();
+    // A value as the source prints it, with its units; a dash while it has none.
+    auto show = [&](const char* text, int id) {
+        CSkinnedText* t = GetText(text);
+        if (!t)
+            return;
+        // The frame rate belongs to the foreground application, not to a GPU.
+        CQuorvaneMonitoringSource* s = m_monitoring.FindGpuSource(id, id == MONITORING_SOURCE_ID_FRAMERATE ? 0 : gpu);
+        std::string value = "\x97";
+        if (s && s->GetLastValue() != MONITORING_NO_VALUE)
+            value = s->GetValueText() + " " + s->GetUnits();
+        t->SetText(value.c_str());
+    };
+    show("TEXT_MON_CORE_CLK", MONITORING_SOURCE_ID_CORE_CLOCK);
+    show("TEXT_MON_MEMORY_CLK", MONITORING_SOURCE_ID_MEMORY_CLOCK);
+    show("TEXT_MON_T_CORE", MONITORING_SOURCE_ID_GPU_TEMPERATURE);
+    show("TEXT_MON_CORE_VOLTAGE", MONITORING_SOURCE_ID_GPU_VOLTAGE);
+    show("TEXT_MON_T_MEM", MONITORING_SOURCE_ID_MEM_TEMPERATURE);
+    show("TEXT_MON_T_VRM", MONITORING_SOURCE_ID_VRM_TEMPERATURE);
+    show("TEXT_MON_FRAMERATE", MONITORING_SOURCE_ID_FRAMERATE);
+}
+
+void CQuorvaneWnd::ApplyAutoProfile(int slot) {
+    if (slot >= 0 && slot <= 9 && IsSlotSaved(slot)) {
+        char text[64];
+        snprintf(text, sizeof text, "Profile %d applied", slot);
+        Notify(text);
     }
-    if (CSkinnedText* t = GetText("TEXT_MON_T_CORE")) {
-        snprintf(text, sizeof text, "%.0f \xB0" "C", hal.GetGpuTemperature(0));
-        t->SetText(text);
-    }
-    if (CSkinnedText* t = GetText("TEXT_MON_CORE_VOLTAGE")) {
-        snprintf(text, sizeof text, "%lu mV", (unsigned long)hal.GetCurrentGpuVoltage());
-        t->SetText(text);
-    }
+    if (slot >= 0 && m_ctl.OnCommand(QV_WND_CMD_PROFILE + slot))
+        Note("auto profile " + std::to_string(slot));
+}
+
+void CQuorvaneWnd::OnProfileSlotSaved(int slot) {
+    Refresh();
+    if (m_monitoring.IsAutoProfileSlot(slot))
+        m_monitoring.ResetAutoProfiles();
 }
 
 // ---- services --------------------------------------------------------------------------------
@@ -585,10 +625,11 @@ BOOL CQuorvaneWnd::StopMonitoringTimer() {
 }
 
 void CQuorvaneWnd::StartMonitoringTimer() {
-    int period = GetSettingInt("HwPollPeriod", 1000);
-    int minPeriod = GetSettingInt("MinHwPollPeriod", 100);
-    if (period < minPeriod)
-        period = minPeriod;
+    DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt("HwPollPeriod", 1000),
+                                                            GetSettingInt("MinHwPollPeriod", 100));
+    // The same period leaves a running timer alone.
+    if (m_monitoringTimer.IsActive() && m_monitoringTimer.GetPeriod() == period)
+        return;
     m_monitoringTimer.Create((UINT)period, GetTimerRes(), GetHwnd(), WM_TIMER, QV_TIMER_MONITORING);
 }
 

@@ -12,6 +12,7 @@
 #include "QuorvaneWndController.h"
 #include "QuorvaneWndHAL.h"
 #include "QuorvaneWndHotkeys.h"
+#include "QuorvaneWndMonitoring.h"
 
 #include <Vistrel.h>
 #include <windows.h>
@@ -31,6 +32,8 @@ struct QUORVANE_WND_START_DESC {
 
 // Monitoring timer of the main window (WM_TIMER identifier).
 constexpr UINT_PTR QV_TIMER_MONITORING = 0x17AF;
+constexpr UINT_PTR QV_TIMER_FAN_CONTROL = 0xBEEF; // software fan control step
+constexpr UINT_PTR QV_TIMER_LCD = 0x3DDA;         // LCD buttons and scrolling
 
 class CQuorvaneWnd : public CSkinnedWnd,
                      private CQuorvaneWndServices,
@@ -52,6 +55,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     const std::string& GetLastCommand() const { return m_strLastCommand; }
     CQuorvaneWndController& GetController() { return m_ctl; }
     CQuorvaneWndHotkeys* GetHotkeys() { return m_pHotkeys.get(); }
+    CQuorvaneWndMonitoring& GetMonitoring() { return m_monitoring; }
 
     BOOL OnCreate() override;
     void OnControlNotify(CSkinnedControl* pControl, UINT uCode) override;
@@ -59,6 +63,14 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void OnTimer(UINT_PTR nIDEvent) override;
 
   private:
+    friend class CQuorvaneWndMonitoring;
+    // The poll timer's cycle, the fan control step and the LCD timer, with queued ticks collapsed.
+    void RunTimer(UINT_PTR nIDEvent);
+    // The selected GPU's newest values in the telemetry texts (end of each monitoring cycle).
+    void RefreshTelemetry();
+    // Automatic 2D/3D switching: load and apply the slot as if the user picked it.
+    void ApplyAutoProfile(int slot);
+
     // One slider with its value text; it shows the absolute form of a control or, when the
     // library offers only that, its offset form.
     struct SLIDER_BINDING {
@@ -100,7 +112,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void Notify(const std::string& text) override;
     void ShowWindow(BOOL show) override;
     void OpenDialog(QUORVANE_WND_DIALOG dialog, int param) override;
-    void ReevaluateAutoProfiles() override {}
+    void ReevaluateAutoProfiles() override { m_monitoring.ResetAutoProfiles(); }
     void RepublishSharedMemory() override {}
     std::string ExpandPathMacros(const std::string& text) override;
     void StartExternalApplication(const std::string& path, const std::string& args, int priority) override;
@@ -127,7 +139,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void SetApplying(BOOL applying) override { m_bApplying = applying; }
     void OnMultiGpuProfilesLoaded() override { m_ctl.OnMultiGpuProfilesLoaded(); }
     void SaveMonitoringSettings(const char*) override {}
-    void OnProfileSlotSaved(int) override { Refresh(); }
+    void OnProfileSlotSaved(int slot) override;
 
     // IQuorvaneProfileHardware
     int GetGpuCount() override { return m_halAdapter.GetGpuCount(); }
@@ -146,6 +158,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     CQuorvaneWndController m_ctl;
     CQuorvaneProfiles m_profiles;
     CMMTimer m_monitoringTimer;
+    CQuorvaneWndMonitoring m_monitoring{*this};
     CSkin m_ownSkin;
     QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
     std::string m_strLastCommand;

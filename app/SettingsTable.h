@@ -80,6 +80,11 @@
     X(MinHwPollPeriod, "Settings", "MinHwPollPeriod", Int, "100")                            \
     X(PauseMonitoring, "Settings", "PauseMonitoring", Int, "0")                              \
     X(EnableSharedMemory, "Settings", "EnableSharedMemory", Int, "3")                        \
+    /* sources list and cycle; a history size of 0 keeps an hour at the poll period, */      \
+    /* 60 to 7200 samples per source */                                                      \
+    X(HwPollInterleave, "Settings", "HwPollInterleave", Int, "0")                            \
+    X(MonitoringDataBufferSize, "Settings", "MonitoringDataBufferSize", Int, "0")            \
+    X(Sources, "Settings", "Sources", Str, "")                                               \
     X(ShowPerformanceProfilerStatus, "Settings", "ShowPerformanceProfilerStatus", Int, "0")  \
     X(ShowPerformanceProfilerPanel, "Settings", "ShowPerformanceProfilerPanel", Int, "0")    \
     X(EnableLog, "Settings", "EnableLog", Int, "0")                                          \

@@ -1,0 +1,21 @@
+#pragma once
+// The hardware monitoring block as a named mapping of the paging file, "ZelmSharedMemory", and
+// its mutex "Global\Access_ZelmSharedMemory" (opened for each pass and closed after it).
+#include "HwSharedMemory.h"
+
+#include "win/WinHandles.h"
+
+class CQuorvaneHwSharedMemoryWin : public CQuorvaneHwSharedMemoryHost {
+public:
+    BOOL Create(DWORD dwSize, void** lpView) override;
+    void Destroy(void* lpView) override;
+    BOOL Lock() override;
+    void Unlock() override;
+
+    // Installs this host as the one every sources list uses.
+    static void Install();
+
+private:
+    CAutoHandle m_mapping;
+    CAutoHandle m_mutex;
+};
