@@ -49,7 +49,7 @@ CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp) {
 
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
     : m_pApp(pApp), m_hal(ResolveHAL(pApp)),
-      m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this),
+      m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this), m_curves(m_hal, *this),
       m_sliders{
           {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK_BOOST, nullptr, nullptr},
           {"SLIDER_SHADER_CLK", "TEXT_SHADER_CLK", QV_CONTROL_SHADER_CLOCK, -1, nullptr, nullptr},
@@ -104,6 +104,7 @@ BOOL CQuorvaneWnd::OnCreate() {
     start.profileSlot = m_start.nProfile;
     m_ctl.OnCreate(start);
     StartMonitoringTimer();
+    m_curves.OnCreate();
     if (!m_start.bQuietStart)
         ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
     if (m_start.nPropertyPage >= 0) {
@@ -368,6 +369,7 @@ void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
     const QUORVANE_TUNING_STATE& s = m_ctl.Tuner().StateConst();
     if (name == "BUTTON_APPLY") {
         m_ctl.Apply();
+        m_curves.OnFanSettingsApplied(); // the fan curve takes the fans back on its next step
         Note("apply");
     } else if (name == "BUTTON_LINK") {
         m_ctl.SetLink(!s.link);
@@ -402,6 +404,12 @@ void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
         SetSettingInt("RememberSettings", m_ctl.IsRememberSettings() ? 0 : 1);
         m_ctl.LoadSettings();
         Refresh();
+    } else if (name == "BUTTON_FAN_CURVE") {
+        m_curves.ToggleFanWindow();
+        Note("fan curve");
+    } else if (name == "BUTTON_SHOW_VOLTAGE_FREQUENCY_EDITOR") {
+        m_curves.ToggleVoltageFrequencyEditor();
+        Note("vf editor");
     } else if (name == "BUTTON_SETUP") {
         OpenDialog(QV_DIALOG_SETTINGS, 0);
     } else {
@@ -467,6 +475,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             Note("endsession");
             SaveWindowPlacement();
             m_monitoringTimer.Kill();
+            m_curves.OnExit();
             Destroy();
             m_pApp->GetHAL().Uninit();
         }
@@ -478,9 +487,12 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         m_monitoringTimer.Kill();
+        m_curves.OnExit();
         PostQuitMessage(0);
         break;
     default:
+        if (m_curves.OnMessage(uMsg, wParam, lParam))
+            return 0;
         if (uMsg == g_uKVOXInstalledMsg && uMsg) {
             if (m_pApp->ShowMessageID(159, MB_YESNO | MB_ICONQUESTION) == IDYES)
                 PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_EXIT, 0);
@@ -498,6 +510,8 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
+    if (m_curves.OnTimer(nIDEvent))
+        return;
     if (nIDEvent != QV_TIMER_MONITORING) {
         CSkinnedWnd::OnTimer(nIDEvent);
         return;
@@ -526,6 +540,7 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
         snprintf(text, sizeof text, "%lu mV", (unsigned long)hal.GetCurrentGpuVoltage());
         t->SetText(text);
     }
+    m_curves.OnRefresh();
 }
 
 // ---- services --------------------------------------------------------------------------------
@@ -583,8 +598,11 @@ void CQuorvaneWnd::ShowWindow(BOOL show) {
 }
 
 void CQuorvaneWnd::OpenDialog(QUORVANE_WND_DIALOG dialog, int param) {
-    // The settings pages and dialogs are not built yet; the request is only recorded.
-    (void)dialog;
+    if (dialog == QV_DIALOG_VF_EDITOR) {
+        m_curves.ToggleVoltageFrequencyEditor();
+        return;
+    }
+    // The settings pages and other dialogs are not built yet; the request is only recorded.
     (void)param;
 }
 
