@@ -93,7 +93,7 @@ RECT CFanSpeedCurveWnd::PlotRect() const {
   GetClientRect(m_hWnd, &rc);
   rc.left += const_cast<CFanSpeedCurveWnd*>(this)->ScaleSize(44);
   rc.top += const_cast<CFanSpeedCurveWnd*>(this)->ScaleSize(30);
-  rc.right -= const_cast<CFanSpeedCurveWnd*>(this)->ScaleSize(14);
+  rc.right -= const_cast<CFanSpeedCurveWnd*>(this)->ScaleSize(20); // room for the last axis label
   rc.bottom -= const_cast<CFanSpeedCurveWnd*>(this)->ScaleSize(26);
   if (rc.right <= rc.left + 10)
     rc.right = rc.left + 10;
@@ -145,6 +145,8 @@ int CFanSpeedCurveWnd::HitTab(int x, int y) const {
   int i = (x - s8) / (w + 4);
   return i < m_nFanCount ? i : -1;
 }
+
+POINT CFanSpeedCurveWnd::ToClient(float fTemperature, float fFanSpeed) const { return {ToX(fTemperature), ToY(fFanSpeed)}; }
 
 // ---- drawing -----------------------------------------------------------------------------------
 

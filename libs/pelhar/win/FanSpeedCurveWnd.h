@@ -47,6 +47,9 @@ public:
   // Scales a layout size in pixels (the program applies its DPI here).
   virtual int ScaleSize(int n) { return n; }
 
+  // Client position of a temperature and fan speed (hit testing, tests).
+  POINT ToClient(float fTemperature, float fFanSpeed) const;
+
 protected:
   void Paint(HDC hdc, const RECT& rc) override;
   LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;

@@ -171,6 +171,8 @@ int CVoltageFrequencyCurveWnd::HitNode(int x, int y) const {
   return best;
 }
 
+POINT CVoltageFrequencyCurveWnd::ToClient(float fVoltage, float fFrequency) const { return {ToX(fVoltage), ToY(fFrequency)}; }
+
 // ---- drawing -----------------------------------------------------------------------------------
 
 void CVoltageFrequencyCurveWnd::PaintTuples(HDC hdc, const RECT& p, BOOL bPower) {
@@ -212,7 +214,7 @@ void CVoltageFrequencyCurveWnd::Paint(HDC hdc, const RECT& rc) {
   Line(hdc, p.left, p.bottom, p.right, p.bottom, kAxis);
   Line(hdc, p.left, p.top, p.left, p.bottom, kAxis);
   Text(hdc, p.left - SkinToClient(6), p.top - SkinToClient(20), "MHz", kAxis, TA_RIGHT | TA_TOP);
-  Text(hdc, p.right, p.bottom + SkinToClient(5), "mV", kAxis, TA_RIGHT | TA_TOP);
+  Text(hdc, p.left - SkinToClient(6), p.bottom + SkinToClient(10), "mV", kAxis, TA_RIGHT | TA_TOP);
 
   // Header: the modes and the live operating point.
   static const struct {

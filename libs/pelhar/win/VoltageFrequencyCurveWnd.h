@@ -73,6 +73,9 @@ public:
   // One animation step (WM_TIMER).
   void OnAnimationTimer();
 
+  // Client position of a voltage and clock (hit testing, tests).
+  POINT ToClient(float fVoltage, float fFrequency) const;
+
 protected:
   void Paint(HDC hdc, const RECT& rc) override;
   LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
