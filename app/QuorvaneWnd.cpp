@@ -439,6 +439,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == QV_CMD_EXIT) {
             Note("exit");
             SaveWindowPlacement();
+            m_curves.OnExit(); // while the editor still exists: it saves its placement
             PostQuitMessage(0);
             return 0;
         }
@@ -483,6 +484,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         SaveWindowPlacement();
         m_monitoringTimer.Kill();
+        m_curves.OnExit(); // before the owned editor goes with this window
         DestroyWindow(GetHwnd());
         return 0;
     case WM_DESTROY:

@@ -331,7 +331,11 @@ void CVoltageFrequencyCurveWnd::Paint(HDC hdc, const RECT& rc) {
     for (const std::string& line : m_help) {
       if (y + lineH > box.bottom)
         break;
-      Text(hdc, box.left + SkinToClient(12), y, line, kText);
+      // Help lines align their columns with tabs.
+      SetTextColor(hdc, kText);
+      SetTextAlign(hdc, TA_LEFT | TA_TOP);
+      int tab = SkinToClient(130);
+      TabbedTextOutA(hdc, box.left + SkinToClient(12), y, line.c_str(), (int)line.size(), 1, &tab, box.left + SkinToClient(12));
       y += lineH;
     }
   }
