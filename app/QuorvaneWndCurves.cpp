@@ -33,13 +33,17 @@ int CQuorvaneWnd::GetFanCount() {
     return ctx.bFanSupported ? ctx.nFanCount : 0;
 }
 
-std::string CQuorvaneWnd::GetInstallDir() { return m_pApp->GetInstallDir(); }
+std::string CQuorvaneWnd::GetInstallDir() {
+    return m_pApp->GetInstallDir();
+}
 
 std::string CQuorvaneWnd::GetResourceFilePath(const std::string& path) {
     return g_localizationManager.GetResourceFilePath(path.c_str());
 }
 
-BOOL CQuorvaneWnd::IsLegacyOCScanner() { return ::GetSettingInt("NVAPIHAL", "LegacyOCScanner", "0") != 0; }
+BOOL CQuorvaneWnd::IsLegacyOCScanner() {
+    return ::GetSettingInt("NVAPIHAL", "LegacyOCScanner", "0") != 0;
+}
 
 int CQuorvaneWnd::ShowCurvesMessage(HWND owner, const char* text, UINT type, const char* caption) {
     return ShowMessageBox(owner ? owner : GetHwnd(), text, caption ? caption : "Quorvane", type);

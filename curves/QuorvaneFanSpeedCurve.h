@@ -25,39 +25,39 @@
 
 class CQuorvaneFanSpeedCurve : public CFanSpeedCurve {
 public:
-  // Every byte of the 256-byte record as two upper-case hex digits.
-  static std::string Encode(const CFanSpeedCurve& curve);
-  // Decodes into a zeroed record and imports it; the curve is untouched unless the record is a
-  // valid curve.
-  static BOOL Decode(const char* lpText, CFanSpeedCurve& curve);
-  // (30, 40), (50, 50), (80, 80), (90, 100), linear.
-  static void GetBuiltInDefault(CFanSpeedCurve& curve);
-  // The model database's default (its encoded value, may be null) or the built-in one.
-  static void GetDefault(const char* lpModelValue, CFanSpeedCurve& curve);
-  static int Validate(const CFanSpeedCurve& curve);
+    // Every byte of the 256-byte record as two upper-case hex digits.
+    static std::string Encode(const CFanSpeedCurve& curve);
+    // Decodes into a zeroed record and imports it; the curve is untouched unless the record is a
+    // valid curve.
+    static BOOL Decode(const char* lpText, CFanSpeedCurve& curve);
+    // (30, 40), (50, 50), (80, 80), (90, 100), linear.
+    static void GetBuiltInDefault(CFanSpeedCurve& curve);
+    // The model database's default (its encoded value, may be null) or the built-in one.
+    static void GetDefault(const char* lpModelValue, CFanSpeedCurve& curve);
+    static int Validate(const CFanSpeedCurve& curve);
 };
 
 // Access to the settings file and the model database, so the logic stays portable.
 class IQuorvaneFanCurveStore {
 public:
-  virtual ~IQuorvaneFanCurveStore() = default;
-  // Settings, section "Settings": false when the key is missing.
-  virtual bool ReadSetting(const char* lpKey, std::string& value) = 0;
-  virtual void WriteSetting(const char* lpKey, const std::string& value) = 0;
-  // Model database value for the selected card: false when missing.
-  virtual bool ReadModel(const char* lpKey, std::string& value) = 0;
+    virtual ~IQuorvaneFanCurveStore() = default;
+    // Settings, section "Settings": false when the key is missing.
+    virtual bool ReadSetting(const char* lpKey, std::string& value) = 0;
+    virtual void WriteSetting(const char* lpKey, const std::string& value) = 0;
+    // Model database value for the selected card: false when missing.
+    virtual bool ReadModel(const char* lpKey, std::string& value) = 0;
 };
 
 struct QUORVANE_PREDEFINED_FAN_CURVE {
-  std::string name;
-  std::string encoded;
+    std::string name;
+    std::string encoded;
 };
 
 struct QUORVANE_FAN_CONTROL_SETTINGS {
-  BOOL bEnabled = FALSE;
-  DWORD dwFlags = 0;
-  int nPeriod = 5000;
-  CQuorvaneFanSpeedCurve curves[QV_MAX_FAN_CURVES];
+    BOOL bEnabled = FALSE;
+    DWORD dwFlags = 0;
+    int nPeriod = 5000;
+    CQuorvaneFanSpeedCurve curves[QV_MAX_FAN_CURVES];
 };
 
 // Settings keys of the curve of a fan (0-based): "SwAutoFanControlCurve", then "...Curve2".
@@ -80,24 +80,24 @@ int QvStepFanControlPeriod(int nPeriod, BOOL bUp);
 // The control calls. The timer belongs to the window: Apply says whether it should run.
 class CQuorvaneFanControl {
 public:
-  explicit CQuorvaneFanControl(CHAL& hal) : m_hal(hal) {}
+    explicit CQuorvaneFanControl(CHAL& hal) : m_hal(hal) {}
 
-  // Hands every fan of the selected card its curve (or none when control is off) and, when on,
-  // makes one control step at once. Returns whether the timer should run.
-  BOOL Apply(const QUORVANE_FAN_CONTROL_SETTINGS& settings, BOOL bFanSync, int nFanCount);
-  // One timer tick; a pending forced update is spent on the first tick outside a profile load.
-  void OnTimer(BOOL bLoadingProfile);
-  // Fan settings were applied by hand while control runs: make the next step resend the speed.
-  void RequestForcedUpdate() { m_bForceRequested = m_bEnabled; }
-  BOOL IsForcedUpdateRequested() const { return m_bForceRequested; }
-  BOOL IsEnabled() const { return m_bEnabled; }
-  // At exit: every fan back to the card.
-  void Release(int nFanCount);
+    // Hands every fan of the selected card its curve (or none when control is off) and, when on,
+    // makes one control step at once. Returns whether the timer should run.
+    BOOL Apply(const QUORVANE_FAN_CONTROL_SETTINGS& settings, BOOL bFanSync, int nFanCount);
+    // One timer tick; a pending forced update is spent on the first tick outside a profile load.
+    void OnTimer(BOOL bLoadingProfile);
+    // Fan settings were applied by hand while control runs: make the next step resend the speed.
+    void RequestForcedUpdate() { m_bForceRequested = m_bEnabled; }
+    BOOL IsForcedUpdateRequested() const { return m_bForceRequested; }
+    BOOL IsEnabled() const { return m_bEnabled; }
+    // At exit: every fan back to the card.
+    void Release(int nFanCount);
 
 private:
-  CHAL& m_hal;
-  BOOL m_bEnabled = FALSE;
-  BOOL m_bFanSync = FALSE;
-  DWORD m_dwFlags = 0;
-  BOOL m_bForceRequested = FALSE;
+    CHAL& m_hal;
+    BOOL m_bEnabled = FALSE;
+    BOOL m_bFanSync = FALSE;
+    DWORD m_dwFlags = 0;
+    BOOL m_bForceRequested = FALSE;
 };

@@ -10,11 +10,11 @@
 
 class CQuorvaneFanSpeedCurveWnd : public CFanSpeedCurveWnd {
 public:
-  void SetNotifyWindow(HWND hWnd) { m_hNotify = hWnd; }
-  BOOL OnKeyDown(UINT nChar, BOOL bCtrl, BOOL bShift) override;
-  void OnCurveChanged() override;
-  int ScaleSize(int n) override;
+    void SetNotifyWindow(HWND hWnd) { m_hNotify = hWnd; }
+    BOOL OnKeyDown(UINT nChar, BOOL bCtrl, BOOL bShift) override;
+    void OnCurveChanged() override;
+    int ScaleSize(int n) override;
 
 private:
-  HWND m_hNotify = nullptr;
+    HWND m_hNotify = nullptr;
 };

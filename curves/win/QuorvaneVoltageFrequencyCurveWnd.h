@@ -15,42 +15,42 @@
 
 class CQuorvaneVoltageFrequencyCurveWnd : public CVoltageFrequencyCurveWnd {
 public:
-  static const char* const CAPTION;
+    static const char* const CAPTION;
 
-  CQuorvaneVoltageFrequencyCurveWnd(IQuorvaneCurvesHost& host, CHAL& hal);
-  ~CQuorvaneVoltageFrequencyCurveWnd() override;
+    CQuorvaneVoltageFrequencyCurveWnd(IQuorvaneCurvesHost& host, CHAL& hal);
+    ~CQuorvaneVoltageFrequencyCurveWnd() override;
 
-  // Creates the window for the context's curve; zero when the GPU has none.
-  BOOL Open();
-  // Imports with the card's identity; a per-P-state curve switches to mode 4 and widens the axes.
-  BOOL Import(const VOLTAGE_FREQUENCY_CURVE_DESC& desc);
-  // Re-reads the curve from the hardware into the editor (F5).
-  void Reread();
-  void SavePlacement();
-  // Temperatures already dumped in this session.
-  BOOL IsDumped(int nTemperature) const { return nTemperature >= 0 && nTemperature <= 256 && m_dumped[nTemperature]; }
+    // Creates the window for the context's curve; zero when the GPU has none.
+    BOOL Open();
+    // Imports with the card's identity; a per-P-state curve switches to mode 4 and widens the axes.
+    BOOL Import(const VOLTAGE_FREQUENCY_CURVE_DESC& desc);
+    // Re-reads the curve from the hardware into the editor (F5).
+    void Reread();
+    void SavePlacement();
+    // Temperatures already dumped in this session.
+    BOOL IsDumped(int nTemperature) const { return nTemperature >= 0 && nTemperature <= 256 && m_dumped[nTemperature]; }
 
-  BOOL ConfirmFlatten(int nNode) override;
-  void DumpThermalChange() override;
-  void ReportImportFailure() override;
-  void UpdateCaption() override;
-  void NotifyChange() override;
-  int SkinToClient(int n) override;
-  void StartScanner() override;
-  void LoadHelp() override;
-  void StartAnimationTimer() override;
-  void StopAnimationTimer() override;
-  BOOL OnKeyDown(UINT nChar, BOOL bCtrl, BOOL bShift) override;
+    BOOL ConfirmFlatten(int nNode) override;
+    void DumpThermalChange() override;
+    void ReportImportFailure() override;
+    void UpdateCaption() override;
+    void NotifyChange() override;
+    int SkinToClient(int n) override;
+    void StartScanner() override;
+    void LoadHelp() override;
+    void StartAnimationTimer() override;
+    void StopAnimationTimer() override;
+    BOOL OnKeyDown(UINT nChar, BOOL bCtrl, BOOL bShift) override;
 
-  // Ctrl+D: offsets (or the tuples of the shown mode) back to zero.
-  void Reset();
+    // Ctrl+D: offsets (or the tuples of the shown mode) back to zero.
+    void Reset();
 
 protected:
-  LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-  IQuorvaneCurvesHost& m_host;
-  CHAL& m_hal;
-  CMMTimer m_animation;
-  bool m_dumped[257] = {};
+    IQuorvaneCurvesHost& m_host;
+    CHAL& m_hal;
+    CMMTimer m_animation;
+    bool m_dumped[257] = {};
 };
