@@ -176,6 +176,7 @@ void CQuorvaneFanProperties::Load(const QUORVANE_FAN_CONTROL_SETTINGS& s) {
     m_editor.SetFirmwareControl(m_hal.IsFirmwareFanSpeedCurveSupported(0), (s.dwFlags & QV_FAN_CONTROL_FIRMWARE) != 0);
     UpdateVisibility();
     m_bModified = FALSE;
+    m_bShownStepMode = m_editor.GetCurve(m_editor.GetMode())->GetStepMode();
     m_bLoading = FALSE;
 }
 
@@ -204,7 +205,18 @@ void CQuorvaneFanProperties::OnPredefined() {
         return;
     m_editor.SetCurve(fan, &curve);
     m_editor.Redraw();
+    SyncHysteresisMode();
     m_bModified = TRUE;
+}
+
+void CQuorvaneFanProperties::SyncHysteresisMode() {
+    // Each curve mode keeps its own hysteresis: a curve switched between step and linear shows
+    // the value stored for its new mode.
+    BOOL step = m_editor.GetCurve(m_editor.GetMode())->GetStepMode();
+    if (step == m_bShownStepMode)
+        return;
+    m_bShownStepMode = step;
+    SetInt(QV_IDC_FAN_HYSTERESIS, QvGetFanHysteresis(m_settings.dwFlags, step));
 }
 
 void CQuorvaneFanProperties::OnSpin(int id, int delta) {
@@ -271,6 +283,7 @@ LRESULT CQuorvaneFanProperties::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
     switch (uMsg) {
     case QV_WM_FAN_CURVE_CHANGED:
         SendMessageA(Item(QV_IDC_FAN_PREDEFINED), CB_SETCURSEL, 0, 0);
+        SyncHysteresisMode();
         m_bModified = TRUE;
         return 0;
     case WM_COMMAND: {

@@ -58,6 +58,7 @@ private:
     void UpdateVisibility();
     void OnPredefined();
     void OnSpin(int id, int delta);
+    void SyncHysteresisMode();
 
     IQuorvaneCurvesHost& m_host;
     CHAL& m_hal;
@@ -69,4 +70,5 @@ private:
     BOOL m_bFirmwareDefault[QV_MAX_FAN_CURVES] = {};
     BOOL m_bModified = FALSE;
     BOOL m_bLoading = FALSE;
+    BOOL m_bShownStepMode = FALSE;
 };

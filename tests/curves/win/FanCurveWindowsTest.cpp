@@ -101,6 +101,11 @@ TEST_F(FanWindows, PageShowsTheFlagsOfTheShownCurveMode) {
         c.SetStepMode(0);
     page.Load(s);
     EXPECT_EQ("0", text(QV_IDC_FAN_HYSTERESIS));
+    // Switching the shown curve to step mode shows the step-mode value.
+    SendMessageA(page.Editor().GetHwnd(), WM_KEYDOWN, 'S', 0);
+    SendMessageA(page.GetHwnd(), QV_WM_FAN_CURVE_CHANGED, 0, 0);
+    EXPECT_EQ("3", text(QV_IDC_FAN_HYSTERESIS));
+    page.Load(s);
 
     // The period spin steps by the size of the value, clamped.
     SetDlgItemTextA(page.GetHwnd(), QV_IDC_FAN_PERIOD, "900");
