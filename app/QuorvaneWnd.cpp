@@ -51,7 +51,7 @@ CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp) {
 
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
     : m_pApp(pApp), m_hal(ResolveHAL(pApp)),
-      m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this),
+      m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this), m_curves(m_hal, *this),
       m_sliders{
           {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK_BOOST, nullptr, nullptr},
           {"SLIDER_SHADER_CLK", "TEXT_SHADER_CLK", QV_CONTROL_SHADER_CLOCK, -1, nullptr, nullptr},
@@ -110,6 +110,7 @@ BOOL CQuorvaneWnd::OnCreate() {
     CreateHotkeysAndAssistant();
     m_monitoring.Start();
     StartMonitoringTimer();
+    m_curves.OnCreate();
     if (!m_start.bQuietStart)
         ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
     if (m_start.nPropertyPage >= 0) {
@@ -385,6 +386,7 @@ void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
     const QUORVANE_TUNING_STATE& s = m_ctl.Tuner().StateConst();
     if (name == "BUTTON_APPLY") {
         m_ctl.Apply();
+        m_curves.OnFanSettingsApplied(); // the fan curve takes the fans back on its next step
         Note("apply");
     } else if (name == "BUTTON_LINK") {
         m_ctl.SetLink(!s.link);
@@ -419,6 +421,12 @@ void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
         SetSettingInt("RememberSettings", m_ctl.IsRememberSettings() ? 0 : 1);
         m_ctl.LoadSettings();
         Refresh();
+    } else if (name == "BUTTON_FAN_CURVE") {
+        m_curves.ToggleFanWindow();
+        Note("fan curve");
+    } else if (name == "BUTTON_SHOW_VOLTAGE_FREQUENCY_EDITOR") {
+        m_curves.ToggleVoltageFrequencyEditor();
+        Note("vf editor");
     } else if (name == "BUTTON_SETUP") {
         OpenDialog(QV_DIALOG_SETTINGS, 0);
     } else {
@@ -448,6 +456,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == QV_CMD_EXIT) {
             Note("exit");
             SaveWindowPlacement();
+            m_curves.OnExit(); // while the editor still exists: it saves its placement
             PostQuitMessage(0);
             return 0;
         }
@@ -492,6 +501,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             Note("endsession");
             SaveWindowPlacement();
             m_monitoringTimer.Kill();
+            m_curves.OnExit();
             Destroy();
             m_pApp->GetHAL().Uninit();
         }
@@ -499,15 +509,19 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         SaveWindowPlacement();
         m_monitoringTimer.Kill();
+        m_curves.OnExit(); // before the owned editor goes with this window
         DestroyWindow(GetHwnd());
         return 0;
     case WM_DESTROY:
         m_pHotkeys.reset(); // the watcher's device is bound to this window
         m_monitoringTimer.Kill();
         m_monitoring.Stop();
+        m_curves.OnExit();
         PostQuitMessage(0);
         break;
     default:
+        if (m_curves.OnMessage(uMsg, wParam, lParam))
+            return 0;
         if (uMsg == g_uKVOXInstalledMsg && uMsg) {
             if (m_pApp->ShowMessageID(159, MB_YESNO | MB_ICONQUESTION) == IDYES)
                 PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_EXIT, 0);
@@ -545,7 +559,7 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
 void CQuorvaneWnd::RunTimer(UINT_PTR nIDEvent) {
     switch (nIDEvent) {
     case QV_TIMER_MONITORING: m_monitoring.OnPollTimer(); break;
-    case QV_TIMER_FAN_CONTROL: break; // the software fan curve's step comes with the curves
+    case QV_TIMER_FAN_CONTROL: m_curves.OnTimer(nIDEvent); break;
     case QV_TIMER_LCD: break; // the LCD's buttons and scrolling come with the LCD output
     default: CSkinnedWnd::OnTimer(nIDEvent); break;
     }
@@ -646,8 +660,11 @@ void CQuorvaneWnd::ShowWindow(BOOL show) {
 }
 
 void CQuorvaneWnd::OpenDialog(QUORVANE_WND_DIALOG dialog, int param) {
-    // The settings pages and dialogs are not built yet; the request is only recorded.
-    (void)dialog;
+    if (dialog == QV_DIALOG_VF_EDITOR) {
+        m_curves.ToggleVoltageFrequencyEditor();
+        return;
+    }
+    // The settings pages and other dialogs are not built yet; the request is only recorded.
     (void)param;
 }
 

@@ -16,6 +16,7 @@
 
 #include <Vistrel.h>
 #include <windows.h>
+#include <win/QuorvaneCurves.h>
 
 #include <memory>
 #include <string>
@@ -32,14 +33,14 @@ struct QUORVANE_WND_START_DESC {
 
 // Monitoring timer of the main window (WM_TIMER identifier).
 constexpr UINT_PTR QV_TIMER_MONITORING = 0x17AF;
-constexpr UINT_PTR QV_TIMER_FAN_CONTROL = 0xBEEF; // software fan control step
 constexpr UINT_PTR QV_TIMER_LCD = 0x3DDA;         // LCD buttons and scrolling
 
 class CQuorvaneWnd : public CSkinnedWnd,
                      private CQuorvaneWndServices,
                      private CQuorvaneTuningModel,
                      private IQuorvaneProfileHost,
-                     private IQuorvaneProfileHardware {
+                     private IQuorvaneProfileHardware,
+                     private IQuorvaneCurvesHost {
   public:
     static const char* const TITLE;
     static const char* const CLASS_NAME;
@@ -56,6 +57,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     CQuorvaneWndController& GetController() { return m_ctl; }
     CQuorvaneWndHotkeys* GetHotkeys() { return m_pHotkeys.get(); }
     CQuorvaneWndMonitoring& GetMonitoring() { return m_monitoring; }
+    CQuorvaneCurves& GetCurves() { return m_curves; }
 
     BOOL OnCreate() override;
     void OnControlNotify(CSkinnedControl* pControl, UINT uCode) override;
@@ -149,6 +151,26 @@ class CQuorvaneWnd : public CSkinnedWnd,
     BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) override { return m_halAdapter.IsFixedFrequencyOffset(curve); }
     BOOL IsCaptureDefaultsRequested() override;
 
+    // IQuorvaneCurvesHost (QuorvaneWndCurves.cpp)
+    bool ReadSetting(const char* key, std::string& value) override;
+    void WriteSetting(const char* key, const std::string& value) override;
+    bool ReadModel(const char* key, std::string& value) override;
+    HWND GetMainHwnd() override { return GetHwnd(); }
+    BOOL IsFanSync() override { return m_ctl.GetFanSync(); }
+    BOOL IsLoadingProfile() override { return m_bApplying; }
+    int GetFanCount() override;
+    std::string GetInstallDir() override;
+    std::string GetResourceFilePath(const std::string& path) override;
+    UINT GetTimerResolution() override { return GetTimerRes(); }
+    BOOL IsLegacyOCScanner() override;
+    int GetSkinScale() override { return GetScaleFactor(); }
+    int ShowCurvesMessage(HWND owner, const char* text, UINT type, const char* caption) override;
+    BOOL GetContextCurve(VOLTAGE_FREQUENCY_CURVE_DESC& desc) override;
+    void SetContextCurve(const VOLTAGE_FREQUENCY_CURVE_DESC& desc) override;
+    void ApplyContext() override;
+    void RereadHardware() override { m_ctl.SelectGpu(m_ctl.GetCurrentGpu(), FALSE); }
+    void GetLimitRanges(int& powerMin, int& powerMax, int& thermalMin, int& thermalMax) override;
+
     // The process's hardware library object, installed as the GPU identifier source.
     static CHAL& ResolveHAL(CQuorvaneApp* pApp);
 
@@ -159,6 +181,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     CQuorvaneProfiles m_profiles;
     CMMTimer m_monitoringTimer;
     CQuorvaneWndMonitoring m_monitoring{*this};
+    CQuorvaneCurves m_curves;
     CSkin m_ownSkin;
     QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
     std::string m_strLastCommand;

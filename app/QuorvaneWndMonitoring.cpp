@@ -82,6 +82,8 @@ void CQuorvaneWndMonitoring::SwitchAutoProfiles() {
     m_wnd.ApplyAutoProfile(state ? slot3D : slot2D);
 }
 
+void CQuorvaneWndMonitoring::FeedCurveEditor() { m_wnd.m_curves.OnRefresh(); }
+
 void CQuorvaneWndMonitoring::MainWindowSteps() {
     SwitchAutoProfiles();
     m_wnd.RefreshTelemetry();

@@ -32,6 +32,7 @@ public:
     // CQuorvaneMonitoringCycleHost
     BOOL LockHwPoll() override;
     void UnlockHwPoll() override;
+    void FeedCurveEditor() override;
     void MainWindowSteps() override;
 
 private:

@@ -68,6 +68,14 @@ public:
   BOOL Import(const FAN_SPEED_CURVE_DESC* lpDesc);
   BOOL Export(FAN_SPEED_CURVE_DESC* lpDesc) const;
 
+  // Editing (the curve editor window). SetNode moves a node, keeping it strictly between its
+  // neighbours' temperatures (by at least 1 C) and inside the node range; InsertNode places a
+  // node in temperature order and returns its index (-1 when full or the temperature is taken);
+  // RemoveNode keeps at least one node.
+  BOOL SetNode(int nIndex, float fTemperature, float fFanSpeed);
+  int InsertNode(float fTemperature, float fFanSpeed);
+  BOOL RemoveNode(int nIndex);
+
   // Fan speed (percent) for a temperature: the first node's speed below it, the last node's above.
   float Calc(float fTemperature) const;
 

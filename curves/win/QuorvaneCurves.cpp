@@ -1,0 +1,215 @@
+#include "QuorvaneCurves.h"
+
+namespace {
+const char kFanWndClass[] = "QuorvaneFanWnd";
+enum { IDC_OK = IDOK, IDC_CANCEL = IDCANCEL, IDC_APPLY = 0x3021 };
+} // namespace
+
+// ---- the window holding the Fan page ---------------------------------------------------------
+
+CQuorvaneFanWnd::CQuorvaneFanWnd(IQuorvaneCurvesHost& host, CHAL& hal, CQuorvaneCurves& owner)
+    : m_host(host), m_owner(owner), m_page(host, hal) {}
+
+CQuorvaneFanWnd::~CQuorvaneFanWnd() {
+    if (m_hWnd) {
+        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        DestroyWindow(m_hWnd);
+    }
+    if (m_hFont)
+        DeleteObject(m_hFont);
+}
+
+BOOL CQuorvaneFanWnd::Create(const QUORVANE_FAN_CONTROL_SETTINGS& settings) {
+    HINSTANCE hInstance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExA(hInstance, kFanWndClass, &wc)) {
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = StaticProc;
+        wc.hInstance = hInstance;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kFanWndClass;
+        if (!RegisterClassExA(&wc))
+            return FALSE;
+    }
+    HWND main = m_host.GetMainHwnd();
+    HDC hdc = GetDC(main);
+    int dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 96;
+    if (hdc)
+        ReleaseDC(main, hdc);
+    auto S = [dpi](int n) { return MulDiv(n, dpi, 96); };
+    RECT rc = {0, 0, S(496), S(540)};
+    AdjustWindowRectEx(&rc, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME);
+    RECT mainRc;
+    GetWindowRect(main, &mainRc);
+    m_hWnd = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kFanWndClass, "Fan",
+                             WS_CAPTION | WS_SYSMENU | WS_POPUP, mainRc.left + S(40), mainRc.top + S(40),
+                             rc.right - rc.left, rc.bottom - rc.top, main, nullptr, hInstance, this);
+    if (!m_hWnd || !m_page.Create(m_hWnd, S(8), S(6)))
+        return FALSE;
+    m_hFont = CreateFontA(-S(12), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, "Tahoma");
+    const struct {
+        int id;
+        const char* text;
+        int x;
+    } buttons[] = {{IDC_OK, "OK", 236}, {IDC_CANCEL, "Cancel", 322}, {IDC_APPLY, "Apply", 408}};
+    for (const auto& b : buttons) {
+        HWND h = CreateWindowExA(0, "BUTTON", b.text,
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == IDC_OK ? BS_DEFPUSHBUTTON : 0), S(b.x),
+                                 S(504), S(80), S(26), m_hWnd, (HMENU)(UINT_PTR)b.id, hInstance, nullptr);
+        SendMessageA(h, WM_SETFONT, (WPARAM)m_hFont, FALSE);
+    }
+    m_page.Load(settings);
+    ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    return TRUE;
+}
+
+LRESULT CALLBACK CQuorvaneFanWnd::StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_NCCREATE) {
+        CQuorvaneFanWnd* self = (CQuorvaneFanWnd*)((CREATESTRUCTA*)lParam)->lpCreateParams;
+        self->m_hWnd = hWnd;
+        SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)self);
+    }
+    CQuorvaneFanWnd* self = (CQuorvaneFanWnd*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
+    if (!self)
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    return self->WindowProc(uMsg, wParam, lParam);
+}
+
+LRESULT CQuorvaneFanWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_OK:
+        case IDC_APPLY: {
+            QUORVANE_FAN_CONTROL_SETTINGS s;
+            if (!m_page.Apply(s))
+                return 0; // the page said why; it stays open with the user's curve
+            m_owner.TakeOver(s);
+            if (LOWORD(wParam) == IDC_OK)
+                PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        case IDC_CANCEL:
+            PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_CLOSE:
+        // The owner deletes this object; the window goes with it.
+        m_owner.CloseFanWindow();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(m_hWnd, uMsg, wParam, lParam);
+}
+
+// ---- the coordinator -------------------------------------------------------------------------
+
+CQuorvaneCurves::CQuorvaneCurves(CHAL& hal, IQuorvaneCurvesHost& host) : m_hal(hal), m_host(host), m_control(hal) {}
+
+CQuorvaneCurves::~CQuorvaneCurves() {
+    m_timer.Kill();
+}
+
+void CQuorvaneCurves::OnCreate() {
+    QvLoadFanControlSettings(m_host, m_settings);
+    RestartControl();
+}
+
+void CQuorvaneCurves::RestartControl() {
+    m_timer.Kill();
+    if (m_host.GetFanCount() <= 0 && !m_settings.bEnabled)
+        return;
+    if (m_control.Apply(m_settings, m_host.IsFanSync(), m_host.GetFanCount()))
+        m_timer.Create((UINT)QvClipFanControlPeriod(m_settings.nPeriod), m_host.GetTimerResolution(),
+                       m_host.GetMainHwnd(), WM_TIMER, QV_TIMER_FAN_CONTROL);
+}
+
+void CQuorvaneCurves::TakeOver(const QUORVANE_FAN_CONTROL_SETTINGS& settings) {
+    m_settings = settings;
+    QvSaveFanControlSettings(m_host, m_settings, m_host.GetFanCount());
+    RestartControl();
+}
+
+void CQuorvaneCurves::OnExit() {
+    m_timer.Kill();
+    if (m_pEditor)
+        CloseVoltageFrequencyEditor();
+    m_pFanWnd.reset();
+    if (m_control.IsEnabled())
+        m_control.Release(m_host.GetFanCount());
+}
+
+bool CQuorvaneCurves::OnTimer(UINT_PTR id) {
+    if (id != QV_TIMER_FAN_CONTROL)
+        return false;
+    m_timer.EatMessages();
+    m_control.OnTimer(m_host.IsLoadingProfile());
+    return true;
+}
+
+void CQuorvaneCurves::OnRefresh() {
+    // Until the monitoring cycle feeds the editors, they read the emulated card here.
+    if (m_pEditor && m_pEditor->GetHwnd()) {
+        DWORD voltage = 0, clock = 0;
+        if (m_hal.GetVoltageFrequencyCurvePoint(&voltage, &clock))
+            m_pEditor->SetCurrentPoint(voltage, clock / 1000);
+    }
+    if (m_pFanWnd && m_pFanWnd->GetHwnd()) {
+        CQuorvaneFanProperties& page = m_pFanWnd->Page();
+        int fan = page.Editor().GetMode();
+        float t = m_hal.GetGpuTemperature(0);
+        float speed = m_hal.IsHwFanSpeedReportingSupported(fan) ? (float)m_hal.GetHwFanSpeed(fan) : HAL_NO_VALUE;
+        page.SetCurrentPoint(t, speed);
+    }
+}
+
+bool CQuorvaneCurves::OnMessage(UINT uMsg, WPARAM, LPARAM) {
+    if (uMsg == QV_WM_VF_CURVE_CHANGED) {
+        VOLTAGE_FREQUENCY_CURVE_DESC desc;
+        if (m_pEditor && m_pEditor->ExportCurve(&desc))
+            m_host.SetContextCurve(desc);
+        return true;
+    }
+    if (uMsg == QV_WM_VF_EDITOR_CLOSE) {
+        CloseVoltageFrequencyEditor();
+        return true;
+    }
+    return false;
+}
+
+void CQuorvaneCurves::ToggleFanWindow() {
+    if (m_pFanWnd) {
+        m_pFanWnd.reset();
+        return;
+    }
+    m_pFanWnd.reset(new CQuorvaneFanWnd(m_host, m_hal, *this));
+    if (!m_pFanWnd->Create(m_settings))
+        m_pFanWnd.reset();
+    else
+        OnRefresh();
+}
+
+void CQuorvaneCurves::ToggleVoltageFrequencyEditor() {
+    if (m_pEditor) {
+        CloseVoltageFrequencyEditor();
+        return;
+    }
+    m_pEditor.reset(new CQuorvaneVoltageFrequencyCurveWnd(m_host, m_hal));
+    if (!m_pEditor->Open())
+        m_pEditor.reset();
+    else
+        OnRefresh();
+}
+
+void CQuorvaneCurves::CloseVoltageFrequencyEditor() {
+    if (!m_pEditor)
+        return;
+    m_pEditor->SavePlacement();
+    m_pEditor.reset();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The main window's side of the curves: the software fan control with its timer, the window
+// holding the "Fan" page until the settings sheet takes the page over, and the voltage-frequency
+// editor with its live operating point.
+#include "QuorvaneCurvesHost.h"
+#include "QuorvaneFanProperties.h"
+#include "QuorvaneVoltageFrequencyCurveWnd.h"
+
+#include <memory>
+
+// Software fan control timer of the main window (WM_TIMER identifier).
+constexpr UINT_PTR QV_TIMER_FAN_CONTROL = 0xBEEF;
+
+// A small top-level window hosting the "Fan" page with OK, Cancel and Apply.
+class CQuorvaneFanWnd {
+public:
+    CQuorvaneFanWnd(IQuorvaneCurvesHost& host, CHAL& hal, class CQuorvaneCurves& owner);
+    ~CQuorvaneFanWnd();
+    BOOL Create(const QUORVANE_FAN_CONTROL_SETTINGS& settings);
+    HWND GetHwnd() const { return m_hWnd; }
+    CQuorvaneFanProperties& Page() { return m_page; }
+
+private:
+    static LRESULT CALLBACK StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    IQuorvaneCurvesHost& m_host;
+    CQuorvaneCurves& m_owner;
+    CQuorvaneFanProperties m_page;
+    HWND m_hWnd = nullptr;
+    HFONT m_hFont = nullptr;
+};
+
+class CQuorvaneCurves {
+public:
+    CQuorvaneCurves(CHAL& hal, IQuorvaneCurvesHost& host);
+    ~CQuorvaneCurves();
+
+    // Loads the fan control settings and starts control when it is on.
+    void OnCreate();
+    // Gives the fans back, closes the editors and stops the timer.
+    void OnExit();
+    // WM_TIMER of the main window; true when the identifier was the fan control's.
+    bool OnTimer(UINT_PTR id);
+    // The main window's periodic refresh: live points of the open editors.
+    void OnRefresh();
+    // Messages posted by the editors to the main window; true when handled.
+    bool OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // Fan settings were applied from the main window.
+    void OnFanSettingsApplied() { m_control.RequestForcedUpdate(); }
+
+    void ToggleFanWindow();
+    void ToggleVoltageFrequencyEditor();
+    void CloseVoltageFrequencyEditor();
+
+    // Takes over settings from the page: saves them and restarts control.
+    void TakeOver(const QUORVANE_FAN_CONTROL_SETTINGS& settings);
+    const QUORVANE_FAN_CONTROL_SETTINGS& Settings() const { return m_settings; }
+    CQuorvaneFanControl& Control() { return m_control; }
+    CQuorvaneFanWnd* GetFanWnd() { return m_pFanWnd.get(); }
+    CQuorvaneVoltageFrequencyCurveWnd* GetVoltageFrequencyEditor() { return m_pEditor.get(); }
+    void CloseFanWindow() { m_pFanWnd.reset(); }
+
+private:
+    void RestartControl();
+
+    CHAL& m_hal;
+    IQuorvaneCurvesHost& m_host;
+    QUORVANE_FAN_CONTROL_SETTINGS m_settings;
+    CQuorvaneFanControl m_control;
+    CMMTimer m_timer;
+    std::unique_ptr<CQuorvaneFanWnd> m_pFanWnd;
+    std::unique_ptr<CQuorvaneVoltageFrequencyCurveWnd> m_pEditor;
+};
