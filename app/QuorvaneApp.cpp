@@ -352,7 +352,7 @@ BOOL CQuorvaneApp::DecompileSkin(const std::string& path, BOOL bDc) {
     return m_skin.Decompile(bDc ? SKIN_DECOMPILE_OVERWRITE : 0);
 }
 
-std::string CQuorvaneApp::GetSkinPassword() { return m_skin.ReadHeaderSectionParam("Global", "Password", ""); }
+BOOL CQuorvaneApp::CheckSkinPassword(const std::string& password) { return m_skin.CheckPassword(password.c_str()); }
 
 BOOL CQuorvaneApp::CreateMainWindow() {
     if (!m_pMainWnd)
@@ -576,8 +576,9 @@ BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
         if (path.empty()) {
             ShowMessageID(4, MB_ICONWARNING, c.m_strArg1.c_str());
         } else {
-            std::string skinPassword = GetSkinPassword();
-            bool allowed = skinPassword.empty() || c.m_strArg2 == skinPassword;
+            // The skin stores only a salted hash: the typed text is hashed with its salt, so the
+            // stored string itself opens nothing.
+            bool allowed = CheckSkinPassword(c.m_strArg2) != FALSE;
             if (!allowed) {
                 std::string dbPassword = OpenModelDatabase() ? GetModelDatabasePassword() : std::string();
                 allowed = !dbPassword.empty() && c.m_strArg2 == dbPassword;

@@ -128,6 +128,7 @@ public:
     std::vector<std::string> calls;
     std::string clipboard;
     std::vector<std::string> skinLoads;  // file names tried
+    bool realSkins = false;              // load skins with the engine instead of the stand-in
 
 protected:
     BOOL OpenModelDatabase() override {
@@ -142,6 +143,8 @@ protected:
     // A skin loads when its file exists and is not empty.
     BOOL LoadSkin(const std::string& path) override {
         skinLoads.push_back(path.substr(path.find_last_of('\\') + 1));
+        if (realSkins)
+            return CQuorvaneApp::LoadSkin(path);
         std::ifstream f(path, std::ios::binary);
         return f.good() && f.peek() != std::ifstream::traits_type::eof();
     }

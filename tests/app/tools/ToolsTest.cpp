@@ -262,6 +262,39 @@ TEST_F(AppTest, SkinCompileAndDecompile) {
     EXPECT_EQ(app_.calls, std::vector<std::string>{"DecompileSkin default.usf 1"});
 }
 
+// A locked skin opens with the typed password only: the salted hash stored in the compiled file
+// is no key, and the model database's password opens any skin.
+TEST_F(AppTest, LockedSkinDecompilesWithItsPasswordOnly) {
+    Write("Skins\\locked.uxf", "[Global]\nName=Locked\nPassword=secret\n\n[WND_MAIN]\nType=Window\nSize=200,100\n");
+    CSkin compiler;
+    ASSERT_TRUE(compiler.Compile((dir_ + "\\Skins\\locked.uxf").c_str(), SKIN_COMPILE_OVERWRITE));
+    ASSERT_TRUE(DeleteFileA((dir_ + "\\Skins\\locked.uxf").c_str())); // only the compiled file is left
+    CSkin compiled;
+    ASSERT_TRUE(compiled.Load((dir_ + "\\Skins\\locked.usf").c_str()));
+    const std::string stored = compiled.ReadHeaderSectionParam("Global", "Password", "");
+    ASSERT_EQ(stored.rfind("sha256:", 0), 0u) << stored;
+
+    app_.realSkins = true;
+    const struct {
+        std::string password, dbPassword;
+        bool opens;
+    } cases[] = {
+        {"secret", "", true},
+        {"Secret", "", false},
+        {"", "", false},
+        {stored, "", false},
+        {"master", "master", true},
+    };
+    for (const auto& c : cases) {
+        boxes_.clear();
+        app_.modelPassword = c.dbPassword;
+        EXPECT_FALSE(app_.InitInstance(("/ds locked," + c.password).c_str()));
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.opens ? "locked skin has been successfully decompiled!"
+                                                               : "Failed to decompile locked skin!"})
+            << c.password << " / " << c.dbPassword;
+    }
+}
+
 TEST_F(AppTest, ModelDatabaseToolsCheckThePassword) {
     app_.modelPassword = "secret";
     EXPECT_FALSE(app_.InitInstance("/dd wrong"));
