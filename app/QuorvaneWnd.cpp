@@ -431,6 +431,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == QV_CMD_EXIT) {
             Note("exit");
             SaveWindowPlacement();
+            SaveBitmapCache();
             PostQuitMessage(0);
             return 0;
         }
@@ -466,6 +467,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (wParam) {
             Note("endsession");
             SaveWindowPlacement();
+            SaveBitmapCache();
             m_monitoringTimer.Kill();
             Destroy();
             m_pApp->GetHAL().Uninit();
@@ -642,6 +644,11 @@ void CQuorvaneWnd::SaveWindowPlacement() {
         SetSettingInt("WindowY", rc.top);
     }
     m_ctl.SaveSettings(FALSE);
+}
+
+// The main window's decoded and scaled skin images, kept beside the program as "mainwnd.dibcache".
+BOOL CQuorvaneWnd::SaveBitmapCache() {
+    return SaveDIBCache((m_pApp->GetInstallDir() + "\\mainwnd.dibcache").c_str());
 }
 
 void CQuorvaneWnd::Note(const std::string& command) {
