@@ -97,6 +97,7 @@ BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
 
 BOOL CQuorvaneWnd::OnCreate() {
     SetWindowTextA(GetHwnd(), TITLE);
+    SetProgramIcon();
     BindControls();
     QUORVANE_WND_START start;
     start.quietStart = m_start.bQuietStart;
@@ -113,6 +114,21 @@ BOOL CQuorvaneWnd::OnCreate() {
     if (m_start.nProfile >= 0)
         Note("profile " + std::to_string(m_start.nProfile));
     return TRUE;
+}
+
+// The executable's icon on the taskbar button and in Alt+Tab; shared icons are not destroyed.
+void CQuorvaneWnd::SetProgramIcon() {
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    const struct {
+        WPARAM which;
+        int cx, cy;
+    } sizes[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& s : sizes) {
+        HANDLE icon = LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, GetSystemMetrics(s.cx),
+                                 GetSystemMetrics(s.cy), LR_SHARED);
+        if (icon)
+            SendMessageA(GetHwnd(), WM_SETICON, s.which, reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 void CQuorvaneWnd::BindControls() {

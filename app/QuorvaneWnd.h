@@ -79,6 +79,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void Note(const std::string& command);
     void SaveWindowPlacement();
     BOOL SaveBitmapCache();
+    void SetProgramIcon();
     CQuorvaneTuningHAL& Hal() { return m_halAdapter; }
 
     // CQuorvaneWndServices

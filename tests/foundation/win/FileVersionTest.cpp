@@ -1,4 +1,5 @@
 #include "win/FileVersion.h"
+#include "foundation/win/TestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -127,10 +128,8 @@ TEST(FileVersion, VersionResourceOfABinaryUsesTheFirstTranslation) {
 }
 
 TEST_F(FileVersionFiles, NoVersionGivesEmpty) {
-    // Tamblin.dll itself carries no version resource.
-    char dll[MAX_PATH];
-    GetModuleFileNameA(GetModuleHandleA("Tamblin.dll"), dll, MAX_PATH);
-    EXPECT_STREQ(CFileVersion::GetStr(dll), "");
+    // The test helper is a binary without a version resource.
+    EXPECT_STREQ(CFileVersion::GetStr(TestHelperPath().c_str()), "");
     EXPECT_STREQ(CFileVersion::GetStr((dir + "missing.exe").c_str()), "");
     EXPECT_STREQ(CFileVersion::GetStr(Write("text.txt", Text("not a binary")).c_str()), "");
     EXPECT_EQ(CFileVersion::Get((dir + "missing.vxd").c_str()), 0u);
