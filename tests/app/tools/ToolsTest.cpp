@@ -217,6 +217,22 @@ TEST_F(AppTest, LanguageToolStoresAndNotifies) {
     EXPECT_EQ(first.Pump().size(), 1u);
 }
 
+// The shipped German pack: complete (every text, with the same printf conversions) and, once
+// chosen with /lang, the language of the next start's messages.
+TEST_F(AppTest, ShippedGermanPackIsCompleteAndSelectable) {
+    CreateDirectoryA((dir_ + "\\Localization").c_str(), nullptr);
+    CreateDirectoryA((dir_ + "\\Localization\\German").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(QV_TEST_SOURCE_DIR "/data/Localization/German/Language.lng",
+                          (dir_ + "\\Localization\\German\\Language.lng").c_str(), FALSE));
+    EXPECT_FALSE(app_.InitInstance("/cl German"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"German: 0 difference(s)\n"});
+
+    EXPECT_FALSE(app_.InitInstance("/lang German"));
+    boxes_.clear();
+    EXPECT_FALSE(app_.InitInstance("/ds missing"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Skin missing konnte nicht geladen werden!"});
+}
+
 TEST_F(AppTest, ResourceCopyIsALanguagePackAndCompareReadsIt) {
     EXPECT_FALSE(app_.InitInstance("/mr"));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Resource file copy has been successfully saved to " + dir_ +
