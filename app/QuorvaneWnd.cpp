@@ -89,6 +89,10 @@ BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
             return FALSE;
         pSkin = &m_ownSkin;
     }
+    // Images decoded and scaled by an earlier run: the first paint then needs no image decoder,
+    // whose start-up under GDI+ costs more than the rest of the paint. Entries are keyed by the
+    // skin's image fingerprint and size, so a cache of another skin or scale is simply not used.
+    LoadDIBCache(GetBitmapCachePath().c_str());
     int x = GetSettingInt("WindowX", -1), y = GetSettingInt("WindowY", -1);
     return CSkinnedWnd::Create(pSkin, "WND_MAIN", NULL, x < 0 ? CW_USEDEFAULT : x, y < 0 ? CW_USEDEFAULT : y);
 }
@@ -662,10 +666,10 @@ void CQuorvaneWnd::SaveWindowPlacement() {
     m_ctl.SaveSettings(FALSE);
 }
 
-// The main window's decoded and scaled skin images, kept beside the program as "mainwnd.dibcache".
-BOOL CQuorvaneWnd::SaveBitmapCache() {
-    return SaveDIBCache((m_pApp->GetInstallDir() + "\\mainwnd.dibcache").c_str());
-}
+// The main window's decoded and scaled skin images, kept beside the program.
+std::string CQuorvaneWnd::GetBitmapCachePath() const { return m_pApp->GetInstallDir() + "\\mainwnd.dibcache"; }
+
+BOOL CQuorvaneWnd::SaveBitmapCache() { return SaveDIBCache(GetBitmapCachePath().c_str()); }
 
 void CQuorvaneWnd::Note(const std::string& command) {
     m_strLastCommand = command;
