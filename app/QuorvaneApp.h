@@ -3,7 +3,7 @@
 #include "QuorvaneHAL.h"
 #include "Vistrel.h"
 #include "QuorvaneWnd.h"
-#include "Win32Handles.h"
+#include "win/WinHandles.h"
 
 #include <windows.h>
 

@@ -248,8 +248,8 @@ protected:
     }
     static void RemoveTree(const std::string& path) {
         WIN32_FIND_DATAA fd;
-        HANDLE find = FindFirstFileA((path + "\\*").c_str(), &fd);
-        if (find != INVALID_HANDLE_VALUE) {
+        CAutoFindHandle find(FindFirstFileA((path + "\\*").c_str(), &fd));
+        if (find.IsValid()) {
             do {
                 std::string name = fd.cFileName;
                 if (name == "." || name == "..")
@@ -258,8 +258,7 @@ protected:
                     RemoveTree(path + "\\" + name);
                 else
                     DeleteFileA((path + "\\" + name).c_str());
-            } while (FindNextFileA(find, &fd));
-            FindClose(find);
+            } while (FindNextFileA(find.Get(), &fd));
         }
         RemoveDirectoryA(path.c_str());
     }
@@ -296,11 +295,10 @@ public:
         hwnd_ = CreateWindowExA(0, "QuorvaneStandIn", "Quorvane ", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                 wc.hInstance, this);
         // The first instance holds the marker.
-        marker_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, "Quorvane");
+        marker_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, "Quorvane"));
     }
     ~StandInWindow() {
         DestroyWindow(hwnd_);
-        CloseHandle(marker_);
     }
     HWND Get() const { return hwnd_; }
     // Delivers what was posted and returns it.
@@ -322,6 +320,6 @@ private:
         return DefWindowProcA(h, msg, w, l);
     }
     HWND hwnd_;
-    HANDLE marker_;
+    CAutoHandle marker_;
     std::vector<Received> received_;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QuorvaneDATFile.h"
-#include "Win32Handles.h"
+#include "win/WinHandles.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST(ProductVersion, ShippedBinariesAgreeWithTheModelDatabase) {
     std::vector<std::string> names;
     for (const char* pattern : {"/*.exe", "/*.dll"}) {
         WIN32_FIND_DATAA fd;
-        CFindHandle find(FindFirstFileA((dist + pattern).c_str(), &fd));
-        if (!find)
+        CAutoFindHandle find(FindFirstFileA((dist + pattern).c_str(), &fd));
+        if (!find.IsValid())
             continue;
         do
             names.push_back(fd.cFileName);

@@ -1,4 +1,5 @@
 #include "win/FileVersion.h"
+#include "win/WinHandles.h"
 #include "foundation/win/TestProcess.h"
 
 #include <gtest/gtest.h>
@@ -95,11 +96,10 @@ protected:
     }
     std::string Write(const char* name, const Bytes& content) {
         std::string path = dir + name;
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        CAutoHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        EXPECT_TRUE(h.IsValid());
         DWORD written = 0;
-        WriteFile(h, content.data(), DWORD(content.size()), &written, nullptr);
-        CloseHandle(h);
+        WriteFile(h.Get(), content.data(), DWORD(content.size()), &written, nullptr);
         files.push_back(path);
         return path;
     }
