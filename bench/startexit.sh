@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start and exit of dist/Quorvane under Wine, against a bare Win32 window program built beside it,
-# in one run: start = process creation to a visible window, exit = the exit command (WM_COMMAND
-# 1001) to the end of the process. Prints each run and the medians; aims: start within 1.3x of
-# the bare program, exit within 50 ms. Needs the win build (cmake --build --preset win).
+# in one run: shown = process creation to a visible window, painted = to that window's first
+# paint done, exit = the exit command (WM_COMMAND 1001) to the end of the process. Prints each run
+# and the medians; aims: start within 1.3x of the bare program, exit within 50 ms. Needs the win
+# build (cmake --build --preset win).
 #   bench/startexit.sh [runs, default 5]
 set -uo pipefail
 RUNS=${1:-5}
@@ -39,17 +40,18 @@ probe "$WORK/qv_bare_window.exe" QvBareWindow >/dev/null
 probe "$WORK/Quorvane/Quorvane.exe" "Quorvane " >/dev/null
 
 : >"$WORK/bare" && : >"$WORK/product"
-printf '%-4s %12s %12s %12s %12s\n' run bare-start bare-exit start exit
+printf '%-4s %11s %12s %10s %11s %12s %10s\n' run bare-shown bare-painted bare-exit shown painted exit
 for i in $(seq "$RUNS"); do
   b=$(probe "$WORK/qv_bare_window.exe" QvBareWindow) || b=""
   p=$(probe "$WORK/Quorvane/Quorvane.exe" "Quorvane ") || p=""
   [ -n "$b" ] && [ -n "$p" ] || { echo "startexit: run $i failed (bare '$b', product '$p')" >&2; exit 1; }
   echo "$b" >>"$WORK/bare"
   echo "$p" >>"$WORK/product"
-  printf '%-4s %12s %12s %12s %12s\n' "$i" $b $p
+  printf '%-4s %11s %12s %10s %11s %12s %10s\n' "$i" $b $p
 done
-bs=$(cut -d' ' -f1 "$WORK/bare" | median); be=$(cut -d' ' -f2 "$WORK/bare" | median)
-ps=$(cut -d' ' -f1 "$WORK/product" | median); pe=$(cut -d' ' -f2 "$WORK/product" | median)
-ratio=$(awk -v p="$ps" -v b="$bs" 'BEGIN {printf "%.2f", p / b}')
-printf 'median: bare window start %s ms, exit %s ms; Quorvane start %s ms (%sx, aim 1.3x), exit %s ms (aim 50 ms)\n' \
-  "$bs" "$be" "$ps" "$ratio" "$pe"
+col() { cut -d' ' -f"$2" "$WORK/$1" | median; }
+bs=$(col bare 1); bp=$(col bare 2); be=$(col bare 3)
+ps=$(col product 1); pp=$(col product 2); pe=$(col product 3)
+ratio() { awk -v p="$1" -v b="$2" 'BEGIN {printf "%.2f", p / b}'; }
+printf 'median: bare window shown %s ms, painted %s ms, exit %s ms; Quorvane shown %s ms (%sx), painted %s ms (%sx; aim 1.3x), exit %s ms (aim 50 ms)\n' \
+  "$bs" "$bp" "$be" "$ps" "$(ratio "$ps" "$bs")" "$pp" "$(ratio "$pp" "$bp")" "$pe"

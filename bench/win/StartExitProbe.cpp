@@ -1,8 +1,9 @@
 // Times one start and one exit of a windowed program from inside Wine, where the clock and the
 // window search cost microseconds rather than a process start each.
 //   qv_start_exit <exe> <window title> [arguments]
-// prints "start_ms exit_ms": from CreateProcess to a visible, painted window with that title, and from
-// posting the exit command (WM_COMMAND 1001) to the end of the process.
+// prints "shown_ms painted_ms exit_ms": from CreateProcess to a visible window with that title, to
+// that window painted, and from posting the exit command (WM_COMMAND 1001) to the end of the
+// process.
 #include "win/WinHandles.h"
 
 #include <windows.h>
@@ -30,11 +31,14 @@ int main(int argc, char** argv) {
         return 3;
     CAutoHandle process(pi.hProcess), thread(pi.hThread);
     HWND hwnd = nullptr;
+    LARGE_INTEGER shown = {};
     for (;;) {
         // Shown and painted: a window with a pending update region is not what the user sees yet,
         // and its first paint would otherwise be counted in the exit. The update region clears
         // when the paint begins; a message sent afterwards is answered only once it has ended.
         hwnd = FindWindowA(nullptr, argv[2]);
+        if (!shown.QuadPart && hwnd && IsWindowVisible(hwnd))
+            QueryPerformanceCounter(&shown);
         DWORD_PTR ignored;
         if (hwnd && IsWindowVisible(hwnd) && !GetUpdateRect(hwnd, nullptr, FALSE) &&
             SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored))
@@ -51,6 +55,6 @@ int main(int argc, char** argv) {
     QueryPerformanceCounter(&t3);
     if (wait != WAIT_OBJECT_0)
         return 5;
-    printf("%.1f %.1f\n", Ms(t0, t1, freq), Ms(t2, t3, freq));
+    printf("%.1f %.1f %.1f\n", Ms(t0, shown, freq), Ms(t0, t1, freq), Ms(t2, t3, freq));
     return 0;
 }
