@@ -26,15 +26,6 @@ CQuorvaneApp* g_pApp = nullptr;
 
 namespace {
 
-// Opens or creates a key for writing; empty on failure.
-class CRegKey : public CAutoRegKey {
-public:
-    LONG Create(HKEY root, const char* path) {
-        return RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, Receive(), nullptr);
-    }
-    LONG Open(HKEY root, const char* path, REGSAM access) { return RegOpenKeyExA(root, path, 0, access, Receive()); }
-};
-
 const char* const PRODUCT_NAME = "Quorvane";
 const char* const SETTINGS_SECTION = "Settings";
 const char* const RUN_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -96,8 +87,8 @@ std::vector<std::string> ListBackupFiles(const std::string& base) {
     std::vector<std::string> files;
     for (const auto& s : sets) {
         WIN32_FIND_DATAA fd;
-        CFindHandle find(FindFirstFileA((base + "\\" + s.folder + s.mask).c_str(), &fd));
-        if (!find)
+        CAutoFindHandle find(FindFirstFileA((base + "\\" + s.folder + s.mask).c_str(), &fd));
+        if (!find.IsValid())
             continue;
         do {
             if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -226,20 +217,20 @@ BOOL CQuorvaneApp::SetScheduledTask(BOOL bCreate, const std::string& exePath) {
 
 BOOL CQuorvaneApp::SetAutostart(BOOL bEnable) {
     if (m_bTaskScheduler) {
-        CRegKey run;
+        CAutoRegKey run;
         if (run.Open(HKEY_LOCAL_MACHINE, RUN_KEY, KEY_SET_VALUE) == ERROR_SUCCESS)
             RegDeleteValueA(run.Get(), PRODUCT_NAME);
         return SetScheduledTask(bEnable, m_strExePath);
     }
     if (bEnable) {
-        CRegKey run;
+        CAutoRegKey run;
         if (run.Create(HKEY_LOCAL_MACHINE, RUN_KEY) != ERROR_SUCCESS)
             return FALSE;
         std::string value = "\"" + m_strExePath + "\" /s";
         return RegSetValueExA(run.Get(), PRODUCT_NAME, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                               DWORD(value.size() + 1)) == ERROR_SUCCESS;
     }
-    CRegKey run;
+    CAutoRegKey run;
     if (run.Open(HKEY_LOCAL_MACHINE, RUN_KEY, KEY_SET_VALUE) != ERROR_SUCCESS)
         return TRUE;
     LONG result = RegDeleteValueA(run.Get(), PRODUCT_NAME);
@@ -264,7 +255,7 @@ BOOL CQuorvaneApp::RebootSystem() {
 }
 
 BOOL CQuorvaneApp::RegisterLogFileAssociation() {
-    CRegKey ext, cls, icon, command;
+    CAutoRegKey ext, cls, icon, command;
     if (ext.Create(HKEY_CLASSES_ROOT, LOG_EXTENSION_KEY) != ERROR_SUCCESS ||
         cls.Create(HKEY_CLASSES_ROOT, LOG_CLASS_KEY) != ERROR_SUCCESS ||
         icon.Create(HKEY_CLASSES_ROOT, (std::string(LOG_CLASS_KEY) + "\\DefaultIcon").c_str()) != ERROR_SUCCESS ||
@@ -289,7 +280,7 @@ BOOL CQuorvaneApp::UnregisterLogFileAssociation() {
 }
 
 void CQuorvaneApp::SetClipboardText(const std::string& text) {
-    CClipboard clipboard(nullptr);
+    CAutoClipboard clipboard(nullptr);
     if (!clipboard.IsOpen())
         return;
     EmptyClipboard();
@@ -352,7 +343,7 @@ BOOL CQuorvaneApp::DecompileSkin(const std::string& path, BOOL bDc) {
     return m_skin.Decompile(bDc ? SKIN_DECOMPILE_OVERWRITE : 0);
 }
 
-std::string CQuorvaneApp::GetSkinPassword() { return m_skin.ReadHeaderSectionParam("Global", "Password", ""); }
+BOOL CQuorvaneApp::CheckSkinPassword(const std::string& password) { return m_skin.CheckPassword(password.c_str()); }
 
 BOOL CQuorvaneApp::CreateMainWindow() {
     if (!m_pMainWnd)
@@ -487,7 +478,7 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     StartUpdateCheck();
     Trace("update");
 
-    CRegKey key;
+    CAutoRegKey key;
     if (key.Create(HKEY_LOCAL_MACHINE, INSTALL_KEY) == ERROR_SUCCESS)
         RegSetValueExA(key.Get(), "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_strExePath.c_str()),
                        DWORD(m_strExePath.size() + 1));
@@ -576,8 +567,9 @@ BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
         if (path.empty()) {
             ShowMessageID(4, MB_ICONWARNING, c.m_strArg1.c_str());
         } else {
-            std::string skinPassword = GetSkinPassword();
-            bool allowed = skinPassword.empty() || c.m_strArg2 == skinPassword;
+            // The skin stores only a salted hash: the typed text is hashed with its salt, so the
+            // stored string itself opens nothing.
+            bool allowed = CheckSkinPassword(c.m_strArg2) != FALSE;
             if (!allowed) {
                 std::string dbPassword = OpenModelDatabase() ? GetModelDatabasePassword() : std::string();
                 allowed = !dbPassword.empty() && c.m_strArg2 == dbPassword;

@@ -3,7 +3,7 @@
 #include "QuorvaneHAL.h"
 #include "Vistrel.h"
 #include "QuorvaneWnd.h"
-#include "Win32Handles.h"
+#include "win/WinHandles.h"
 
 #include <windows.h>
 
@@ -103,7 +103,8 @@ protected:
     virtual BOOL IsSkinFormatSupported();
     virtual BOOL CompileSkin(const std::string& path, int nMode, std::string& error);
     virtual BOOL DecompileSkin(const std::string& path, BOOL bDc);
-    virtual std::string GetSkinPassword();
+    // The typed password against the loaded skin's salted hash; a skin without one is open.
+    virtual BOOL CheckSkinPassword(const std::string& password);
     virtual BOOL CreateMainWindow();
     // Renders the main window as "Skins\<skin name>.bmp" beside the skin (/mp).
     virtual BOOL RenderSkinPreview();

@@ -93,6 +93,10 @@ BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
             return FALSE;
         pSkin = &m_ownSkin;
     }
+    // Images decoded and scaled by an earlier run: the first paint then needs no image decoder,
+    // whose start-up under GDI+ costs more than the rest of the paint. Entries are keyed by the
+    // skin's image fingerprint and size, so a cache of another skin or scale is simply not used.
+    LoadDIBCache(GetBitmapCachePath().c_str());
     int x = GetSettingInt("WindowX", -1), y = GetSettingInt("WindowY", -1);
     return CSkinnedWnd::Create(pSkin, "WND_MAIN", NULL, x < 0 ? CW_USEDEFAULT : x, y < 0 ? CW_USEDEFAULT : y);
 }
@@ -101,6 +105,7 @@ BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
 
 BOOL CQuorvaneWnd::OnCreate() {
     SetWindowTextA(GetHwnd(), TITLE);
+    SetProgramIcon();
     BindControls();
     QUORVANE_WND_START start;
     start.quietStart = m_start.bQuietStart;
@@ -131,6 +136,21 @@ void CQuorvaneWnd::CreateHotkeysAndAssistant() {
     if (!m_pHotkeys->Start(m_ctl.HasTenSlots()))
         m_pApp->ShowMessage("Failed to initialize hotkey handler, global hotkeys will not function properly!",
                             MB_OK | MB_ICONWARNING);
+}
+
+// The executable's icon on the taskbar button and in Alt+Tab; shared icons are not destroyed.
+void CQuorvaneWnd::SetProgramIcon() {
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    const struct {
+        WPARAM which;
+        int cx, cy;
+    } sizes[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& s : sizes) {
+        HANDLE icon = LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, GetSystemMetrics(s.cx),
+                                 GetSystemMetrics(s.cy), LR_SHARED);
+        if (icon)
+            SendMessageA(GetHwnd(), WM_SETICON, s.which, reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 void CQuorvaneWnd::BindControls() {
@@ -457,6 +477,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             Note("exit");
             SaveWindowPlacement();
             m_curves.OnExit(); // while the editor still exists: it saves its placement
+            SaveBitmapCache();
             PostQuitMessage(0);
             return 0;
         }
@@ -500,6 +521,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (wParam) {
             Note("endsession");
             SaveWindowPlacement();
+            SaveBitmapCache();
             m_monitoringTimer.Kill();
             m_curves.OnExit();
             Destroy();
@@ -723,6 +745,11 @@ void CQuorvaneWnd::SaveWindowPlacement() {
     }
     m_ctl.SaveSettings(FALSE);
 }
+
+// The main window's decoded and scaled skin images, kept beside the program.
+std::string CQuorvaneWnd::GetBitmapCachePath() const { return m_pApp->GetInstallDir() + "\\mainwnd.dibcache"; }
+
+BOOL CQuorvaneWnd::SaveBitmapCache() { return SaveDIBCache(GetBitmapCachePath().c_str()); }
 
 void CQuorvaneWnd::Note(const std::string& command) {
     m_strLastCommand = command;

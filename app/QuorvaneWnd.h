@@ -97,6 +97,9 @@ class CQuorvaneWnd : public CSkinnedWnd,
     bool OnKey(UINT vk);
     void Note(const std::string& command);
     void SaveWindowPlacement();
+    std::string GetBitmapCachePath() const;
+    BOOL SaveBitmapCache();
+    void SetProgramIcon();
     CQuorvaneTuningHAL& Hal() { return m_halAdapter; }
 
     // CQuorvaneWndServices

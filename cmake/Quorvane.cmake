@@ -27,8 +27,59 @@ function(qv_add_gtest name)
   endif()
 endfunction()
 
-# Copies a built target into the installation folder after each build.
+# The build's one version number: the model database's "ProductVersion", which the update check
+# compares and the version resources, the manifest and the installer repeat.
+function(qv_read_version dat)
+  file(STRINGS ${dat} line REGEX "^ProductVersion=[0-9]+\\.[0-9]+\\.[0-9]+" LIMIT_COUNT 1)
+  if(NOT line MATCHES "=([0-9]+)\\.([0-9]+)\\.([0-9]+)")
+    message(FATAL_ERROR "${dat}: no ProductVersion=major.minor.build")
+  endif()
+  set(QV_VERSION_MAJOR ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(QV_VERSION_MINOR ${CMAKE_MATCH_2} PARENT_SCOPE)
+  set(QV_VERSION_PATCH ${CMAKE_MATCH_3} PARENT_SCOPE)
+  set(QV_VERSION ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3} PARENT_SCOPE)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dat})
+endfunction()
+
+# A version resource for a shipped executable or DLL.
+function(qv_version_resource target)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(QV_FILE_TYPE VFT_APP)
+    set(QV_FILE_NAME ${target}.exe)
+  elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+    set(QV_FILE_TYPE VFT_DLL)
+    set(QV_FILE_NAME ${target}.dll)
+  else()
+    return()
+  endif()
+  set(QV_FILE_BASE ${target})
+  set(descriptions
+      "Quorvane=Quorvane GPU tuning and hardware monitoring"
+      "Tamblin=Quorvane foundation library"
+      "Vistrel=Quorvane skin engine"
+      "Lingrel=Quorvane localization library"
+      "Pelhar=Quorvane hardware abstraction library"
+      "Doskor=Quorvane driver access library")
+  set(QV_FILE_DESCRIPTION "Quorvane ${target}")
+  foreach(entry ${descriptions})
+    if(entry MATCHES "^${target}=(.*)$")
+      set(QV_FILE_DESCRIPTION "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/Version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
+# Copies a built target into the installation folder after each build; everything shipped gets a
+# version resource.
 function(qv_dist_target target)
+  qv_version_resource(${target})
+  set_property(GLOBAL APPEND PROPERTY QV_DIST_TARGETS ${target})
   if(QV_DIST_DIR)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_DIST_DIR}
@@ -54,4 +105,5 @@ function(qv_dist_file src)
     DEPENDS ${src} VERBATIM)
   string(MAKE_C_IDENTIFIER "dist_${A_DEST}_${fname}" tname)
   add_custom_target(${tname} ALL DEPENDS ${dest}/${fname})
+  set_property(GLOBAL APPEND PROPERTY QV_DIST_TARGETS ${tname})
 endfunction()

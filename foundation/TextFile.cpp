@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #ifdef _WIN32
 #include <share.h>
 #endif
@@ -52,6 +53,14 @@ const char* SkipFields(const char* text, int count, const char* separator) {
         text = found + 1;
     }
     return text;
+}
+
+std::string LowerCase(const char* text, size_t length) {
+    std::string lower(text, length);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lower;
 }
 
 const char* FieldEnd(const char* field, const char* separator) {
@@ -182,6 +191,12 @@ void CTextFile::DestroyCache() {
 void CTextFile::PrecacheSections() {
     DestroySectionsCache();
     CMultiString names = EnumSections();
+    // Every section's text from one pass over the lines, so that the base lookup below costs a
+    // map search instead of a rescan of the whole file per section. Lookups still go through the
+    // virtual table: a derived class may answer differently.
+    std::unordered_map<std::string, std::string> texts;
+    ScanSections(texts);
+    m_pScannedSections = &texts;
     for (const char* name = names.GetFirst(); name; name = names.GetNext()) {
         CStringLite text;
         ReadSection(name, text);
@@ -190,7 +205,29 @@ void CTextFile::PrecacheSections() {
         desc->lpText = CStringLite::AllocateCopy(text);
         m_sections.AddTail(desc);
     }
+    m_pScannedSections = nullptr;
     m_bSectionCache = 1;
+}
+
+// The same texts ReadSection builds, for all sections at once, keyed by the lower-cased name.
+void CTextFile::ScanSections(std::unordered_map<std::string, std::string>& texts) {
+    std::string* current = nullptr;
+    CStringLite scratch;
+    Home();
+    while (const char* line = NextLine(scratch)) {
+        const char* begin;
+        const char* end;
+        StripRange(line, begin, end);
+        const char* name;
+        size_t length;
+        if (HeaderName(begin, end, name, length)) {
+            current = &texts[LowerCase(name, length)];
+            current->clear(); // a later occurrence replaces an earlier one
+        } else if (current) {
+            current->append(begin, end);
+            *current += '\n';
+        }
+    }
 }
 
 void CTextFile::DestroySectionsCache() {
@@ -234,6 +271,13 @@ BOOL CTextFile::ReadSection(const char* section, CStringLite& text) {
                 break;
             }
         }
+        return TRUE;
+    }
+
+    if (m_pScannedSections) {
+        auto found = section ? m_pScannedSections->find(LowerCase(section, strlen(section)))
+                             : m_pScannedSections->end();
+        text = found == m_pScannedSections->end() ? "" : found->second.c_str();
         return TRUE;
     }
 

@@ -6,10 +6,12 @@
 #include "WinTypes.h"
 
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 // Sectioned text ("INI-like"): lines, [section] headers, key=value parameters and ';' comments,
 // read from a file or from text the caller already holds. Lookups rescan the lines each time;
-// PrecacheSections trades one scan per section for many cheap lookups.
+// PrecacheSections trades one scan of the lines for many cheap lookups.
 //
 // ReadSection and both ReadSectionParam are virtual and are always called through the virtual
 // table, also from inside the class, so a derived class may replace the section lookup.
@@ -68,6 +70,7 @@ private:
     BOOL ReadFileLine(CStringLite& line);
     // The next line without copying it when it comes from the line cache; null at the end.
     const char* NextLine(CStringLite& scratch);
+    void ScanSections(std::unordered_map<std::string, std::string>& texts);
 
     FILE* m_pFile;
     int m_bLineCache;
@@ -75,4 +78,6 @@ private:
     CPtrListLite m_lines;
     CPtrListLite m_sections;
     PTR_LIST_NODE* m_pLineCursor;
+    // Set only while PrecacheSections runs: the section texts of its single scan.
+    const std::unordered_map<std::string, std::string>* m_pScannedSections = nullptr;
 };

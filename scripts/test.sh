@@ -85,6 +85,13 @@ if [ "${QV_SKIP_BENCH:-0}" != 1 ] && [ -f bench/CMakeLists.txt ]; then
   else
     failures+=("build bench")
   fi
+  # Whole-process start and exit figures under Wine (a few seconds); reported, not judged.
+  if [[ ! " ${failures[*]} " =~ "build win" ]] && [ -f build/win/bin/qv_start_exit.exe ]; then
+    stage "start and exit (bench/startexit.sh)"
+    QV_KEEP_WINE=1 bash bench/startexit.sh 3 >build/win/startexit.log 2>&1 \
+      && tail -n 1 build/win/startexit.log \
+      || { echo "startexit: FAILED"; tail -n 20 build/win/startexit.log; failures+=("bench startexit"); }
+  fi
 fi
 
 # Sum the GoogleTest reports of both builds.

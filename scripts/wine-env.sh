@@ -21,6 +21,19 @@ qv_wine_start() {
   # Bring up the prefix's services now: started later by a test, they would inherit the test
   # runner's output pipes and keep it waiting until its timeout.
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  qv_wine_window_manager
+}
+
+# On a virtual display no window manager runs. Wine, told that windows are managed, waits two
+# seconds for a withdrawal that nobody performs every time a visible window is hidden or
+# destroyed; told the truth, it hides and destroys at once. A desktop with a window manager (one
+# that announces itself on the root window) keeps Wine's default.
+qv_wine_window_manager() {
+  local managed=N
+  if [ -z "${DISPLAY:-}" ] || xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    managed=Y
+  fi
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1 </dev/null || true
 }
 
 qv_wine_stop() {

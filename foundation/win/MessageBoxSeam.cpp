@@ -1,4 +1,5 @@
 #include "MessageBoxSeam.h"
+#include "WinHandles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,12 +49,11 @@ int ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     }
     line += "\r\n";
     // Appends from several processes: open, write one line, close.
-    HANDLE file = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
+    CAutoHandle file(CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.IsValid()) {
         DWORD written = 0;
-        WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        CloseHandle(file);
+        WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
     std::string answer = EnvironmentValue("QUORVANE_MESSAGE_ANSWER");
     return answer.empty() ? FirstButton(uType) : atoi(answer.c_str());

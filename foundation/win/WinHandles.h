@@ -1,6 +1,9 @@
 #pragma once
-// Small owners for Windows resources, one per way of obtaining them, so that nothing is closed by
-// hand and nothing leaks on an early return. Header-only; used inside Tamblin and by its users.
+// The one family of owners for Windows resources, one per way of obtaining them, so that nothing
+// is closed by hand and nothing leaks on an early return. Header-only; used by Tamblin, the
+// companion libraries, the program and its tests. Each is named CAuto<resource> (the scoped
+// mutex lock CMutexLock and the COM pointer CComRef aside), cannot be copied, and offers Get();
+// owners of handles that may be empty offer IsValid() and Reset().
 #include <windows.h>
 
 #include <oleauto.h>
@@ -63,6 +66,11 @@ public:
         Reset();
         return &m_key;
     }
+    // Opens or creates a key for reading and writing.
+    LONG Create(HKEY root, const char* path) {
+        return RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, Receive(), nullptr);
+    }
+    LONG Open(HKEY root, const char* path, REGSAM access) { return RegOpenKeyExA(root, path, 0, access, Receive()); }
     void Reset() {
         if (m_key)
             RegCloseKey(m_key);
@@ -132,4 +140,113 @@ public:
 
 private:
     BSTR m_s = nullptr;
+};
+
+// A search from FindFirstFileA.
+class CAutoFindHandle {
+public:
+    explicit CAutoFindHandle(HANDLE h = INVALID_HANDLE_VALUE) : m_h(h) {}
+    ~CAutoFindHandle() {
+        if (IsValid())
+            FindClose(m_h);
+    }
+    CAutoFindHandle(const CAutoFindHandle&) = delete;
+    CAutoFindHandle& operator=(const CAutoFindHandle&) = delete;
+    bool IsValid() const { return m_h && m_h != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
+// The clipboard, open for the lifetime of the object.
+class CAutoClipboard {
+public:
+    explicit CAutoClipboard(HWND owner) : m_open(OpenClipboard(owner) != FALSE) {}
+    ~CAutoClipboard() {
+        if (m_open)
+            CloseClipboard();
+    }
+    CAutoClipboard(const CAutoClipboard&) = delete;
+    CAutoClipboard& operator=(const CAutoClipboard&) = delete;
+    bool IsOpen() const { return m_open; }
+
+private:
+    bool m_open;
+};
+
+// A GDI object from CreateBitmap, CreateFont, CreateRectRgn, ...: deleted on destruction.
+class CAutoGdiObject {
+public:
+    explicit CAutoGdiObject(HGDIOBJ h = nullptr) : m_h(h) {}
+    ~CAutoGdiObject() { Reset(); }
+    CAutoGdiObject(const CAutoGdiObject&) = delete;
+    CAutoGdiObject& operator=(const CAutoGdiObject&) = delete;
+    bool IsValid() const { return m_h != nullptr; }
+    HGDIOBJ Get() const { return m_h; }
+    void Reset(HGDIOBJ h = nullptr) {
+        if (m_h)
+            DeleteObject(m_h);
+        m_h = h;
+    }
+    // Gives up ownership, for an object handed to an owner that deletes it (a window region).
+    HGDIOBJ Release() {
+        HGDIOBJ h = m_h;
+        m_h = nullptr;
+        return h;
+    }
+
+private:
+    HGDIOBJ m_h;
+};
+
+// A memory DC from CreateCompatibleDC.
+class CAutoMemoryDC {
+public:
+    explicit CAutoMemoryDC(HDC compatible) : m_h(CreateCompatibleDC(compatible)) {}
+    ~CAutoMemoryDC() {
+        if (m_h)
+            DeleteDC(m_h);
+    }
+    CAutoMemoryDC(const CAutoMemoryDC&) = delete;
+    CAutoMemoryDC& operator=(const CAutoMemoryDC&) = delete;
+    bool IsValid() const { return m_h != nullptr; }
+    HDC Get() const { return m_h; }
+
+private:
+    HDC m_h;
+};
+
+// A window's DC from GetDC (null window: the screen), released to that window.
+class CAutoWindowDC {
+public:
+    explicit CAutoWindowDC(HWND wnd) : m_wnd(wnd), m_h(GetDC(wnd)) {}
+    ~CAutoWindowDC() {
+        if (m_h)
+            ReleaseDC(m_wnd, m_h);
+    }
+    CAutoWindowDC(const CAutoWindowDC&) = delete;
+    CAutoWindowDC& operator=(const CAutoWindowDC&) = delete;
+    bool IsValid() const { return m_h != nullptr; }
+    HDC Get() const { return m_h; }
+
+private:
+    HWND m_wnd;
+    HDC m_h;
+};
+
+// An object selected into a DC; the previous one is selected back on destruction.
+class CAutoSelectObject {
+public:
+    CAutoSelectObject(HDC dc, HGDIOBJ obj) : m_dc(dc), m_old(obj ? SelectObject(dc, obj) : nullptr) {}
+    ~CAutoSelectObject() {
+        if (m_old)
+            SelectObject(m_dc, m_old);
+    }
+    CAutoSelectObject(const CAutoSelectObject&) = delete;
+    CAutoSelectObject& operator=(const CAutoSelectObject&) = delete;
+
+private:
+    HDC m_dc;
+    HGDIOBJ m_old;
 };

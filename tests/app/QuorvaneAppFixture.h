@@ -128,6 +128,7 @@ public:
     std::vector<std::string> calls;
     std::string clipboard;
     std::vector<std::string> skinLoads;  // file names tried
+    bool realSkins = false;              // load skins with the engine instead of the stand-in
 
 protected:
     BOOL OpenModelDatabase() override {
@@ -142,6 +143,8 @@ protected:
     // A skin loads when its file exists and is not empty.
     BOOL LoadSkin(const std::string& path) override {
         skinLoads.push_back(path.substr(path.find_last_of('\\') + 1));
+        if (realSkins)
+            return CQuorvaneApp::LoadSkin(path);
         std::ifstream f(path, std::ios::binary);
         return f.good() && f.peek() != std::ifstream::traits_type::eof();
     }
@@ -245,8 +248,8 @@ protected:
     }
     static void RemoveTree(const std::string& path) {
         WIN32_FIND_DATAA fd;
-        HANDLE find = FindFirstFileA((path + "\\*").c_str(), &fd);
-        if (find != INVALID_HANDLE_VALUE) {
+        CAutoFindHandle find(FindFirstFileA((path + "\\*").c_str(), &fd));
+        if (find.IsValid()) {
             do {
                 std::string name = fd.cFileName;
                 if (name == "." || name == "..")
@@ -255,8 +258,7 @@ protected:
                     RemoveTree(path + "\\" + name);
                 else
                     DeleteFileA((path + "\\" + name).c_str());
-            } while (FindNextFileA(find, &fd));
-            FindClose(find);
+            } while (FindNextFileA(find.Get(), &fd));
         }
         RemoveDirectoryA(path.c_str());
     }
@@ -293,11 +295,10 @@ public:
         hwnd_ = CreateWindowExA(0, "QuorvaneStandIn", "Quorvane ", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                 wc.hInstance, this);
         // The first instance holds the marker.
-        marker_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, "Quorvane");
+        marker_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, "Quorvane"));
     }
     ~StandInWindow() {
         DestroyWindow(hwnd_);
-        CloseHandle(marker_);
     }
     HWND Get() const { return hwnd_; }
     // Delivers what was posted and returns it.
@@ -319,6 +320,6 @@ private:
         return DefWindowProcA(h, msg, w, l);
     }
     HWND hwnd_;
-    HANDLE marker_;
+    CAutoHandle marker_;
     std::vector<Received> received_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Settings.h"
+#include "win/WinHandles.h"
 
 class CTempInstallDir {
 public:
@@ -55,8 +56,8 @@ public:
 
     static void RemoveTree(const std::string& path) {
         WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
+        CAutoFindHandle find(FindFirstFileA((path + "\\*").c_str(), &data));
+        if (find.IsValid()) {
             do {
                 std::string name = data.cFileName;
                 if (name == "." || name == "..")
@@ -66,8 +67,7 @@ public:
                     RemoveTree(child);
                 else
                     DeleteFileA(child.c_str());
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
+            } while (FindNextFileA(find.Get(), &data));
         }
         RemoveDirectoryA(path.c_str());
     }

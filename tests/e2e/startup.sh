@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Wine: a first instance comes up with its window, second instances
 # forward their requests to it and exit, a tool mode ends without a window, and the exit command
-# shuts the first instance down cleanly.
+# shuts the first instance down cleanly, writing the main window's bitmap cache first.
 #   startup.sh <dist folder> <qv_window.exe>
 set -uo pipefail
 DIST=$1
@@ -17,7 +17,7 @@ cleanup() {
 WORK=$(mktemp -d /tmp/qv_e2e.XXXXXX)
 cp -r "$DIST" "$WORK/Quorvane"
 # A fresh installation: what a user of dist/ saved (profiles, selected GPU) must not leak in.
-rm -rf "$WORK/Quorvane/Profiles"
+rm -rf "$WORK/Quorvane/Profiles" "$WORK/Quorvane/mainwnd.dibcache"
 EXE="$WORK/Quorvane/Quorvane.exe"
 export QUORVANE_MESSAGE_LOG="$WORK/messages.log" QUORVANE_COMMAND_LOG="$WORK/commands.log"
 MSGLOG=$QUORVANE_MESSAGE_LOG
@@ -76,6 +76,7 @@ wait "$FIRST"; rc=$?
 FIRST=
 [ "$rc" = 0 ] || fail "the first instance exited with $rc"
 wine "$QVW" find && fail "the window outlived the process"
+[ -s "$WORK/Quorvane/mainwnd.dibcache" ] || fail "the exit command wrote no bitmap cache"
 
 # With the marker gone, the next start is a first instance again.
 wine "$EXE" /s >/dev/null 2>&1 &

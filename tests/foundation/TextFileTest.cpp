@@ -99,6 +99,29 @@ TEST(TextFile, ReadSectionParam) {
     }
 }
 
+// The section cache is built in one pass; it must hold what a rescan per section would give,
+// including for headers that a comment cuts short and names that differ only in case.
+TEST(TextFile, SectionCacheAgreesWithTheRescan) {
+    const char* texts[] = {
+        "[A]\nx=1\n[B]\n\n y = 2 ; c\n[a]\nx=2\n",
+        "lead=0\n[A;B]\nk=1\n  [C] tail\nk=2\n[]\nk=3\n[D\nk=4\n",
+        "[S]\n[s]\n[S]\nlast=1\n",
+    };
+    for (const char* text : texts) {
+        CTextFile plain, cached;
+        plain.Precache(text);
+        cached.Precache(text);
+        cached.PrecacheSections();
+        Strings names = Names(plain.EnumSections());
+        names.push_back("missing");
+        for (const std::string& name : names) {
+            CStringLite fromCache; // a cache miss leaves the text as passed
+            cached.ReadSection(name.c_str(), fromCache);
+            EXPECT_EQ(static_cast<const char*>(fromCache), Section(plain, name.c_str())) << text << " / " << name;
+        }
+    }
+}
+
 TEST(TextFile, LaterOccurrenceOfASectionWins) {
     CTextFile file;
     file.Precache("[A]\nx=1\ny=1\n[B]\nz=0\n[a]\nx=2\n");

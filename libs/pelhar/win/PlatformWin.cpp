@@ -3,6 +3,7 @@
 #include "../HAL.h"
 
 #include "win/MessageBoxSeam.h"
+#include "win/WinHandles.h"
 
 #include <windows.h>
 #include <intrin.h>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-// Kernel object handle that closes itself.
-struct CHandle {
-  HANDLE h = nullptr;
-  explicit CHandle(HANDLE handle) : h(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  ~CHandle() {
-    if (h)
-      CloseHandle(h);
-  }
-  CHandle(const CHandle&) = delete;
-  CHandle& operator=(const CHandle&) = delete;
-};
 
 // NtQuerySystemInformation(SystemProcessorPerformanceInformation): per-CPU idle, kernel and user
 // times. Resolved at run time: the function is not in the import libraries everywhere.
@@ -82,16 +72,16 @@ std::string GetModuleDirectory() {
 }
 
 bool ReadWholeFile(const char* lpPath, std::string& data, size_t nMaxBytes) {
-  CHandle file(CreateFileA(lpPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  CAutoHandle file(CreateFileA(lpPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.h)
+  if (!file.IsValid())
     return false;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.h, &size) || size.QuadPart < 0 || (unsigned long long)size.QuadPart > nMaxBytes)
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || (unsigned long long)size.QuadPart > nMaxBytes)
     return false;
   data.resize((size_t)size.QuadPart);
   DWORD read = 0;
-  if (!data.empty() && (!ReadFile(file.h, &data[0], (DWORD)data.size(), &read, nullptr) || read != data.size()))
+  if (!data.empty() && (!ReadFile(file.Get(), &data[0], (DWORD)data.size(), &read, nullptr) || read != data.size()))
     return false;
   return true;
 }
@@ -99,13 +89,12 @@ bool ReadWholeFile(const char* lpPath, std::string& data, size_t nMaxBytes) {
 bool WriteFileReplace(const char* lpPath, const std::string& data) {
   std::string tmp = std::string(lpPath) + ".tmp";
   {
-    CHandle file(CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.h)
+    CAutoHandle file(CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
       return false;
     DWORD written = 0;
-    if (!WriteFile(file.h, data.data(), (DWORD)data.size(), &written, nullptr) || written != data.size()) {
-      CloseHandle(file.h);
-      file.h = nullptr;
+    if (!WriteFile(file.Get(), data.data(), (DWORD)data.size(), &written, nullptr) || written != data.size()) {
+      file.Reset();
       DeleteFileA(tmp.c_str());
       return false;
     }

@@ -1,6 +1,6 @@
 #include "DIB.h"
 
-#include "GdiHandles.h"
+#include "WholeFile.h"
 #include "GdiPlusInit.h"
 
 #include "GdiPlusHeaders.h"
@@ -11,7 +11,7 @@
 namespace {
 
 bool ReadWholeFile(LPCSTR path, std::vector<BYTE>* out) {
-    HandleHolder h(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL));
+    CAutoHandle h(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL));
     if (!h.IsValid())
         return false;
     LARGE_INTEGER size;
@@ -60,13 +60,10 @@ BOOL CDIB::Create(int nWidth, int nHeight, int nDepth) {
             bmi.pal[i].rgbRed = bmi.pal[i].rgbGreen = bmi.pal[i].rgbBlue = (BYTE)i;
     }
     void* bits = NULL;
-    HBITMAP hbm = CreateDIBSection(NULL, (BITMAPINFO*)&bmi, DIB_RGB_COLORS, &bits, NULL, 0);
-    if (!hbm || !bits) {
-        if (hbm)
-            DeleteObject(hbm);
+    CAutoGdiObject hbm(CreateDIBSection(NULL, (BITMAPINFO*)&bmi, DIB_RGB_COLORS, &bits, NULL, 0));
+    if (!hbm.IsValid() || !bits)
         return FALSE;
-    }
-    m_hBitmap = hbm;
+    m_hBitmap = (HBITMAP)hbm.Release();
     m_lpBits = (LPBYTE)bits;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
@@ -215,8 +212,8 @@ BOOL CDIB::SaveDIB(LPCSTR lpPath) const {
 BOOL CDIB::Capture(HDC hDC, int x, int y, int nWidth, int nHeight) {
     if (!hDC || !Create(nWidth, nHeight, 32))
         return FALSE;
-    MemoryDC mem(hDC);
-    SelectHolder sel(mem.Get(), m_hBitmap);
+    CAutoMemoryDC mem(hDC);
+    CAutoSelectObject sel(mem.Get(), m_hBitmap);
     if (!BitBlt(mem.Get(), 0, 0, nWidth, nHeight, hDC, x, y, SRCCOPY))
         return FALSE;
     GdiFlush();
@@ -232,8 +229,8 @@ BOOL CDIB::Blt(HDC hDC, int x, int y) const {
 BOOL CDIB::Blt(HDC hDC, int x, int y, int nWidth, int nHeight) const {
     if (!IsValid() || !hDC)
         return FALSE;
-    MemoryDC mem(hDC);
-    SelectHolder sel(mem.Get(), m_hBitmap);
+    CAutoMemoryDC mem(hDC);
+    CAutoSelectObject sel(mem.Get(), m_hBitmap);
     if (nWidth == m_nWidth && nHeight == m_nHeight)
         return BitBlt(hDC, x, y, nWidth, nHeight, mem.Get(), 0, 0, SRCCOPY);
     int old = SetStretchBltMode(hDC, HALFTONE);
@@ -267,8 +264,8 @@ BOOL CDIB::AlphaBlt(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE constAl
             p[3] = (BYTE)a;
         }
     }
-    MemoryDC mem(hDC);
-    SelectHolder sel(mem.Get(), tmp.m_hBitmap);
+    CAutoMemoryDC mem(hDC);
+    CAutoSelectObject sel(mem.Get(), tmp.m_hBitmap);
     BLENDFUNCTION bf = {AC_SRC_OVER, 0, constAlpha, AC_SRC_ALPHA};
     return AlphaBlend(hDC, x, y, nWidth, nHeight, mem.Get(), 0, 0, m_nWidth, m_nHeight, bf);
 }

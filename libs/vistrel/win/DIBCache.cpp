@@ -1,6 +1,6 @@
 #include "DIBCache.h"
 
-#include "GdiHandles.h"
+#include "WholeFile.h"
 
 #include <cstring>
 #include <vector>
@@ -77,7 +77,7 @@ BOOL CDIBCache::Save(LPCSTR lpPath) const {
 BOOL CDIBCache::Load(LPCSTR lpPath) {
     if (!lpPath)
         return FALSE;
-    HandleHolder h(CreateFileA(lpPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL));
+    CAutoHandle h(CreateFileA(lpPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL));
     if (!h.IsValid())
         return FALSE;
     LARGE_INTEGER size;

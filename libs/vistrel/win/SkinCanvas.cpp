@@ -1,6 +1,6 @@
 #include "SkinCanvas.h"
 
-#include "GdiHandles.h"
+#include "win/WinHandles.h"
 #include "GdiPlusInit.h"
 #include "SkinnedWnd.h"
 
@@ -47,7 +47,7 @@ private:
     std::string PickFace(const std::string& faces) {
         size_t start = 0;
         std::string first;
-        WindowDC dc(NULL);
+        CAutoWindowDC dc(NULL);
         while (start <= faces.size()) {
             size_t bar = faces.find('|', start);
             std::string face = faces.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
@@ -145,7 +145,7 @@ void CSkinCanvas::FillRect(const RECT& rc, COLORREF cr) {
     if (cr == CLR_NONE)
         return;
     RECT r = S(rc);
-    GdiObject brush(CreateSolidBrush(cr));
+    CAutoGdiObject brush(CreateSolidBrush(cr));
     ::FillRect(m_hDC, &r, (HBRUSH)brush.Get());
 }
 
@@ -160,9 +160,9 @@ void CSkinCanvas::FillRoundRect(const RECT& rc, int radius, COLORREF cr) {
         g->FillPath(&brush, &path);
         return;
     }
-    GdiObject brush(CreateSolidBrush(cr));
-    SelectHolder sb(m_hDC, brush.Get());
-    SelectHolder sp(m_hDC, GetStockObject(NULL_PEN));
+    CAutoGdiObject brush(CreateSolidBrush(cr));
+    CAutoSelectObject sb(m_hDC, brush.Get());
+    CAutoSelectObject sp(m_hDC, GetStockObject(NULL_PEN));
     RoundRect(m_hDC, r.left, r.top, r.right + 1, r.bottom + 1, 2 * S(radius), 2 * S(radius));
 }
 
@@ -198,9 +198,9 @@ void CSkinCanvas::FrameRoundRect(const RECT& rc, int radius, COLORREF cr, int wi
         g->DrawPath(&pen, &path);
         return;
     }
-    GdiObject pen(CreatePen(PS_SOLID, w, cr));
-    SelectHolder sp(m_hDC, pen.Get());
-    SelectHolder sb(m_hDC, GetStockObject(NULL_BRUSH));
+    CAutoGdiObject pen(CreatePen(PS_SOLID, w, cr));
+    CAutoSelectObject sp(m_hDC, pen.Get());
+    CAutoSelectObject sb(m_hDC, GetStockObject(NULL_BRUSH));
     RoundRect(m_hDC, r.left, r.top, r.right, r.bottom, 2 * S(radius), 2 * S(radius));
 }
 
@@ -213,9 +213,9 @@ void CSkinCanvas::FillEllipse(const RECT& rc, COLORREF cr) {
         g->FillEllipse(&brush, (float)r.left, (float)r.top, (float)(r.right - r.left), (float)(r.bottom - r.top));
         return;
     }
-    GdiObject brush(CreateSolidBrush(cr));
-    SelectHolder sb(m_hDC, brush.Get());
-    SelectHolder sp(m_hDC, GetStockObject(NULL_PEN));
+    CAutoGdiObject brush(CreateSolidBrush(cr));
+    CAutoSelectObject sb(m_hDC, brush.Get());
+    CAutoSelectObject sp(m_hDC, GetStockObject(NULL_PEN));
     Ellipse(m_hDC, r.left, r.top, r.right + 1, r.bottom + 1);
 }
 
@@ -230,9 +230,9 @@ void CSkinCanvas::FrameEllipse(const RECT& rc, COLORREF cr, int width) {
         g->DrawEllipse(&pen, r.left + h, r.top + h, (float)(r.right - r.left - w), (float)(r.bottom - r.top - w));
         return;
     }
-    GdiObject pen(CreatePen(PS_SOLID, w, cr));
-    SelectHolder sp(m_hDC, pen.Get());
-    SelectHolder sb(m_hDC, GetStockObject(NULL_BRUSH));
+    CAutoGdiObject pen(CreatePen(PS_SOLID, w, cr));
+    CAutoSelectObject sp(m_hDC, pen.Get());
+    CAutoSelectObject sb(m_hDC, GetStockObject(NULL_BRUSH));
     Ellipse(m_hDC, r.left, r.top, r.right, r.bottom);
 }
 
@@ -243,8 +243,8 @@ void CSkinCanvas::Line(int x1, int y1, int x2, int y2, COLORREF cr, int width) {
         g->DrawLine(&pen, (float)S(x1), (float)S(y1), (float)S(x2), (float)S(y2));
         return;
     }
-    GdiObject pen(CreatePen(PS_SOLID, w, cr));
-    SelectHolder sp(m_hDC, pen.Get());
+    CAutoGdiObject pen(CreatePen(PS_SOLID, w, cr));
+    CAutoSelectObject sp(m_hDC, pen.Get());
     MoveToEx(m_hDC, S(x1), S(y1), NULL);
     LineTo(m_hDC, S(x2), S(y2));
 }
@@ -256,7 +256,7 @@ void CSkinCanvas::Text(const RECT& rc, LPCSTR lpText, LPCSTR lpFont, COLORREF cr
     if (m_pGraphics) // GDI draws next: let GDI+ finish first
         ((Gdiplus::Graphics*)m_pGraphics)->Flush(Gdiplus::FlushIntentionSync);
     RECT r = S(rc);
-    SelectHolder sf(m_hDC, f);
+    CAutoSelectObject sf(m_hDC, f);
     int oldMode = SetBkMode(m_hDC, TRANSPARENT);
     COLORREF oldColor = SetTextColor(m_hDC, cr);
     DrawTextA(m_hDC, lpText, -1, &r, uFormat | DT_NOPREFIX);

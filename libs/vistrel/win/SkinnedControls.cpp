@@ -3,6 +3,7 @@
 #include "GdiPlusInit.h"
 #include "SkinCanvas.h"
 #include "SkinnedWnd.h"
+#include "win/WinHandles.h"
 
 #include <climits>
 #include <cmath>
@@ -445,13 +446,11 @@ BOOL CSkinnedText::BeginEdit() {
     HFONT font = VistrelGetFont(m_pWnd->GetSkin(), GetParam("Font", ""), m_pWnd->GetScaleFactor());
     int fontH = 16;
     {
-        HDC dc = GetDC(m_pWnd->GetHwnd());
-        HGDIOBJ old = SelectObject(dc, font);
+        CAutoWindowDC dc(m_pWnd->GetHwnd());
+        CAutoSelectObject selected(dc.Get(), font);
         TEXTMETRICA tm;
-        if (GetTextMetricsA(dc, &tm))
+        if (GetTextMetricsA(dc.Get(), &tm))
             fontH = tm.tmHeight;
-        SelectObject(dc, old);
-        ReleaseDC(m_pWnd->GetHwnd(), dc);
     }
     int y = rc.top + ((rc.bottom - rc.top) - fontH) / 2;
     DWORD align = _stricmp(GetParam("Align", "left"), "right") == 0    ? ES_RIGHT

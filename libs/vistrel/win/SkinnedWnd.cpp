@@ -1,6 +1,6 @@
 #include "SkinnedWnd.h"
 
-#include "GdiHandles.h"
+#include "win/WinHandles.h"
 #include "SkinCanvas.h"
 
 #include <algorithm>
@@ -451,9 +451,9 @@ void CSkinnedWnd::UpdateShape() {
         return;
     }
     int d = 2 * SkinToClient(r);
-    HRGN rgn = CreateRoundRectRgn(0, 0, SkinToClient(m_nSkinWidth) + 1, SkinToClient(m_nSkinHeight) + 1, d, d);
-    if (rgn && !SetWindowRgn(m_hWnd, rgn, TRUE)) // the system owns the region on success
-        DeleteObject(rgn);
+    CAutoGdiObject rgn(CreateRoundRectRgn(0, 0, SkinToClient(m_nSkinWidth) + 1, SkinToClient(m_nSkinHeight) + 1, d, d));
+    if (rgn.IsValid() && SetWindowRgn(m_hWnd, (HRGN)rgn.Get(), TRUE))
+        rgn.Release(); // the system owns the region on success
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -525,9 +525,9 @@ void CSkinnedWnd::UpdateLayered() {
     GetWindowRect(m_hWnd, &wr);
     POINT dst = {wr.left, wr.top}, src = {0, 0};
     SIZE size = {w, h};
-    WindowDC screen(NULL);
-    MemoryDC mem(screen.Get());
-    SelectHolder sel(mem.Get(), m_backBuffer.GetBitmap());
+    CAutoWindowDC screen(NULL);
+    CAutoMemoryDC mem(screen.Get());
+    CAutoSelectObject sel(mem.Get(), m_backBuffer.GetBitmap());
     BLENDFUNCTION bf = {AC_SRC_OVER, 0, m_layeredAlpha, AC_SRC_ALPHA};
     UpdateLayeredWindow(m_hWnd, screen.Get(), &dst, &size, mem.Get(), &src, 0, &bf, ULW_ALPHA);
 }
@@ -574,9 +574,9 @@ BOOL CSkinnedWnd::Render(CDIB* pDIB) {
     if (pDIB->GetWidth() != w || pDIB->GetHeight() != h || pDIB->GetDepth() != 32)
         if (!pDIB->Create(w, h, 32))
             return FALSE;
-    WindowDC screen(NULL);
-    MemoryDC mem(screen.Get());
-    SelectHolder sel(mem.Get(), pDIB->GetBitmap());
+    CAutoWindowDC screen(NULL);
+    CAutoMemoryDC mem(screen.Get());
+    CAutoSelectObject sel(mem.Get(), pDIB->GetBitmap());
     ++m_nDispatch;
     RenderTo(mem.Get(), NULL);
     --m_nDispatch;
@@ -602,17 +602,17 @@ void CSkinnedWnd::Paint(HDC hDC, const RECT& rcUpdate) {
         if (!Render(&m_backBuffer))
             return;
     } else {
-        WindowDC screen(NULL);
-        MemoryDC mem(screen.Get());
-        SelectHolder sel(mem.Get(), m_backBuffer.GetBitmap());
+        CAutoWindowDC screen(NULL);
+        CAutoMemoryDC mem(screen.Get());
+        CAutoSelectObject sel(mem.Get(), m_backBuffer.GetBitmap());
         ++m_nDispatch;
         RenderTo(mem.Get(), &rcUpdate);
         --m_nDispatch;
         GdiFlush();
         CollectGarbage();
     }
-    MemoryDC mem(hDC);
-    SelectHolder sel(mem.Get(), m_backBuffer.GetBitmap());
+    CAutoMemoryDC mem(hDC);
+    CAutoSelectObject sel(mem.Get(), m_backBuffer.GetBitmap());
     BitBlt(hDC, rcUpdate.left, rcUpdate.top, rcUpdate.right - rcUpdate.left, rcUpdate.bottom - rcUpdate.top, mem.Get(),
            rcUpdate.left, rcUpdate.top, SRCCOPY);
 }

@@ -5,20 +5,16 @@ namespace {
 std::string RegistryString(HKEY root, const char* path, const char* name) {
     char value[MAX_PATH * 2] = {};
     DWORD size = sizeof(value);
-    HKEY key;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    CAutoRegKey key;
+    if (key.Open(root, path, KEY_READ) != ERROR_SUCCESS)
         return "<missing>";
-    LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
+    LONG r = RegQueryValueExA(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
     return r == ERROR_SUCCESS ? value : "<missing>";
 }
 
 bool MarkerExists() {
-    HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, "Quorvane");
-    if (!h)
-        return false;
-    CloseHandle(h);
-    return true;
+    CAutoHandle h(OpenFileMappingA(FILE_MAP_READ, FALSE, "Quorvane"));
+    return h.IsValid();
 }
 
 } // namespace

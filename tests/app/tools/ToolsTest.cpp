@@ -217,6 +217,22 @@ TEST_F(AppTest, LanguageToolStoresAndNotifies) {
     EXPECT_EQ(first.Pump().size(), 1u);
 }
 
+// The shipped German pack: complete (every text, with the same printf conversions) and, once
+// chosen with /lang, the language of the next start's messages.
+TEST_F(AppTest, ShippedGermanPackIsCompleteAndSelectable) {
+    CreateDirectoryA((dir_ + "\\Localization").c_str(), nullptr);
+    CreateDirectoryA((dir_ + "\\Localization\\German").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(QV_TEST_SOURCE_DIR "/data/Localization/German/Language.lng",
+                          (dir_ + "\\Localization\\German\\Language.lng").c_str(), FALSE));
+    EXPECT_FALSE(app_.InitInstance("/cl German"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"German: 0 difference(s)\n"});
+
+    EXPECT_FALSE(app_.InitInstance("/lang German"));
+    boxes_.clear();
+    EXPECT_FALSE(app_.InitInstance("/ds missing"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Skin missing konnte nicht geladen werden!"});
+}
+
 TEST_F(AppTest, ResourceCopyIsALanguagePackAndCompareReadsIt) {
     EXPECT_FALSE(app_.InitInstance("/mr"));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Resource file copy has been successfully saved to " + dir_ +
@@ -260,6 +276,39 @@ TEST_F(AppTest, SkinCompileAndDecompile) {
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message}) << c.line;
     }
     EXPECT_EQ(app_.calls, std::vector<std::string>{"DecompileSkin default.usf 1"});
+}
+
+// A locked skin opens with the typed password only: the salted hash stored in the compiled file
+// is no key, and the model database's password opens any skin.
+TEST_F(AppTest, LockedSkinDecompilesWithItsPasswordOnly) {
+    Write("Skins\\locked.uxf", "[Global]\nName=Locked\nPassword=secret\n\n[WND_MAIN]\nType=Window\nSize=200,100\n");
+    CSkin compiler;
+    ASSERT_TRUE(compiler.Compile((dir_ + "\\Skins\\locked.uxf").c_str(), SKIN_COMPILE_OVERWRITE));
+    ASSERT_TRUE(DeleteFileA((dir_ + "\\Skins\\locked.uxf").c_str())); // only the compiled file is left
+    CSkin compiled;
+    ASSERT_TRUE(compiled.Load((dir_ + "\\Skins\\locked.usf").c_str()));
+    const std::string stored = compiled.ReadHeaderSectionParam("Global", "Password", "");
+    ASSERT_EQ(stored.rfind("sha256:", 0), 0u) << stored;
+
+    app_.realSkins = true;
+    const struct {
+        std::string password, dbPassword;
+        bool opens;
+    } cases[] = {
+        {"secret", "", true},
+        {"Secret", "", false},
+        {"", "", false},
+        {stored, "", false},
+        {"master", "master", true},
+    };
+    for (const auto& c : cases) {
+        boxes_.clear();
+        app_.modelPassword = c.dbPassword;
+        EXPECT_FALSE(app_.InitInstance(("/ds locked," + c.password).c_str()));
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.opens ? "locked skin has been successfully decompiled!"
+                                                               : "Failed to decompile locked skin!"})
+            << c.password << " / " << c.dbPassword;
+    }
 }
 
 TEST_F(AppTest, ModelDatabaseToolsCheckThePassword) {

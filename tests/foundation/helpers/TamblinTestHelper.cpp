@@ -4,6 +4,7 @@
 //   TamblinTestHelper comsecurity                exit 10 * -Init() + (1 if COM stayed initialised)
 #include "win/Log.h"
 #include "win/TaskSchedulerInterface.h"
+#include "win/WinHandles.h"
 
 #include <objbase.h>
 
@@ -28,8 +29,9 @@ int AppendLines(const char* file, const char* tag, int lines) {
 
 int InitAfterSecurityWasSet() {
     // Another thread of the process sets the COM security first and keeps COM alive.
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CAutoHandle readyEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    CAutoHandle doneEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    HANDLE ready = readyEvent.Get(), done = doneEvent.Get();
     std::thread owner([&] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IDENTIFY,
@@ -48,8 +50,6 @@ int InitAfterSecurityWasSet() {
         CoUninitialize();
     SetEvent(done);
     owner.join();
-    CloseHandle(ready);
-    CloseHandle(done);
     return 10 * -result + (stillInitialised ? 1 : 0);
 }
 

@@ -1,4 +1,6 @@
 #include "win/FileVersion.h"
+#include "win/WinHandles.h"
+#include "foundation/win/TestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -94,11 +96,10 @@ protected:
     }
     std::string Write(const char* name, const Bytes& content) {
         std::string path = dir + name;
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        CAutoHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        EXPECT_TRUE(h.IsValid());
         DWORD written = 0;
-        WriteFile(h, content.data(), DWORD(content.size()), &written, nullptr);
-        CloseHandle(h);
+        WriteFile(h.Get(), content.data(), DWORD(content.size()), &written, nullptr);
         files.push_back(path);
         return path;
     }
@@ -127,10 +128,8 @@ TEST(FileVersion, VersionResourceOfABinaryUsesTheFirstTranslation) {
 }
 
 TEST_F(FileVersionFiles, NoVersionGivesEmpty) {
-    // Tamblin.dll itself carries no version resource.
-    char dll[MAX_PATH];
-    GetModuleFileNameA(GetModuleHandleA("Tamblin.dll"), dll, MAX_PATH);
-    EXPECT_STREQ(CFileVersion::GetStr(dll), "");
+    // The test helper is a binary without a version resource.
+    EXPECT_STREQ(CFileVersion::GetStr(TestHelperPath().c_str()), "");
     EXPECT_STREQ(CFileVersion::GetStr((dir + "missing.exe").c_str()), "");
     EXPECT_STREQ(CFileVersion::GetStr(Write("text.txt", Text("not a binary")).c_str()), "");
     EXPECT_EQ(CFileVersion::Get((dir + "missing.vxd").c_str()), 0u);

@@ -115,14 +115,13 @@ TEST_F(LogFile, LongLinesAreCutToTheLineBuffer) {
 
 TEST_F(LogFile, WaitsForTheNamedMutexOfTheFileName) {
     // Holding "Access_File_<name>" keeps every writer of that log out.
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, "Access_File_QvTestLog");
-    ASSERT_NE(mutex, nullptr);
+    CAutoHandle mutex(CreateMutexA(nullptr, TRUE, "Access_File_QvTestLog"));
+    ASSERT_TRUE(mutex.IsValid());
     std::thread writer([&] { log.Append("after release", 1); });
     Sleep(300);
     EXPECT_EQ(Content(), "");
-    ReleaseMutex(mutex);
+    ReleaseMutex(mutex.Get());
     writer.join();
-    CloseHandle(mutex);
     EXPECT_EQ(Content(), "after release\r\n");
 }
 

@@ -1,4 +1,5 @@
 #include "win/RegValue.h"
+#include "win/WinHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,16 @@ protected:
     }
     void TearDown() override {
         reg.DeleteKey();
-        HKEY key = nullptr;
-        EXPECT_NE(RegOpenKeyExA(GetParam().root, TestSubKey().c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
-            << "test key left behind";
-        if (key)
-            RegCloseKey(key);
+        CAutoRegKey key;
+        EXPECT_NE(key.Open(GetParam().root, TestSubKey().c_str(), KEY_READ), ERROR_SUCCESS) << "test key left behind";
     }
     // Writes a raw value behind CRegValue's back.
     void RawSet(const char* name, DWORD type, const void* data, DWORD size) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(GetParam().root, TestSubKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
+        CAutoRegKey key;
+        ASSERT_EQ(RegCreateKeyExA(GetParam().root, TestSubKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  key.Receive(), nullptr),
                   ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-        RegCloseKey(key);
+        ASSERT_EQ(RegSetValueExA(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     }
     CRegValue reg;
 };
@@ -185,7 +182,6 @@ TEST(RegValue, DefaultsAndEmptySubkeyIsNeverDeleted) {
     EXPECT_EQ(reg.GetSamDesired(), 0u);
     reg.SetRegistryKey(HKEY_CURRENT_USER, "");
     EXPECT_FALSE(reg.DeleteKey());
-    HKEY software = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &software), ERROR_SUCCESS);
-    RegCloseKey(software);
+    CAutoRegKey software;
+    EXPECT_EQ(software.Open(HKEY_CURRENT_USER, "Software", KEY_READ), ERROR_SUCCESS);
 }

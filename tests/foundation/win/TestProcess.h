@@ -1,5 +1,7 @@
 #pragma once
 // Starts the foundation test helper beside the test executable and waits for it.
+#include "win/WinHandles.h"
+
 #include <windows.h>
 
 #include <string>
@@ -19,17 +21,17 @@ inline HANDLE StartTestHelper(const std::string& arguments) {
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return nullptr;
-    CloseHandle(pi.hThread);
+    CAutoHandle thread(pi.hThread);
     return pi.hProcess;
 }
 
 // Exit code of a finished helper; ~0u when it did not finish in time (it is then killed).
 inline DWORD WaitForTestHelper(HANDLE process, DWORD timeoutMs) {
+    CAutoHandle owned(process);
     DWORD code = ~0u;
     if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
         GetExitCodeProcess(process, &code);
     else
         TerminateProcess(process, 1);
-    CloseHandle(process);
     return code;
 }

@@ -1,5 +1,7 @@
 #include "VistrelTestUtil.h"
 
+#include "win/WinHandles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,12 +141,13 @@ TEST(DIB, ConvertCopyAndStretch) {
 }
 
 TEST(DIB, BlendsCaptureAndBlit) {
-    HDC screen = GetDC(NULL);
-    HDC mem = CreateCompatibleDC(screen);
+    CAutoWindowDC screen(NULL);
+    CAutoMemoryDC memDC(screen.Get());
+    HDC mem = memDC.Get();
     CDIB target;
     ASSERT_TRUE(target.Create(8, 4, 32));
     Fill(target, RGB(255, 255, 255));
-    HGDIOBJ old = SelectObject(mem, target.GetBitmap());
+    CAutoSelectObject selected(mem, target.GetBitmap());
 
     CDIB red;
     ASSERT_TRUE(red.Create(8, 4, 32));
@@ -180,9 +183,6 @@ TEST(DIB, BlendsCaptureAndBlit) {
     EXPECT_TRUE(Near(RGB(0, 0, 200), Pixel(grab, 2, 2), 8));
     EXPECT_TRUE(Near(RGB(255, 0, 0), Pixel(grab, 6, 1), 2));
 
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ReleaseDC(NULL, screen);
 }
 
 TEST(DIBCache, SavesAndLoadsNamedBitmapsAndRefusesDamage) {

@@ -1,5 +1,7 @@
 #include "VistrelTestUtil.h"
 
+#include "win/WinHandles.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -433,14 +435,13 @@ TEST_F(SkinnedWndTest, RendersTheDefaultSkin) {
     Pump();
     CDIB printed;
     ASSERT_TRUE(printed.Create(900, 680, 32));
-    HDC screen = GetDC(NULL);
-    HDC mem = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(mem, printed.GetBitmap());
-    EXPECT_TRUE(PrintWindow(m_wnd.GetHwnd(), mem, PW_CLIENTONLY));
-    GdiFlush();
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ReleaseDC(NULL, screen);
+    {
+        CAutoWindowDC screen(NULL);
+        CAutoMemoryDC mem(screen.Get());
+        CAutoSelectObject selected(mem.Get(), printed.GetBitmap());
+        EXPECT_TRUE(PrintWindow(m_wnd.GetHwnd(), mem.Get(), PW_CLIENTONLY));
+        GdiFlush();
+    }
     EXPECT_TRUE(Near(accent, Pixel(printed, ar.left + 5, (ar.top + ar.bottom) / 2), 6));
 
     // The preview file holds the same image.
