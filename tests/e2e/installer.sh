@@ -84,8 +84,11 @@ PROG=
 # so its end is polled.
 wine "$DIR/Uninstall.exe" /S >/dev/null 2>&1
 wait_for 60 uninstalled || fail "the uninstaller did not finish"
+# The user's profiles stay (the settings and each card's profile file); nothing else does.
 left=$(cd "$DIR" && find . -type f | sort)
-[ "$left" = "./Profiles/Quorvane.cfg" ] || fail "after uninstall left: $left"
+[ -n "$(grep -x './Profiles/Quorvane.cfg' <<<"$left")" ] || fail "the uninstaller removed the user's settings"
+stray=$(grep -v '^\./Profiles/[^/]*\.cfg$' <<<"$left")
+[ -z "$stray" ] || fail "after uninstall left: $stray"
 [ -e "$MENU" ] && fail "the Start menu folder is left"
 reg_has 'HKCR\.hml' && fail "the .hml association is left"
 reg_has 'HKLM\Software\Olvex\Quorvane' && fail "the program's registry key is left"
