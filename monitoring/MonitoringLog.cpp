@@ -1,6 +1,6 @@
 #include "MonitoringLog.h"
 
-#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -392,10 +392,10 @@ bool CQuorvaneLogFileStdio::Close() {
 // ---- Writer -----------------------------------------------------------------------------------------
 
 void CQuorvaneMonitoringLogHost::GetLocalTime(struct tm& t, int& nMilliseconds) {
-    struct timespec ts = {};
-    timespec_get(&ts, TIME_UTC);
-    LocalTime(ts.tv_sec, t);
-    nMilliseconds = (int)(ts.tv_nsec / 1000000);
+    auto now = std::chrono::system_clock::now();
+    LocalTime(std::chrono::system_clock::to_time_t(now), t);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    nMilliseconds = (int)(ms % 1000);
 }
 
 void CQuorvaneMonitoringLogHost::GetPathVariables(PATH_VARIABLES& /*vars*/) {}
