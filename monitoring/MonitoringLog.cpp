@@ -793,3 +793,35 @@ bool CQuorvaneMonitoringLogReader::ExportCsv(const CQuorvaneMonitoringSourcesLis
     }
     return ok && fflush(out) == 0;
 }
+
+bool CQuorvaneMonitoringLogReader::ExportSessionCsv(const char* lpLogPath, int nSession, const char* lpCsvPath,
+                                                    std::string& error) {
+    std::vector<QV_LOG_MARK> marks;
+    if (!ScanSessions(lpLogPath, marks)) {
+        error = std::string("Cannot read ") + lpLogPath;
+        return false;
+    }
+    std::vector<QV_LOG_SESSION_ITEM> items = ListSessions(marks);
+    if (nSession < 1 || (size_t)nSession > items.size()) {
+        error = "The log file holds " + std::to_string(items.size()) + " sessions, not session " + std::to_string(nSession);
+        return false;
+    }
+    CQuorvaneMonitoringSourcesList list;
+    QV_LOG_READ_REPORT report;
+    if (LoadSession(lpLogPath, marks[(size_t)items[(size_t)nSession - 1].nMark], list, report) < 0) {
+        error = "The log file changed while it was read";
+        return false;
+    }
+    FILE* out = fopen(lpCsvPath, "wb");
+    if (!out) {
+        error = std::string("Cannot create ") + lpCsvPath;
+        return false;
+    }
+    bool ok = ExportCsv(list, out);
+    ok = fclose(out) == 0 && ok;
+    if (!ok) {
+        remove(lpCsvPath);
+        error = std::string("Cannot write ") + lpCsvPath;
+    }
+    return ok;
+}

@@ -218,4 +218,7 @@ public:
     // The loaded session as CSV: a time column (ISO 8601 local time) and one column per source
     // ("name (units)"), samples nFirst..nLast-1 in age order (nLast -1: to the newest).
     static bool ExportCsv(const CQuorvaneMonitoringSourcesList& list, FILE* out, int nFirst = 0, int nLast = -1);
+    // The whole export without a window: session nSession (1 = the first listed) of a log file
+    // into a new CSV file. On failure no CSV file is left and error says why.
+    static bool ExportSessionCsv(const char* lpLogPath, int nSession, const char* lpCsvPath, std::string& error);
 };

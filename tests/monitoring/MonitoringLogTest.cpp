@@ -392,6 +392,25 @@ TEST_F(LogTest, DamagedFilesLoadWhatIsSound) {
     }
 }
 
+TEST_F(LogTest, CommandLineExportPicksTheSession) {
+    Settings(FALSE, 0, FALSE);
+    log.StartLogSession();
+    Poll(1.0f, 2.0f);
+    log.StartLogSession();
+    Poll(3.0f, 4.0f);
+    Poll(5.0f, 6.0f);
+    std::string csv = (dir / "s2.csv").string(), error;
+    ASSERT_TRUE(CQuorvaneMonitoringLogReader::ExportSessionCsv(path.string().c_str(), 2, csv.c_str(), error)) << error;
+    std::string text = ReadFile(csv);
+    EXPECT_NE(text.find(",3.000,4.000\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(",1.000,"), std::string::npos) << text;
+    for (int bad : {0, 3}) {
+        fs::remove(csv);
+        EXPECT_FALSE(CQuorvaneMonitoringLogReader::ExportSessionCsv(path.string().c_str(), bad, csv.c_str(), error));
+        EXPECT_FALSE(fs::exists(csv));
+    }
+}
+
 TEST_F(LogTest, ChangedFileIsReportedNotGuessed) {
     log.StartLogSession();
     auto marks = Marks();
