@@ -501,7 +501,15 @@ bool CQuorvaneMonitoringLogReader::ScanSessions(const char* lpPath, std::vector<
     FILE* f = fopen(lpPath, "rb");
     if (!f)
         return false;
+    ScanSessions(f, marks, lpReport);
+    fclose(f);
+    return true;
+}
+
+void CQuorvaneMonitoringLogReader::ScanSessions(FILE* f, std::vector<QV_LOG_MARK>& marks, QV_LOG_READ_REPORT* lpReport) {
+    marks.clear();
     CQuorvaneLogLineReader reader(f);
+    reader.Seek(0);
     const char* line;
     size_t length;
     long long offset = reader.Tell();
@@ -521,8 +529,6 @@ bool CQuorvaneMonitoringLogReader::ScanSessions(const char* lpPath, std::vector<
         }
         offset = reader.Tell();
     }
-    fclose(f);
-    return true;
 }
 
 std::vector<QV_LOG_SESSION_ITEM> CQuorvaneMonitoringLogReader::ListSessions(const std::vector<QV_LOG_MARK>& marks) {

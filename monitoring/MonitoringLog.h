@@ -205,6 +205,7 @@ public:
 
     // Every 0x00 and 0x01 line with its offset. False when the file cannot be read.
     static bool ScanSessions(const char* lpPath, std::vector<QV_LOG_MARK>& marks, QV_LOG_READ_REPORT* lpReport = nullptr);
+    static void ScanSessions(FILE* f, std::vector<QV_LOG_MARK>& marks, QV_LOG_READ_REPORT* lpReport = nullptr);
     static std::vector<QV_LOG_SESSION_ITEM> ListSessions(const std::vector<QV_LOG_MARK>& marks);
 
     // Creates the session's log sources in the list, sizes their histories to its data records and
