@@ -24,8 +24,11 @@ struct LogFile {
         FILE* f = fopen(path.c_str(), "wb");
         fputs("00, 01-02-2026 10:00:00, Hardware monitoring log v1.6 \r\n01, 01-02-2026 10:00:00, GPU\r\n", f);
         std::string names, line;
-        for (int k = 0; k < SOURCES; k++)
-            names += (k ? "," : "") + MonitoringLog::PadField("Source " + std::to_string(k));
+        for (int k = 0; k < SOURCES; k++) {
+            if (k)
+                names += ',';
+            names += MonitoringLog::PadField("Source " + std::to_string(k));
+        }
         fprintf(f, "02, 01-02-2026 10:00:00, %s\r\n", names.c_str());
         for (int k = 0; k < SOURCES; k++)
             fprintf(f, "03, 01-02-2026 10:00:00, %-20d,%-20s,%-20.3f,%-20.3f,%-20d,%-20s,%-20s,\r\n", k, "MHz", 0.0,
@@ -39,7 +42,9 @@ struct LogFile {
             line = head;
             for (int k = 0; k < SOURCES; k++) {
                 seed = seed * 1103515245u + 12345u;
-                line += (k ? "," : "") + MonitoringLog::FormatFloatField((float)(seed >> 16) / 32.0f);
+                if (k)
+                    line += ',';
+                line += MonitoringLog::FormatFloatField((float)(seed >> 16) / 32.0f);
             }
             line += "\r\n";
             fwrite(line.data(), 1, line.size(), f);
