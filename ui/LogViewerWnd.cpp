@@ -59,6 +59,8 @@ struct LoadJob {
 
 // Column extremes of one source for the current plot width, rebuilt when it changes.
 struct StripCache {
+    enum : char { EMPTY, GAP, VALUE };
+    std::vector<char> state; // EMPTY: no sample maps to the column; GAP: the source had no value
     std::vector<float> lo, hi;
     float min = MONITORING_NO_VALUE, max = MONITORING_NO_VALUE;
 };
@@ -288,15 +290,20 @@ void Viewer::BuildCaches(int width) {
     for (int k = 0; k < m_shown->GetCount(); k++) {
         const CQuorvaneMonitoringDataBuffer& h = m_shown->GetAt(k)->GetHistory();
         StripCache& c = m_caches[(size_t)k];
+        c.state.assign((size_t)width, StripCache::EMPTY);
         c.lo.assign((size_t)width, MONITORING_NO_VALUE);
         c.hi.assign((size_t)width, MONITORING_NO_VALUE);
         int n = h.GetCount();
         for (int i = 0; i < n && width > 0; i++) {
             const CQuorvaneMonitoringData* d = h.Get(i - n);
-            if (!d || d->m_fValue == MONITORING_NO_VALUE)
+            size_t x = (size_t)((long long)i * (width - 1) / (n > 1 ? n - 1 : 1));
+            if (!d || d->m_fValue == MONITORING_NO_VALUE) {
+                if (c.state[x] == StripCache::EMPTY)
+                    c.state[x] = StripCache::GAP;
                 continue;
+            }
             float v = d->m_fValue;
-            size_t x = (size_t)((long long)i * width / n);
+            c.state[x] = StripCache::VALUE;
             if (c.lo[x] == MONITORING_NO_VALUE || v < c.lo[x])
                 c.lo[x] = v;
             if (c.hi[x] == MONITORING_NO_VALUE || v > c.hi[x])
@@ -374,8 +381,10 @@ void Viewer::Paint(HDC target) {
             Selected pen(dc, line.h);
             bool down = false;
             for (int x = 0; x < width; x++) {
-                if (c.lo[(size_t)x] == MONITORING_NO_VALUE) {
-                    down = false; // a gap where the source had no value
+                if (c.state[(size_t)x] == StripCache::EMPTY)
+                    continue; // fewer samples than pixels: the line runs on to the next one
+                if (c.state[(size_t)x] == StripCache::GAP) {
+                    down = false;
                     continue;
                 }
                 int yLo = y(c.lo[(size_t)x]), yHi = y(c.hi[(size_t)x]);

@@ -121,7 +121,7 @@ TEST_F(LogTest, SessionBytesMatchTheGoldenFile) {
     std::string golden = ReadFile(fs::path(QV_MONITORING_TEST_DATA) / "Golden.hml");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(ReadFile(path), golden);
-    EXPECT_EQ(log.GetResolvedPath(), (dir / "Test.hml").string());
+    EXPECT_EQ(fs::path(log.GetResolvedPath()), dir / "Test.hml");
     EXPECT_EQ(host.messages, std::vector<std::string>{"Log session started"});
 }
 
