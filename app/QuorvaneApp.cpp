@@ -539,6 +539,7 @@ BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
         if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
             m_bTaskScheduler = InitTaskScheduler();
         SetAutostart(TRUE);
+        RegisterLogFileAssociation();
         return !EndTool("i");
     }
     if (!m_args.empty() && EqualNoCase(m_args[0], "/hmlcsv")) {
