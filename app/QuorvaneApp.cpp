@@ -1,6 +1,8 @@
 #include "QuorvaneApp.h"
 
 #include "LocalizationManager.h"
+#include "LogViewerWnd.h"
+#include "MonitoringLog.h"
 #include "QuorvaneDATFile.h"
 #include "Settings.h"
 #include "TaskSchedulerHelper.h"
@@ -270,6 +272,24 @@ BOOL CQuorvaneApp::RegisterLogFileAssociation() {
            set(icon.Get(), m_strExePath + ",0") && set(command.Get(), m_strExePath + " \"%1\"");
 }
 
+BOOL CQuorvaneApp::OpenLogViewer(const std::string& path) {
+    return CQuorvaneLogViewerWnd::Run(path.c_str(), ::GetSettingInt(QvSetting::ScaleFactor)) != 0;
+}
+
+BOOL CQuorvaneApp::ExportLogCsv(const std::vector<std::string>& args) {
+    // A tool for scripts: the result is the exit code (0 done, 1 failed) and the reason goes to
+    // the debugger output; no window is shown.
+    std::string error = "usage: /hmlcsv <file.hml> <session number from 1> <out.csv>";
+    char* end = nullptr;
+    long session = args.size() == 4 ? strtol(args[2].c_str(), &end, 10) : 0;
+    bool ok = args.size() == 4 && end && !*end &&
+              CQuorvaneMonitoringLogReader::ExportSessionCsv(args[1].c_str(), (int)session, args[3].c_str(), error);
+    if (!ok)
+        OutputDebugStringA(error.c_str());
+    m_nToolExitCode = ok ? 0 : 1;
+    return ok;
+}
+
 BOOL CQuorvaneApp::UnregisterLogFileAssociation() {
     // Innermost keys first: RegDeleteKey removes only keys without subkeys.
     std::string cls = LOG_CLASS_KEY;
@@ -381,6 +401,7 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
 
     m_cmdInfo = CQuorvaneCommandLineInfo();
     m_cmdInfo.ParseCommandLine(lpCommandLine);
+    m_args = CQuorvaneCommandLineInfo::SplitCommandLine(lpCommandLine);
     Trace("commandline");
 
     if (m_cmdInfo.m_bCaptureDefaults)
@@ -509,7 +530,12 @@ BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
         if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
             m_bTaskScheduler = InitTaskScheduler();
         SetAutostart(TRUE);
+        RegisterLogFileAssociation();
         return !EndTool("i");
+    }
+    if (!m_args.empty() && EqualNoCase(m_args[0], "/hmlcsv")) {
+        ExportLogCsv(m_args);
+        return !EndTool("hmlcsv");
     }
     if (EndsWithNoCase(c.m_strArg1, ".hml")) {
         // The viewer window scales like the main window ("ScaleFactor").
@@ -750,7 +776,7 @@ int CQuorvaneApp::ExitInstance() {
     }
     if (g_pApp == this)
         g_pApp = nullptr;
-    return 0;
+    return m_nToolExitCode;
 }
 
 // ---------------------------------------------------------------------------------------------

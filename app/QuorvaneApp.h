@@ -111,7 +111,9 @@ protected:
     virtual void StartUpdateCheck() {}
     virtual BOOL RegisterLogFileAssociation();
     virtual BOOL UnregisterLogFileAssociation();
-    virtual BOOL OpenLogViewer(const std::string& /*path*/) { return FALSE; }
+    virtual BOOL OpenLogViewer(const std::string& path);
+    // "/hmlcsv <file.hml> <session> <out.csv>": one log session as CSV, without a window.
+    virtual BOOL ExportLogCsv(const std::vector<std::string>& args);
     virtual BOOL StartStatisticsServer(const std::string& /*args*/) { return FALSE; }
     virtual void UnloadDriver() {}
     virtual BOOL InitTaskScheduler();
@@ -138,6 +140,8 @@ private:
     CQuorvaneHAL& m_hal;
     std::unique_ptr<CQuorvaneWnd> m_pMainWnd;
     CQuorvaneCommandLineInfo m_cmdInfo;
+    std::vector<std::string> m_args; // the command line's arguments as given
+    int m_nToolExitCode = 0;
     CAutoHandle m_instanceMarker;
     CSkin m_skin;
     QUORVANE_WND_OPTIONS_DESC m_wndOptions;

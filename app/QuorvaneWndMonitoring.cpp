@@ -32,6 +32,42 @@ void CQuorvaneWndMonitoring::Start() {
     m_cycle.RecomputeActiveFlags();
     m_cycle.StartMonitoringThread();
     m_bStarted = TRUE;
+    LoadLogSettings();
+    OnSourcesListChanged();
+}
+
+void CQuorvaneWndMonitoring::LoadLogSettings() {
+    QV_LOG_SETTINGS s;
+    s.path = GetSettingString(QvSetting::LogPath);
+    s.bEnable = GetSettingInt(QvSetting::EnableLog) != 0;
+    s.bRecreate = GetSettingInt(QvSetting::RecreateLog) != 0;
+    s.bDontStopOnFailure = GetSettingInt(QvSetting::DontStopLoggingOnWriteFailure) != 0;
+    int limit = GetSettingInt(QvSetting::LogLimit);
+    s.dwLimitMB = limit > 0 ? (DWORD)limit : 0;
+    m_log.SetSettings(s);
+    m_log.SetSources(&m_cycle.GetSources());
+}
+
+void CQuorvaneWndMonitoring::ShowLogStatus(const char* lpMessage) {
+    m_logStatus = lpMessage;
+    OutputDebugStringA(lpMessage);
+}
+
+std::string CQuorvaneWndMonitoring::GetHardwareDescription() {
+    // Each GPU's name is read with that GPU selected; the user's selection is restored.
+    CHAL& hal = m_wnd.m_hal;
+    int selected = hal.GetSelectedGpu();
+    std::string names;
+    for (int gpu = 0; gpu < hal.GetGpuCount(); gpu++) {
+        if (!hal.SelectGpuFast(gpu))
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += hal.GetDeviceStrEx();
+    }
+    if (selected >= 0)
+        hal.SelectGpuFast(selected);
+    return names;
 }
 
 void CQuorvaneWndMonitoring::Stop() {

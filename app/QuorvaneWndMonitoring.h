@@ -4,12 +4,13 @@
 // in the window's telemetry texts and switches the 2D and 3D profile slots.
 #include "HardwareAccelerationDetector.h"
 #include "MonitoringCycle.h"
+#include "MonitoringLogWin.h"
 
 #include "win/WinHandles.h"
 
 class CQuorvaneWnd;
 
-class CQuorvaneWndMonitoring : public CQuorvaneMonitoringCycleHost {
+class CQuorvaneWndMonitoring : public CQuorvaneMonitoringCycleHost, public CQuorvaneMonitoringLogHostWin {
 public:
     explicit CQuorvaneWndMonitoring(CQuorvaneWnd& wnd);
     ~CQuorvaneWndMonitoring() override;
@@ -29,18 +30,39 @@ public:
     void ResetAutoProfiles() { m_detector.Reset(); }
     BOOL IsAutoProfileSlot(int slot) const;
 
+    // The hardware monitoring log: the begin and end commands, and a new session whenever the
+    // sources list was rebuilt.
+    CQuorvaneMonitoringLog& GetLog() { return m_log; }
+    void BeginLogging() { m_log.BeginLogging(); }
+    void EndLogging() { m_log.EndLogging(); }
+    void OnSourcesListChanged() { m_log.StartLogSession(); }
+    // The last log status message (the monitoring window's status line shows it once it exists).
+    const std::string& GetLogStatus() const { return m_logStatus; }
+
     // CQuorvaneMonitoringCycleHost
+    BOOL IsLogging() override { return m_log.IsEnabled(); }
+    void WriteLogRecord(DWORD dwType, const std::string& record) override {
+        m_log.WriteLogRecord(nullptr, dwType, record, TRUE);
+    }
     BOOL LockHwPoll() override;
     void UnlockHwPoll() override;
     void FeedCurveEditor() override;
     void MainWindowSteps() override;
 
+    // CQuorvaneMonitoringLogHost
+    void ShowLogStatus(const char* lpMessage) override;
+    std::string GetHardwareDescription() override;
+
 private:
     void SwitchAutoProfiles();
+    void LoadLogSettings();
 
     CQuorvaneWnd& m_wnd;
     CQuorvaneMonitoringCycle m_cycle;
     CQuorvaneHardwareAccelerationDetector m_detector;
     CAutoHandle m_pollMutex;
+    CQuorvaneLogFileWin m_logFile;
+    CQuorvaneMonitoringLog m_log{this, &m_logFile};
+    std::string m_logStatus;
     BOOL m_bStarted = FALSE;
 };

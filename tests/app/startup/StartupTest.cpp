@@ -285,6 +285,12 @@ TEST_F(AppTest, AutostartRunValueOrScheduledTask) {
     EXPECT_FALSE(app_.InitInstance("/u"));
     EXPECT_EQ(app_.calls, (std::vector<std::string>{"CreateTask " + dir_ + "\\Quorvane.exe", "DeleteTask " + dir_ + "\\Quorvane.exe"}));
     EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, ".hml", nullptr), "<missing>") << "/u removes the association";
+    Setting("StartupViaTaskScheduler", "0");
+    EXPECT_FALSE(app_.InitInstance("/i"));
+    EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, ".hml", nullptr), "Sorvic.HardwareMonitoringLog") << "/i registers it";
+    EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, "Sorvic.HardwareMonitoringLog\\Shell\\open\\command", nullptr),
+              dir_ + "\\Quorvane.exe \"%1\"");
+    app_.SetAutostart(FALSE);
 }
 
 TEST_F(AppTest, MainWindowHandlesThePrivateMessages) {
