@@ -2,9 +2,9 @@
 // The composer's view of a server area that is already mapped (tests, fuzzing, benchmarks, and the
 // Windows edge, which maps the area per call).
 #include "KVOXArea.h"
-#include "OSDComposer.h"
+#include "OSDPublisher.h"
 
-class CQuorvaneOSDServerArea : public CQuorvaneOSDServer {
+class CQuorvaneOSDServerArea : public CQuorvaneOSDTarget {
 public:
     explicit CQuorvaneOSDServerArea(CKVOXArea& area) : m_area(area) {}
     DWORD GetServerVersion() override { return m_area.GetServerVersion(); }
@@ -13,6 +13,9 @@ public:
                            float minimum, float maximum, DWORD flags) override {
         return m_area.PutEmbeddedGraph(offset, samples, count, width, height, margin, minimum, maximum, flags);
     }
+
+    BOOL PublishOSDText(const char* text) override { return m_area.PublishOSDText(text); }
+    DWORD ReleaseOSDSlots() override { return m_area.ReleaseOSDSlots(); }
 
 private:
     CKVOXArea& m_area;

@@ -241,3 +241,28 @@ TEST(OSDComposer, TextBeyondTheSlotIsDroppedAndReported) {
     EXPECT_LT(text.size(), 256u);
     EXPECT_EQ(text.substr(text.size() - 8), "1500 MHz");
 }
+
+TEST(OSDPublisher, TimePrefixCapacityRuleClaimAndRelease) {
+    Server server(kvox::MakeVersion(2, 6)); // 256-byte slot
+    server.area.SetOwner(0, "Other");       // the first slot belongs to someone else
+    Composer c;
+    CQuorvaneOSDPublisher publisher(c.composer);
+    OSD_SOURCE cpu = Source("CPU usage", 0x90, 12, "12", "CPU", "", "%");
+    auto slotText = [&](DWORD k) { return server.area.Text(server.area.Slot(k) + kvox::osd::TextOld, 256); };
+
+    EXPECT_FALSE(publisher.Update({cpu}, server.server, TRUE));
+    EXPECT_EQ(server.area.Text(server.area.Slot(1) + kvox::osd::Owner, 256), kvox::OwnerName);
+    EXPECT_EQ(slotText(1), "12:34:56\n\nCPU \t: 12 %");
+
+    // Text that leaves no room for the prefix: the prefix goes, the overflow is reported.
+    cpu.valueText = std::string(254 - std::string("CPU \t:  %").size(), '9');
+    EXPECT_TRUE(publisher.Update({cpu}, server.server, TRUE));
+    EXPECT_EQ(slotText(1).substr(0, 6), "CPU \t:");
+
+    publisher.Release(server.server);
+    EXPECT_EQ(server.area.Text(server.area.Slot(1) + kvox::osd::Owner, 256), "");
+    EXPECT_EQ(server.area.Text(server.area.Slot(0) + kvox::osd::Owner, 256), "Other");
+    DWORD frame = server.area.Get(kvox::hdr::OSDFrame);
+    publisher.Release(server.server); // nothing published since: no second release
+    EXPECT_EQ(server.area.Get(kvox::hdr::OSDFrame), frame);
+}
