@@ -41,11 +41,13 @@ std::string Text(const char* s) {
     return " \"" + std::string(s, strnlen(s, 260)) + "\"";
 }
 
+#ifdef KVOXHOOKS_WITH_EX
 DWORD At(const BYTE* p, size_t off) {
     DWORD v;
     memcpy(&v, p + off, 4);
     return v;
 }
+#endif
 
 } // namespace
 
