@@ -213,10 +213,13 @@ void CQuorvaneWndMonitoring::CollectOSDSources() {
     m_osdSources.resize(list.size());
     m_osdSamples.resize(list.size());
     BOOL fahrenheit = GetSettingInt("Settings", "Fahrenheit", "0");
+    // Sources show in the OSD only while a server is installed; read per cycle so that a server
+    // installed while the program runs is picked up.
+    BOOL serverInstalled = !CQuorvaneServerRequests::GetHooksPath().empty();
     for (size_t i = 0; i < list.size(); i++) {
         CQuorvaneMonitoringSource* s = list[i];
         OSD_SOURCE& o = m_osdSources[i];
-        o.bShowInOSD = s->IsShownInOSD();
+        o.bShowInOSD = serverInstalled && s->GetShowInOSD();
         if (!o.bShowInOSD)
             continue;
         bool toFahrenheit = fahrenheit && s->IsTemperature();
