@@ -113,7 +113,7 @@
     X(OSDGraphStyle, "Settings", "OSDGraphStyle", Int, "0")                                \
     X(OSDGraphLabel, "Settings", "OSDGraphLabel", Int, "0")                                \
     X(OSDLayout0Desc, "OSDLayout0", "Desc", Str, "Default")                                \
-    X(OSDLayout0FormatHeader, "OSDLayout0", "FormatHeader", Str, "<C0=FF9A00><C1=FFFFFF><C2=FF3030><C3=B0B0B0><S0=-50><S1=65><A0=5><A1=-4>")\
+    X(OSDLayout0FormatHeader, "OSDLayout0", "FormatHeader", Str, "<C0=FF9A00><C1=FFFFFF><C2=FF3030><C3=B0B0B0><S0=-50><S1=65><A0=4><A1=-3>")\
     X(OSDLayout0GroupColorTag, "OSDLayout0", "GroupColorTag", Str, "<C0>")                 \
     X(OSDLayout0ValueColorTag, "OSDLayout0", "ValueColorTag", Str, "<C1>")                 \
     X(OSDLayout0AlarmColorTag, "OSDLayout0", "AlarmColorTag", Str, "<C2>")                 \
@@ -127,7 +127,7 @@
     X(OSDLayout0GroupNameSeparator, "OSDLayout0", "GroupNameSeparator", Str, "\\t")        \
     X(OSDLayout0GroupDataSeparator, "OSDLayout0", "GroupDataSeparator", Str, "\\t")        \
     X(OSDLayout0GraphWidth, "OSDLayout0", "GraphWidth", Str, "-24")                        \
-    X(OSDLayout0GraphWidthEmbedded, "OSDLayout0", "GraphWidthEmbedded", Str, "-12")        \
+    X(OSDLayout0GraphWidthEmbedded, "OSDLayout0", "GraphWidthEmbedded", Str, "-10")        \
     X(OSDLayout0GraphHeight, "OSDLayout0", "GraphHeight", Str, "-3")                       \
     X(OSDLayout0GraphMargin, "OSDLayout0", "GraphMargin", Str, "1")                        \
     X(OSDLayout0GraphStyle, "OSDLayout0", "GraphStyle", Str, "1")                          \

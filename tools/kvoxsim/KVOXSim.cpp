@@ -367,7 +367,7 @@ void Paint(HWND wnd, Window& w) {
         HBRUSH dark = CreateSolidBrush(RGB(22, 26, 34));
         FillRect(dc, &scene, dark);
         DeleteObject(dark);
-        OSD_RENDER_CONTEXT ctx = {dc, 28, y + 10, 20, RGB(255, 255, 255), w.shown[k].objects.data(),
+        OSD_RENDER_CONTEXT ctx = {dc, 28, y + 10, 18, RGB(255, 255, 255), w.shown[k].objects.data(),
                                   w.shown[k].objects.size(),
                                   [&w](const std::string& name) { return ServerValue(w, name); }};
         HRGN clip = CreateRectRgnIndirect(&scene);

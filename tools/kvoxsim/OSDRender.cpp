@@ -65,7 +65,7 @@ public:
                 NewLine();
             } else if (text[i] == '\t') {
                 Flush();
-                int stop = m_cell * 4;
+                int stop = m_cell * 2;
                 m_x = m_ctx.x + ((m_x - m_ctx.x) / stop + 1) * stop;
             } else if (text[i] != '\r') {
                 Emit(std::string(1, text[i]));
