@@ -483,6 +483,9 @@ int main(int argc, char** argv) {
     HWND wnd = o.window ? CreateWindowExA(0, wc.lpszClassName, "KVOX statistics server simulator", WS_OVERLAPPEDWINDOW,
                                           0, 0, 640, 720, nullptr, nullptr, inst, &w)
                         : CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, &w);
+    // Without a display there are no top-level windows; a message-only one still keeps time.
+    if (!wnd && !o.window)
+        wnd = CreateWindowExA(0, wc.lpszClassName, "KVOX", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, inst, &w);
     if (!wnd) {
         fprintf(stderr, "KVOX: cannot create the window\n");
         return 1;
