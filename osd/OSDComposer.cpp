@@ -199,7 +199,9 @@ std::string CQuorvaneOSDComposer::ComposeOSDText(const std::vector<OSD_SOURCE>& 
     bool modernServer = version == 0 || version >= V2_11;
     const CQuorvaneOSDLayout* layout = modernServer ? m_lpLayout : nullptr;
     auto key = [&](const char* name) { return layout ? layout->GetKey(name) : std::string(); };
-    auto kindKey = [&](const char* name, DWORD kind) { return layout ? layout->GetKindValue(name, kind) : std::string(); };
+    auto kindKey = [&](const char* name, DWORD kind) {
+        return layout ? layout->GetKindValue(name, kind) : std::string();
+    };
     auto expanded = [&](const char* name) { return ExpandTextVariables(key(name), &bTimePlaced, TRUE); };
 
     std::string prolog = expanded("PrologSeparator");
@@ -293,9 +295,9 @@ std::string CQuorvaneOSDComposer::ComposeOSDText(const std::vector<OSD_SOURCE>& 
                 layout->GetKindIntKey("GraphStyle", s.dwKind, style);
             float scale = s.dwKind == kFrametime ? 1000.0f : 1.0f;
             auto putGraph = [&](int width, int height) {
-                DWORD size = server.PutEmbeddedGraph(objectOffset, s.lpSamples, s.dwSampleCount, width, height, g.margin,
-                                                     s.fMinLimit * scale, s.fMaxLimit * scale,
-                                                     GraphFlags(style, s.dwKind));
+                DWORD size =
+                    server.PutEmbeddedGraph(objectOffset, s.lpSamples, s.dwSampleCount, width, height, g.margin,
+                                            s.fMinLimit * scale, s.fMaxLimit * scale, GraphFlags(style, s.dwKind));
                 objectOffset += size;
                 return size != 0;
             };

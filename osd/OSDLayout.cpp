@@ -8,12 +8,12 @@
 namespace {
 
 const std::vector<const char*> kKeys = {
-    "FormatHeader",     "GroupColorTag",      "ValueColorTag",      "AlarmColorTag",    "UnitsColorTag",
-    "GraphColorTag",    "GroupSizeTag",       "IndexSizeTag",       "ValueSizeTag",     "UnitsSizeTag",
-    "GraphSizeTag",     "ValueAlignmentTag",  "UnitsAlignmentTag",  "PrologSeparator",  "Prolog0Separator",
-    "Prolog1Separator", "Prolog2Separator",   "GroupNameSeparator", "GroupDataSeparator", "GroupSeparator",
-    "EpilogSeparator",  "GraphSeparator",     "GraphWidth",         "GraphWidthEmbedded", "GraphHeight",
-    "GraphMargin",      "GraphStyle",         "GraphLabel",         "GraphPlacement",
+    "FormatHeader",     "GroupColorTag",     "ValueColorTag",      "AlarmColorTag",      "UnitsColorTag",
+    "GraphColorTag",    "GroupSizeTag",      "IndexSizeTag",       "ValueSizeTag",       "UnitsSizeTag",
+    "GraphSizeTag",     "ValueAlignmentTag", "UnitsAlignmentTag",  "PrologSeparator",    "Prolog0Separator",
+    "Prolog1Separator", "Prolog2Separator",  "GroupNameSeparator", "GroupDataSeparator", "GroupSeparator",
+    "EpilogSeparator",  "GraphSeparator",    "GraphWidth",         "GraphWidthEmbedded", "GraphHeight",
+    "GraphMargin",      "GraphStyle",        "GraphLabel",         "GraphPlacement",
 };
 
 // Keys whose properties the editor edits (everything that holds reference tags).
@@ -38,7 +38,10 @@ bool ParseHex(const std::string& s, DWORD& out) {
         return false;
     DWORD v = 0;
     for (char c : s) {
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (d < 0)
             return false;
         v = v << 4 | (DWORD)d;
@@ -87,7 +90,9 @@ const std::string kEmpty;
 
 } // namespace
 
-const std::vector<const char*>& CQuorvaneOSDLayout::GetKeyNames() { return kKeys; }
+const std::vector<const char*>& CQuorvaneOSDLayout::GetKeyNames() {
+    return kKeys;
+}
 
 BOOL CQuorvaneOSDLayout::LoadLayout(const READER& read, int index, BOOL bForeignFile) {
     char section[32];
@@ -287,7 +292,9 @@ void CQuorvaneOSDLayout::ParseTags() {
                     break;
                 OSD_LAYOUT_PROPERTY p;
                 char letter = value[at + 1];
-                p.type = letter == 'C' ? OSD_PROPERTY_COLOR : letter == 'A' ? OSD_PROPERTY_ALIGNMENT : OSD_PROPERTY_SIZE;
+                p.type = letter == 'C'   ? OSD_PROPERTY_COLOR
+                         : letter == 'A' ? OSD_PROPERTY_ALIGNMENT
+                                         : OSD_PROPERTY_SIZE;
                 if (end == at + 2)
                     p.slot = -1;
                 else if (!ParseDec(value.substr(at + 2, end - at - 2).c_str(), p.slot) || p.slot < 0)

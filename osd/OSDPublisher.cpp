@@ -1,7 +1,6 @@
 #include "OSDPublisher.h"
 
-BOOL CQuorvaneOSDPublisher::Update(const std::vector<OSD_SOURCE>& sources, CQuorvaneOSDTarget& target,
-                                   BOOL bShowTime) {
+BOOL CQuorvaneOSDPublisher::Update(const std::vector<OSD_SOURCE>& sources, CQuorvaneOSDTarget& target, BOOL bShowTime) {
     BOOL overflow = FALSE, timePlaced = FALSE;
     std::string text = m_composer.ComposeOSDText(sources, target, overflow, timePlaced);
     std::string prefix;

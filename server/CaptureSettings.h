@@ -13,7 +13,7 @@ struct CAPTURE_SETTINGS {
     int captureOSD = 1;
     std::string videoFolder;
     std::string videoFormat = "MJPG";
-    int videoQuality = 75;  // 25..100
+    int videoQuality = 75;   // 25..100
     int videoFramerate = 30; // 1..120
     int videoFramesize = 1;
     int videoThreads = -1; // -1 automatic, 0 disabled, 1..8

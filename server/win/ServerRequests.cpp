@@ -43,7 +43,7 @@ typedef void(__cdecl* VIDEOCAPTURE)(const char*, DWORD, DWORD, DWORD, DWORD, DWO
 
 // Creates the folder and its missing parents; failures are left to the server to report.
 void CreateFolder(const std::string& folder) {
-    for (size_t at = folder.find('\\', 3); ; at = folder.find('\\', at + 1)) {
+    for (size_t at = folder.find('\\', 3);; at = folder.find('\\', at + 1)) {
         CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
         if (at == std::string::npos)
             break;
@@ -89,7 +89,9 @@ std::string CQuorvaneServerRequests::GetHooksPath() {
     return exe.substr(0, cut) + "\\KVOXHooks.dll";
 }
 
-BOOL CQuorvaneServerRequests::IsServerRunning() { return FindWindowA(nullptr, "KVOX") != nullptr; }
+BOOL CQuorvaneServerRequests::IsServerRunning() {
+    return FindWindowA(nullptr, "KVOX") != nullptr;
+}
 
 std::string CQuorvaneServerRequests::ScreenFolder() const {
     return m_settings.screenFolder.empty() ? CommonFolder(CSIDL_COMMON_PICTURES, "\\Screenshots")
@@ -212,17 +214,29 @@ BOOL CQuorvaneServerRequests::RunHotkeyAction(int action, BOOL bPressed) {
     if (!bPressed)
         return FALSE;
     switch (action) {
-    case SERVER_ACTION_OSD_TOGGLE: return ToggleOSD();
-    case SERVER_ACTION_OSD_ON: return ShowOSD();
-    case SERVER_ACTION_OSD_OFF: return HideOSD();
-    case SERVER_ACTION_LIMITER_TOGGLE: return ToggleLimiter();
-    case SERVER_ACTION_LIMITER_ON: return EnableLimiter();
-    case SERVER_ACTION_LIMITER_OFF: return DisableLimiter();
-    case SERVER_ACTION_SCREEN_CAPTURE: return ScreenCapture();
-    case SERVER_ACTION_VIDEO_CAPTURE: return VideoCapture(VIDEO_REQUEST_TOGGLE);
-    case SERVER_ACTION_VIDEO_PRERECORD: return VideoCapture(VIDEO_REQUEST_PRERECORD);
-    case SERVER_ACTION_BEGIN_RECORD: return BeginRecord();
-    case SERVER_ACTION_END_RECORD: return EndRecord();
-    default: return FALSE;
+    case SERVER_ACTION_OSD_TOGGLE:
+        return ToggleOSD();
+    case SERVER_ACTION_OSD_ON:
+        return ShowOSD();
+    case SERVER_ACTION_OSD_OFF:
+        return HideOSD();
+    case SERVER_ACTION_LIMITER_TOGGLE:
+        return ToggleLimiter();
+    case SERVER_ACTION_LIMITER_ON:
+        return EnableLimiter();
+    case SERVER_ACTION_LIMITER_OFF:
+        return DisableLimiter();
+    case SERVER_ACTION_SCREEN_CAPTURE:
+        return ScreenCapture();
+    case SERVER_ACTION_VIDEO_CAPTURE:
+        return VideoCapture(VIDEO_REQUEST_TOGGLE);
+    case SERVER_ACTION_VIDEO_PRERECORD:
+        return VideoCapture(VIDEO_REQUEST_PRERECORD);
+    case SERVER_ACTION_BEGIN_RECORD:
+        return BeginRecord();
+    case SERVER_ACTION_END_RECORD:
+        return EndRecord();
+    default:
+        return FALSE;
     }
 }

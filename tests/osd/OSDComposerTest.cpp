@@ -1,5 +1,5 @@
-#include "KVOXTestArea.h"
 #include "OSDComposer.h"
+#include "KVOXTestArea.h"
 #include "OSDServerArea.h"
 
 #include <gtest/gtest.h>
@@ -130,8 +130,7 @@ TEST(OSDComposer, TimeInThePrologIsReportedAsPlaced) {
     CQuorvaneOSDLayout layout = MakeLayout({{"PrologSeparator", "%Time%\\n"}});
     layout.SetKey("PrologSeparator", "%Time%\n");
     c.composer.SetLayout(&layout);
-    EXPECT_EQ(c.Compose({Source("CPU usage", 0x90, 12, "12", "CPU", "", "%")}, server.server),
-              "12:34:56\nCPU \t: 12%");
+    EXPECT_EQ(c.Compose({Source("CPU usage", 0x90, 12, "12", "CPU", "", "%")}, server.server), "12:34:56\nCPU \t: 12%");
     EXPECT_TRUE(c.timePlaced);
 }
 

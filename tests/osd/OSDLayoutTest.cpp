@@ -26,9 +26,9 @@ TEST(OSDLayout, PerKindValueSelection) {
 
 TEST(OSDLayout, LoadRejectsAndUnescapes) {
     std::map<std::string, std::string> file = {
-        {"OSDLayout0/Desc", "Plain"},          {"OSDLayout0/PrologSeparator", "\\tA\\nB\\\\x\\"},
-        {"OSDLayout1/GraphWidth", "40"},       {"OSDLayout2/Desc", "No width"},
-        {"OSDLayout3/Desc", "Full"},           {"OSDLayout3/GraphWidth", "40"},
+        {"OSDLayout0/Desc", "Plain"},    {"OSDLayout0/PrologSeparator", "\\tA\\nB\\\\x\\"},
+        {"OSDLayout1/GraphWidth", "40"}, {"OSDLayout2/Desc", "No width"},
+        {"OSDLayout3/Desc", "Full"},     {"OSDLayout3/GraphWidth", "40"},
     };
     auto read = [&](const char* section, const char* key) {
         auto it = file.find(std::string(section) + "/" + key);
@@ -37,9 +37,9 @@ TEST(OSDLayout, LoadRejectsAndUnescapes) {
     CQuorvaneOSDLayout layout;
     ASSERT_TRUE(layout.LoadLayout(read, 0));
     EXPECT_EQ(layout.GetKey("PrologSeparator"), "\tA\nB\\\\x\\");
-    EXPECT_FALSE(layout.LoadLayout(read, 1));          // no "Desc"
-    EXPECT_TRUE(layout.LoadLayout(read, 2, FALSE));    // own file: width optional
-    EXPECT_FALSE(layout.LoadLayout(read, 2, TRUE));    // foreign file: width required
+    EXPECT_FALSE(layout.LoadLayout(read, 1));       // no "Desc"
+    EXPECT_TRUE(layout.LoadLayout(read, 2, FALSE)); // own file: width optional
+    EXPECT_FALSE(layout.LoadLayout(read, 2, TRUE)); // foreign file: width required
     EXPECT_TRUE(layout.LoadLayout(read, 3, TRUE));
     int width = 0;
     EXPECT_TRUE(layout.GetIntKey("GraphWidth", width));

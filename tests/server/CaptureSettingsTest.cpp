@@ -24,7 +24,8 @@ TEST(CaptureSettings, ClampingAndDefaults) {
         {"ScreenCaptureQuality", "101", &CAPTURE_SETTINGS::screenQuality, 100},
     };
     for (const Case& c : cases) {
-        CAPTURE_SETTINGS s = capture::Load([&](const char* key) { return std::string(strcmp(key, c.key) ? "" : c.value); });
+        CAPTURE_SETTINGS s =
+            capture::Load([&](const char* key) { return std::string(strcmp(key, c.key) ? "" : c.value); });
         EXPECT_EQ(s.*c.field, c.expected) << c.key << "=" << c.value;
     }
 }
@@ -33,7 +34,8 @@ TEST(CaptureSettings, FolderNormalisationAndFourCC) {
     struct {
         const char* in;
         const char* out;
-    } folders[] = {{"D:", "D:\\"}, {"D:\\Shots\\\\\\", "D:\\Shots"}, {"C:\\", "C:\\"}, {"", ""}, {"\\\\srv\\v\\", "\\\\srv\\v"}};
+    } folders[] = {
+        {"D:", "D:\\"}, {"D:\\Shots\\\\\\", "D:\\Shots"}, {"C:\\", "C:\\"}, {"", ""}, {"\\\\srv\\v\\", "\\\\srv\\v"}};
     for (const auto& f : folders)
         EXPECT_EQ(capture::NormalizeFolder(f.in), f.out) << f.in;
     EXPECT_EQ(capture::FourCC("AV"), 0x20205641u); // "AV  "
@@ -41,8 +43,10 @@ TEST(CaptureSettings, FolderNormalisationAndFourCC) {
 }
 
 TEST(CaptureSettings, VideoCaptureRecordLayout) {
-    std::map<std::string, std::string> cfg = {{"VideoCaptureFormat", "AVC"}, {"VideoCaptureFlagsEx", "256"},
-                                              {"AudioCaptureFlags2", "17"}, {"VideoPrerecordTimeLimit", "600"},
+    std::map<std::string, std::string> cfg = {{"VideoCaptureFormat", "AVC"},
+                                              {"VideoCaptureFlagsEx", "256"},
+                                              {"AudioCaptureFlags2", "17"},
+                                              {"VideoPrerecordTimeLimit", "600"},
                                               {"CaptureOSD", "1"}};
     CAPTURE_SETTINGS s = capture::Load([&](const char* key) { return cfg.count(key) ? cfg[key] : std::string(); });
     std::string longName(400, 'x'); // cut to fit, always terminated
@@ -56,8 +60,8 @@ TEST(CaptureSettings, VideoCaptureRecordLayout) {
     };
     EXPECT_EQ(at(0), 0x10000u);
     EXPECT_EQ(strnlen((const char*)p.bytes + 4, 260), 259u);
-    const DWORD expected[][2] = {{264, 30}, {268, 1}, {272, 0x20435641}, {276, 75}, {280, 0xFFFFFFFF}, {284, 1},
-                                 {288, 3},  {292, 0x104}, {296, 17}, {300, 0}, {304, 600}};
+    const DWORD expected[][2] = {{264, 30}, {268, 1},     {272, 0x20435641}, {276, 75}, {280, 0xFFFFFFFF}, {284, 1},
+                                 {288, 3},  {292, 0x104}, {296, 17},         {300, 0},  {304, 600}};
     for (const auto& e : expected)
         EXPECT_EQ(at(e[0]), e[1]) << "offset " << e[0];
 }

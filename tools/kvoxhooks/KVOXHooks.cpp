@@ -59,13 +59,21 @@ BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-__declspec(dllexport) void SetFlags(DWORD andMask, DWORD xorMask) { Record("SetFlags" + Hex(andMask) + Hex(xorMask)); }
+__declspec(dllexport) void SetFlags(DWORD andMask, DWORD xorMask) {
+    Record("SetFlags" + Hex(andMask) + Hex(xorMask));
+}
 
-__declspec(dllexport) void PTTEvent(DWORD pressed, DWORD stream) { Record("PTTEvent" + Dec(pressed) + Dec(stream)); }
+__declspec(dllexport) void PTTEvent(DWORD pressed, DWORD stream) {
+    Record("PTTEvent" + Dec(pressed) + Dec(stream));
+}
 
-__declspec(dllexport) void BeginRecord() { Record("BeginRecord"); }
+__declspec(dllexport) void BeginRecord() {
+    Record("BeginRecord");
+}
 
-__declspec(dllexport) void EndRecord(const char* path, DWORD append) { Record("EndRecord" + Text(path) + Dec(append)); }
+__declspec(dllexport) void EndRecord(const char* path, DWORD append) {
+    Record("EndRecord" + Text(path) + Dec(append));
+}
 
 __declspec(dllexport) void ScreenCapture(const char* file, DWORD quality, DWORD threads, DWORD captureOSD) {
     Record("ScreenCapture" + Text(file) + Dec(quality) + Dec(threads) + Dec(captureOSD));
@@ -87,8 +95,8 @@ __declspec(dllexport) void VideoCaptureEx(const BYTE* params) {
 }
 #endif
 
-__declspec(dllexport) void VideoCapture(const char* file, DWORD framerate, DWORD framesize, DWORD format, DWORD quality, DWORD threads,
-                  DWORD captureOSD, DWORD audio, DWORD flags, DWORD audio2) {
+__declspec(dllexport) void VideoCapture(const char* file, DWORD framerate, DWORD framesize, DWORD format, DWORD quality,
+                                        DWORD threads, DWORD captureOSD, DWORD audio, DWORD flags, DWORD audio2) {
     Record("VideoCapture" + Text(file) + Dec(framerate) + Dec(framesize) + Hex(format) + Dec(quality) + Dec(threads) +
            Dec(captureOSD) + Dec(audio) + Hex(flags) + Dec(audio2));
 }

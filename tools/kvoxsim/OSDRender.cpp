@@ -170,8 +170,8 @@ private:
     }
 
     void Emit(const std::string& text) {
-        if (!m_segments.empty() && m_segments.back().object == 0xFFFFFFFF && m_segments.back().style.color == m_style.color &&
-            m_segments.back().style.size == m_style.size)
+        if (!m_segments.empty() && m_segments.back().object == 0xFFFFFFFF &&
+            m_segments.back().style.color == m_style.color && m_segments.back().style.size == m_style.size)
             m_segments.back().text += text;
         else
             Add({text, m_style});

@@ -11,10 +11,10 @@
 
 struct OSD_RENDER_CONTEXT {
     HDC dc;
-    int x, y;                // top left
-    int baseHeight;          // font height of size 100
+    int x, y;       // top left
+    int baseHeight; // font height of size 100
     COLORREF defaultColor;
-    const BYTE* objects;     // the slot's object buffer
+    const BYTE* objects; // the slot's object buffer
     size_t objectsLength;
     // Text of a server tag ("FR", "FT", "FRMIN", ...) or macro ("FRAMERATE"); "" when unknown.
     std::function<std::string(const std::string& name)> serverValue;

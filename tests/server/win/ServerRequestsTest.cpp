@@ -72,8 +72,8 @@ protected:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "ServerRequestsTestKVOX";
         RegisterClassA(&wc);
-        window_ = CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance,
-                                  nullptr);
+        window_ =
+            CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_NE(window_, nullptr);
     }
     int PumpApplyFlags() {
@@ -108,7 +108,8 @@ TEST_F(ServerRequests, EveryHotkeyRequestReachesTheLibraryWithItsArguments) {
     Install();
     StartServer();
     std::vector<std::pair<UINT, std::string>> notes;
-    CQuorvaneServerRequests requests(Settings(), dir_, [&](UINT id, const char* text) { notes.emplace_back(id, text); });
+    CQuorvaneServerRequests requests(Settings(), dir_,
+                                     [&](UINT id, const char* text) { notes.emplace_back(id, text); });
     EXPECT_EQ(CQuorvaneServerRequests::GetHooksPath(), dir_ + "\\KVOXHooks.dll");
 
     int before = PumpApplyFlags();
@@ -160,7 +161,8 @@ TEST_F(ServerRequests, OlderLibraryGetsTheTenArgumentVideoCall) {
     s.audioFlags2 = 9;
     CQuorvaneServerRequests requests(s, dir_);
     EXPECT_TRUE(requests.VideoCapture(VIDEO_REQUEST_AUTO_PRERECORD_START));
-    std::vector<std::string> expected = {"VideoCapture \"" + dir_ + "\\Videos\\Deep\\%App%_%Time%.avi\" 30 1 20205641 75 -1 1 3 00000025 9"};
+    std::vector<std::string> expected = {"VideoCapture \"" + dir_ +
+                                         "\\Videos\\Deep\\%App%_%Time%.avi\" 30 1 20205641 75 -1 1 3 00000025 9"};
     EXPECT_EQ(Log(), expected);
     RemoveDirectoryA((dir_ + "\\Videos\\Deep").c_str());
     RemoveDirectoryA((dir_ + "\\Videos").c_str());
