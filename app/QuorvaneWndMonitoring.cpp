@@ -233,6 +233,9 @@ void CQuorvaneWndMonitoring::CollectOSDSources() {
         o.localizedName = s->GetDisplayName(TRUE);
         // "GPU1": the trailing number is the index part the layout sizes on its own.
         std::string group = s->GetGroup();
+        size_t app = group.find("<APP>");
+        if (app != std::string::npos) // the foreground application's graphics API, e.g. "D3D11"
+            group.replace(app, 5, CKVOXSharedMemory().GetForegroundApplicationAPI());
         size_t digits = group.find_last_not_of("0123456789") + 1;
         o.group = group.substr(0, digits);
         o.groupIndex = group.substr(digits);
