@@ -6,13 +6,99 @@
 #include "QuorvaneWnd.h"
 #include "Settings.h"
 
+#include "MonitoringFormat.h"
+#include "win/MessageBoxSeam.h"
+
 #include <cstdio>
+#include <ctime>
 
 namespace {
 CQuorvaneMonitoringEnvironmentWin g_monitoringEnvironment;
+
+// The settings page the OSD overflow question leads to.
+constexpr int kMonitoringSettingsPage = 1;
+
+std::string CollapseBlanks(const char* text) {
+    std::string out;
+    for (const char* p = text ? text : ""; *p; p++)
+        if (*p != ' ' || (!out.empty() && out.back() != ' '))
+            out += *p;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
 }
 
-CQuorvaneWndMonitoring::CQuorvaneWndMonitoring(CQuorvaneWnd& wnd) : m_wnd(wnd) { m_cycle.SetHost(this); }
+// The system texts of the OSD's text variables, from the hardware library and Windows.
+class COSDTexts : public CQuorvaneOSDTextProvider {
+public:
+    explicit COSDTexts(CHAL& hal) : m_hal(hal) {}
+    std::string GetTimeText() override {
+        time_t now = time(nullptr);
+        struct tm local;
+        localtime_s(&local, &now);
+        char text[32];
+        strftime(text, sizeof(text), GetSettingInt("Settings", "Time24", "1") ? "%H:%M:%S" : "%I:%M:%S %p", &local);
+        return text;
+    }
+    std::string GetSystemText(const std::string& name) override {
+        if (name == "FullCPU")
+            return CollapseBlanks(m_hal.GetCpuBrandString());
+        if (name == "CPU")
+            return ShortCpuName(CollapseBlanks(m_hal.GetCpuBrandString()));
+        if (name == "RAM") {
+            MEMORYSTATUSEX ms = {};
+            ms.dwLength = sizeof(ms);
+            if (!GlobalMemoryStatusEx(&ms))
+                return std::string();
+            return std::to_string((unsigned long long)((ms.ullTotalPhys + (1ull << 29)) >> 30)) + " GB RAM";
+        }
+        if (name == "Driver")
+            return CollapseBlanks(m_hal.GetDriverStr());
+        bool full = name.compare(0, 7, "FullGPU") == 0;
+        std::string tail = name.substr(full ? 7 : 3);
+        if (name.compare(full ? 4 : 0, 3, "GPU") != 0 || tail.size() > 1)
+            return std::string();
+        if (tail.empty())
+            return CollapseBlanks(full ? m_hal.GetDeviceStr() : m_hal.GetDeviceStrShort());
+        int gpu = tail[0] - '1';
+        if (gpu < 0 || gpu >= m_hal.GetGpuCount())
+            return std::string();
+        int selected = m_hal.GetSelectedGpu();
+        m_hal.SelectGpuFast(gpu);
+        std::string text = CollapseBlanks(full ? m_hal.GetDeviceStr() : m_hal.GetDeviceStrShort());
+        m_hal.SelectGpuFast(selected);
+        return text;
+    }
+
+private:
+    static std::string ShortCpuName(std::string name) {
+        for (const char* word : {"Intel(R) ", "AMD ", "Core(TM) ", "Processor", " CPU", "(R)", "(TM)"}) {
+            size_t at;
+            while ((at = name.find(word)) != std::string::npos)
+                name.erase(at, strlen(word));
+        }
+        size_t at = name.find(" @");
+        if (at != std::string::npos)
+            name.erase(at);
+        return CollapseBlanks(name.c_str());
+    }
+
+    CHAL& m_hal;
+};
+
+CAPTURE_SETTINGS LoadCaptureSettings() {
+    return capture::Load([](const char* key) { return GetSettingString("Settings", key, ""); });
+}
+} // namespace
+
+CQuorvaneWndMonitoring::CQuorvaneWndMonitoring(CQuorvaneWnd& wnd) : m_wnd(wnd) {
+    m_cycle.SetHost(this);
+    m_osdTexts = std::make_unique<COSDTexts>(m_wnd.m_hal);
+    m_osdComposer = std::make_unique<CQuorvaneOSDComposer>(*m_osdTexts);
+    m_osdPublisher = std::make_unique<CQuorvaneOSDPublisher>(*m_osdComposer);
+    m_serverRequests = std::make_unique<CQuorvaneServerRequests>(
+        CAPTURE_SETTINGS(), GetSettingsRoot(), [this](UINT, const char* text) { m_wnd.Notify(text); });
+}
 
 CQuorvaneWndMonitoring::~CQuorvaneWndMonitoring() { Stop(); }
 
@@ -30,6 +116,9 @@ void CQuorvaneWndMonitoring::Start() {
     list.SetHistorySize(CQuorvaneMonitoringCycle::HistorySize(GetSettingInt("Settings", "MonitoringDataBufferSize", "0"), period));
     list.Populate(FALSE);
     m_cycle.RecomputeActiveFlags();
+    LoadOSDLayouts();
+    m_serverRequests->SetSettings(LoadCaptureSettings());
+    m_serverRequests->SyncAutoPrerecord(FALSE);
     m_cycle.StartMonitoringThread();
     m_bStarted = TRUE;
     LoadLogSettings();
@@ -74,6 +163,7 @@ void CQuorvaneWndMonitoring::Stop() {
     if (!m_bStarted)
         return;
     m_bStarted = FALSE;
+    ReleaseOSD();
     m_cycle.StopMonitoringThread();
     m_cycle.GetSources().Clear();
 }
@@ -121,6 +211,107 @@ void CQuorvaneWndMonitoring::SwitchAutoProfiles() {
 void CQuorvaneWndMonitoring::FeedCurveEditor() { m_wnd.m_curves.OnRefresh(); }
 
 void CQuorvaneWndMonitoring::MainWindowSteps() {
+    // The cycle only calls UpdateOSD while the OSD is active; the slot goes when it stops.
+    if (!m_cycle.IsOSDActive())
+        ReleaseOSD();
     SwitchAutoProfiles();
     m_wnd.RefreshTelemetry();
 }
+
+// ---- OSD ----------------------------------------------------------------------------------------
+
+void CQuorvaneWndMonitoring::LoadOSDLayouts() {
+    m_osdLayouts.clear();
+    auto read = [](const char* section, const char* key) { return GetSettingString(section, key, ""); };
+    // Sections are numbered from 0; gaps (sections without "Desc") are skipped, not the end.
+    for (int index = 0; index < 64; index++) {
+        CQuorvaneOSDLayout layout;
+        if (layout.LoadLayout(read, index))
+            m_osdLayouts.emplace_back(index, std::move(layout));
+    }
+    OSD_GRAPH_SETTINGS g;
+    g.width = GetSettingInt("Settings", "OSDGraphWidth", "0");
+    g.widthEmbedded = GetSettingInt("Settings", "OSDGraphWidthEmbedded", "0");
+    g.height = GetSettingInt("Settings", "OSDGraphHeight", "0");
+    g.margin = GetSettingInt("Settings", "OSDGraphMargin", "0");
+    g.style = GetSettingInt("Settings", "OSDGraphStyle", "0");
+    g.label = GetSettingInt("Settings", "OSDGraphLabel", "0");
+    m_osdComposer->SetGraphSettings(g);
+}
+
+const CQuorvaneOSDLayout* CQuorvaneWndMonitoring::FindOSDLayout(int index) const {
+    for (const auto& l : m_osdLayouts)
+        if (l.first == index)
+            return &l.second;
+    return nullptr;
+}
+
+void CQuorvaneWndMonitoring::CollectOSDSources() {
+    const std::vector<CQuorvaneMonitoringSource*>& list = m_cycle.GetSources().GetSources();
+    m_osdSources.resize(list.size());
+    m_osdSamples.resize(list.size());
+    BOOL fahrenheit = GetSettingInt("Settings", "Fahrenheit", "0");
+    // Sources show in the OSD only while a server is installed; read per cycle so that a server
+    // installed while the program runs is picked up.
+    BOOL serverInstalled = !CQuorvaneServerRequests::GetHooksPath().empty();
+    for (size_t i = 0; i < list.size(); i++) {
+        CQuorvaneMonitoringSource* s = list[i];
+        OSD_SOURCE& o = m_osdSources[i];
+        o.bShowInOSD = serverInstalled && s->GetShowInOSD();
+        if (!o.bShowInOSD)
+            continue;
+        bool toFahrenheit = fahrenheit && s->IsTemperature();
+        auto convert = [&](float v) { return toFahrenheit && v != MONITORING_NO_VALUE ? v * 9 / 5 + 32 : v; };
+        o.nItemType = s->GetOSDItemType();
+        o.dwKind = (DWORD)s->GetSourceId();
+        o.fValue = convert(s->GetLastValue());
+        o.valueText = o.fValue == MONITORING_NO_VALUE ? std::string()
+                                                      : MonitoringFormat::PrintFloat(s->GetFormat().c_str(), o.fValue);
+        o.name = s->GetInternalName();
+        o.localizedName = s->GetDisplayName(TRUE);
+        // "GPU1": the trailing number is the index part the layout sizes on its own.
+        std::string group = s->GetGroup();
+        size_t app = group.find("<APP>");
+        if (app != std::string::npos) // the foreground application's graphics API, e.g. "D3D11"
+            group.replace(app, 5, CKVOXSharedMemory().GetForegroundApplicationAPI());
+        size_t digits = group.find_last_not_of("0123456789") + 1;
+        o.group = group.substr(0, digits);
+        o.groupIndex = group.substr(digits);
+        o.units = s->GetUnits();
+        o.bHasAlarmThresholds = s->HasAlarmThresholds();
+        o.bInAlarm = s->IsAlarmActive(FALSE);
+        o.fMinLimit = convert(s->GetMinLimit(FALSE));
+        o.fMaxLimit = convert(s->GetMaxLimit(FALSE));
+        std::vector<float>& samples = m_osdSamples[i];
+        samples.clear();
+        if (o.nItemType == 1 || o.nItemType == 2) {
+            const CQuorvaneMonitoringDataBuffer& history = s->GetHistory();
+            for (int k = -history.GetCount(); k < 0; k++)
+                if (const CQuorvaneMonitoringData* d = history.Get(k))
+                    samples.push_back(convert(d->m_fValue));
+        }
+        o.lpSamples = samples.data();
+        o.dwSampleCount = (DWORD)samples.size();
+    }
+}
+
+void CQuorvaneWndMonitoring::UpdateOSD() {
+    CollectOSDSources();
+    m_osdComposer->SetLayout(FindOSDLayout(GetSettingInt("Settings", "OSDLayout", "0")));
+    BOOL overflow = m_osdPublisher->Update(m_osdSources, m_osdTarget, GetSettingInt("Settings", "ShowOSDTime", "0"));
+    if (!overflow || !m_bOverflowWarningArmed)
+        return;
+    m_bOverflowWarningArmed = FALSE;
+    std::string text = g_pApp ? g_pApp->FormatString(60) : std::string();
+    if (text.empty())
+        text = "The OSD text does not fit into the statistics server's OSD slot, so some items are not shown.\n\n"
+               "Do you want to open the monitoring settings and remove some items from the OSD?";
+    HWND owner = m_wnd.GetHwnd();
+    if (ShowMessageBox(owner, text.c_str(), "Quorvane", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL) == IDYES) {
+        if (owner)
+            RedrawWindow(owner, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        m_wnd.OpenDialog(QV_DIALOG_SETTINGS, kMonitoringSettingsPage);
+    }
+}
+
+void CQuorvaneWndMonitoring::ReleaseOSD() { m_osdPublisher->Release(m_osdTarget); }

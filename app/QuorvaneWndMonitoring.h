@@ -5,6 +5,11 @@
 #include "HardwareAccelerationDetector.h"
 #include "MonitoringCycle.h"
 #include "MonitoringLogWin.h"
+#include "OSDPublisher.h"
+#include "win/OSDSharedMemoryTarget.h"
+#include "win/ServerRequests.h"
+
+#include <memory>
 
 #include "win/WinHandles.h"
 
@@ -48,6 +53,13 @@ public:
     void UnlockHwPoll() override;
     void FeedCurveEditor() override;
     void MainWindowSteps() override;
+    void UpdateOSD() override;
+
+    // OSD layouts of the settings file, by section index; the current one is "OSDLayout".
+    void LoadOSDLayouts();
+    const CQuorvaneOSDLayout* FindOSDLayout(int index) const;
+    // Requests to the statistics server's hook library (hotkey actions 16..65).
+    CQuorvaneServerRequests& GetServerRequests() { return *m_serverRequests; }
 
     // CQuorvaneMonitoringLogHost
     void ShowLogStatus(const char* lpMessage) override;
@@ -56,6 +68,9 @@ public:
 private:
     void SwitchAutoProfiles();
     void LoadLogSettings();
+    // The sources as the OSD composer reads them (history copied into m_osdSamples).
+    void CollectOSDSources();
+    void ReleaseOSD();
 
     CQuorvaneWnd& m_wnd;
     CQuorvaneMonitoringCycle m_cycle;
@@ -65,4 +80,14 @@ private:
     CQuorvaneMonitoringLog m_log{this, &m_logFile};
     std::string m_logStatus;
     BOOL m_bStarted = FALSE;
+    // OSD
+    std::unique_ptr<CQuorvaneOSDTextProvider> m_osdTexts;
+    std::unique_ptr<CQuorvaneOSDComposer> m_osdComposer;
+    std::unique_ptr<CQuorvaneOSDPublisher> m_osdPublisher;
+    CQuorvaneOSDSharedMemoryTarget m_osdTarget;
+    std::vector<std::pair<int, CQuorvaneOSDLayout>> m_osdLayouts;
+    std::vector<OSD_SOURCE> m_osdSources;
+    std::vector<std::vector<float>> m_osdSamples;
+    BOOL m_bOverflowWarningArmed = TRUE;
+    std::unique_ptr<CQuorvaneServerRequests> m_serverRequests;
 };

@@ -105,6 +105,33 @@
     X(OSDLayout, "Settings", "OSDLayout", Int, "0")                                          \
     X(ShowOSDTime, "Settings", "ShowOSDTime", Int, "0")                                      \
     X(CaptureOSD, "Settings", "CaptureOSD", Int, "1")                                        \
+    /* OSD graphs, and the default OSD layout (section OSDLayout0) */                      \
+    X(OSDGraphWidth, "Settings", "OSDGraphWidth", SInt, "0")                               \
+    X(OSDGraphWidthEmbedded, "Settings", "OSDGraphWidthEmbedded", SInt, "0")               \
+    X(OSDGraphHeight, "Settings", "OSDGraphHeight", SInt, "0")                             \
+    X(OSDGraphMargin, "Settings", "OSDGraphMargin", Int, "0")                              \
+    X(OSDGraphStyle, "Settings", "OSDGraphStyle", Int, "0")                                \
+    X(OSDGraphLabel, "Settings", "OSDGraphLabel", Int, "0")                                \
+    X(OSDLayout0Desc, "OSDLayout0", "Desc", Str, "Default")                                \
+    X(OSDLayout0FormatHeader, "OSDLayout0", "FormatHeader", Str, "<C0=FF9A00><C1=FFFFFF><C2=FF3030><C3=B0B0B0><S0=-50><S1=65><A0=4><A1=-3>")\
+    X(OSDLayout0GroupColorTag, "OSDLayout0", "GroupColorTag", Str, "<C0>")                 \
+    X(OSDLayout0ValueColorTag, "OSDLayout0", "ValueColorTag", Str, "<C1>")                 \
+    X(OSDLayout0AlarmColorTag, "OSDLayout0", "AlarmColorTag", Str, "<C2>")                 \
+    X(OSDLayout0UnitsColorTag, "OSDLayout0", "UnitsColorTag", Str, "<C3>")                 \
+    X(OSDLayout0GraphColorTag, "OSDLayout0", "GraphColorTag", Str, "<C0>")                 \
+    X(OSDLayout0IndexSizeTag, "OSDLayout0", "IndexSizeTag", Str, "<S0>")                   \
+    X(OSDLayout0UnitsSizeTag, "OSDLayout0", "UnitsSizeTag", Str, "<S1>")                   \
+    X(OSDLayout0GraphSizeTag, "OSDLayout0", "GraphSizeTag", Str, "<S1>")                   \
+    X(OSDLayout0ValueAlignmentTag, "OSDLayout0", "ValueAlignmentTag", Str, "<A0>")         \
+    X(OSDLayout0UnitsAlignmentTag, "OSDLayout0", "UnitsAlignmentTag", Str, "<A1>")         \
+    X(OSDLayout0GroupNameSeparator, "OSDLayout0", "GroupNameSeparator", Str, "\\t")        \
+    X(OSDLayout0GroupDataSeparator, "OSDLayout0", "GroupDataSeparator", Str, "\\t")        \
+    X(OSDLayout0GraphWidth, "OSDLayout0", "GraphWidth", Str, "-24")                        \
+    X(OSDLayout0GraphWidthEmbedded, "OSDLayout0", "GraphWidthEmbedded", Str, "-10")        \
+    X(OSDLayout0GraphHeight, "OSDLayout0", "GraphHeight", Str, "-3")                       \
+    X(OSDLayout0GraphMargin, "OSDLayout0", "GraphMargin", Str, "1")                        \
+    X(OSDLayout0GraphStyle, "OSDLayout0", "GraphStyle", Str, "1")                          \
+    X(OSDLayout0GraphPlacement, "OSDLayout0", "GraphPlacement", Str, "1")                  \
     /* capture */                                                                            \
     X(ScreenCaptureFormat, "Settings", "ScreenCaptureFormat", Str, "bmp")                    \
     X(ScreenCaptureFolder, "Settings", "ScreenCaptureFolder", Str, "")                       \

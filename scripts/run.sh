@@ -19,9 +19,25 @@ cmake --build --preset win -j "${QV_JOBS:-2}"
 source scripts/wine-env.sh
 PROGRAM=""
 qv_display_start
-trap '[ -n "$PROGRAM" ] && kill "$PROGRAM" 2>/dev/null; qv_display_stop' EXIT
+KVOX=""
+trap '[ -n "$PROGRAM" ] && kill "$PROGRAM" 2>/dev/null; [ -n "$KVOX" ] && kill "$KVOX" 2>/dev/null; qv_display_stop' EXIT
 trap 'exit 130' INT TERM
 qv_wine_start
+
+# The statistics server simulator beside the main window, recorded as the installed server so
+# that the program publishes its OSD to it and finds its hook library (QV_NO_KVOX=1: without).
+# Until the settings pages exist, a first run picks a few sources for the OSD
+# (scripts/demo/osd-sources.cfg appended to the user settings when none is chosen yet).
+if [ -z "${QV_NO_KVOX:-}" ] && [ -f build/win/bin/KVOX.exe ]; then
+    USER_CFG="$QV_ROOT/dist/Quorvane/Profiles/Quorvane.cfg"
+    mkdir -p "$(dirname "$USER_CFG")"
+    if ! grep -qs "ShowInOSD=1" "$USER_CFG"; then
+        cat scripts/demo/osd-sources.cfg >>"$USER_CFG"
+    fi
+    wine build/win/bin/KVOX.exe --install >/dev/null 2>&1 || true
+    wine build/win/bin/KVOX.exe --apps 1 --fps 90 >/dev/null 2>&1 &
+    KVOX=$!
+fi
 
 SHOT="${QV_SCREENSHOT:-$QV_ROOT/build/screenshot.png}"
 if [ -n "${QV_XVFB_PID:-}" ]; then

@@ -1,7 +1,9 @@
 // KVOX.exe: the statistics server simulator. Creates "KVOXSharedMemoryV2" at the version asked
 // for, runs simulated 3D applications in it and shows (and optionally prints) the OSD text that
 // clients publish. Run "KVOX.exe --help" for the options.
+#include "KVOXArea.h"
 #include "KVOXSimulation.h"
+#include "OSDRender.h"
 #include "win/WinHandles.h"
 
 #include <cstdio>
@@ -204,13 +206,90 @@ int Install(bool install) {
 }
 
 struct Window {
-    CKVOXSimulation* sim;
-    Options* options;
-    DWORD launch;
+    CKVOXSimulation* sim = nullptr;
+    Options* options = nullptr;
+    DWORD launch = 0;
     std::vector<KVOXSimSlot> shown;
     DWORD lastPaint = 0;
     HFONT font = nullptr;
+    BYTE* area = nullptr;
+    size_t areaSize = 0;
+    HWND main = nullptr;
+    // The stand-in hook library's record (KVOXHooks.log beside this program).
+    std::string hooksLog;
+    size_t hooksRead = 0;
+    std::string lastRequest;
+    DWORD flags = 1; // bit 0: OSD shown; bit 2: frame-rate limiter off
 };
+
+// New lines of the hook library's record: the last one is shown, SetFlags changes the flags.
+bool ReadHooksLog(Window& w) {
+    HANDLE f = CreateFileA(w.hooksLog.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD size = GetFileSize(f, nullptr);
+    bool changed = false;
+    if (size != INVALID_FILE_SIZE && size > w.hooksRead && size - w.hooksRead < (1u << 20)) {
+        std::string text(size - w.hooksRead, '\0');
+        DWORD got = 0;
+        SetFilePointer(f, (LONG)w.hooksRead, nullptr, FILE_BEGIN);
+        if (ReadFile(f, &text[0], (DWORD)text.size(), &got, nullptr)) {
+            text.resize(got);
+            size_t end = text.rfind('\n');
+            if (end != std::string::npos) {
+                w.hooksRead += end + 1;
+                size_t start = 0;
+                while (start <= end) {
+                    size_t nl = text.find('\n', start);
+                    std::string line = text.substr(start, nl - start);
+                    if (!line.empty() && line.back() == '\r')
+                        line.pop_back();
+                    unsigned a, x;
+                    if (sscanf(line.c_str(), "SetFlags %x %x", &a, &x) == 2)
+                        w.flags = (w.flags & a) ^ x;
+                    if (!line.empty())
+                        w.lastRequest = line;
+                    start = nl + 1;
+                    changed = true;
+                }
+            }
+        }
+    } else if (size != INVALID_FILE_SIZE && size < w.hooksRead) {
+        w.hooksRead = 0; // the record was started afresh
+    }
+    CloseHandle(f);
+    return changed;
+}
+
+// The server's own values behind its tags, from the first running application.
+std::string ServerValue(const Window& w, const std::string& name) {
+    CKVOXArea a(w.area, w.areaSize, 0, GetTickCount());
+    static const struct {
+        const char* name;
+        int kind;
+    } tags[] = {{"FR", KVOX_VALUE_FRAMERATE},           {"FRAMERATE", KVOX_VALUE_FRAMERATE},
+                {"FRMIN", KVOX_VALUE_FRAMERATE_MIN},    {"FRAVG", KVOX_VALUE_FRAMERATE_AVG},
+                {"FRMAX", KVOX_VALUE_FRAMERATE_MAX},    {"FR10L", KVOX_VALUE_FRAMERATE_1PERCENT_LOW},
+                {"FR01L", KVOX_VALUE_FRAMERATE_01PERCENT_LOW}};
+    char text[32];
+    for (const auto& t : tags)
+        if (name == t.name) {
+            float v = a.GetForegroundApplicationValue(t.kind);
+            if (v == kvox::NoValue)
+                return "N/A";
+            snprintf(text, sizeof(text), "%.0f", v);
+            return text;
+        }
+    if (name == "FT" || name == "FRAMETIME") {
+        float fps = a.GetForegroundApplicationValue(KVOX_VALUE_FRAMERATE);
+        if (fps == kvox::NoValue || fps <= 0)
+            return "N/A";
+        snprintf(text, sizeof(text), "%.1f", 1000.0f / fps);
+        return text;
+    }
+    return std::string();
+}
 
 std::string OneLine(const std::string& text) {
     std::string s;
@@ -234,7 +313,7 @@ void Tick(HWND wnd, Window& w) {
             printf("OSD slot %u [%s]: %s\n", (unsigned)k, slots[k].owner.c_str(), OneLine(slots[k].text).c_str());
         fflush(stdout);
     }
-    bool changed = false;
+    bool changed = ReadHooksLog(w);
     for (size_t k = 0; k < slots.size(); k++)
         changed |= k >= w.shown.size() || slots[k].owner != w.shown[k].owner || slots[k].text != w.shown[k].text;
     w.shown = slots;
@@ -277,12 +356,35 @@ void Paint(HWND wnd, Window& w) {
             continue;
         any = true;
         line("  slot " + std::to_string(k) + "  [" + w.shown[k].owner + "]", RGB(0, 96, 0));
-        RECT rc = {24, y, 4000, y + 20 * lh};
-        SetTextColor(dc, RGB(0, 0, 0));
-        y += DrawTextA(dc, w.shown[k].text.c_str(), (int)w.shown[k].text.size(), &rc, DT_NOPREFIX | DT_EXPANDTABS);
+        if (!(w.flags & 1)) {
+            line("    (OSD hidden: the server's OSD flag is off)", RGB(96, 96, 96));
+            continue;
+        }
+        // As a game would show it: the tag language drawn over a dark scene.
+        RECT client;
+        GetClientRect(wnd, &client);
+        RECT scene = {16, y + 2, client.right - 16, client.bottom - 2 * lh - 8};
+        HBRUSH dark = CreateSolidBrush(RGB(22, 26, 34));
+        FillRect(dc, &scene, dark);
+        DeleteObject(dark);
+        OSD_RENDER_CONTEXT ctx = {dc, 28, y + 10, 18, RGB(255, 255, 255), w.shown[k].objects.data(),
+                                  w.shown[k].objects.size(),
+                                  [&w](const std::string& name) { return ServerValue(w, name); }};
+        HRGN clip = CreateRectRgnIndirect(&scene);
+        SelectClipRgn(dc, clip);
+        y += RenderOSDText(ctx, w.shown[k].text) + 20;
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(clip);
+        SelectObject(dc, w.font ? (HGDIOBJ)w.font : GetStockObject(ANSI_FIXED_FONT));
+        y = std::max(y, (int)scene.bottom + 4);
     }
     if (!any)
         line("  (no client owns a slot)", RGB(96, 96, 96));
+    char flags[96];
+    snprintf(flags, sizeof(flags), "Server flags %08X: OSD %s, frame-rate limiter %s", (unsigned)w.flags,
+             (w.flags & 1) ? "on" : "off", (w.flags & 4) ? "off" : "on");
+    line(flags, RGB(0, 0, 128));
+    line("Last hook request: " + (w.lastRequest.empty() ? std::string("(none)") : w.lastRequest), RGB(0, 0, 128));
     SelectObject(dc, old);
     EndPaint(wnd, &ps);
 }
@@ -296,6 +398,10 @@ LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
         if (w)
             Tick(wnd, *w);
+        return 0;
+    case 0x8064: // a client changed the flags through the hook library: take them now
+        if (w && ReadHooksLog(*w) && w->main)
+            InvalidateRect(w->main, nullptr, TRUE);
         return 0;
     case WM_PAINT:
         if (w) {
@@ -344,7 +450,18 @@ int main(int argc, char** argv) {
         void* v;
         ~Unmap() { UnmapViewOfFile(v); }
     } unmap{view};
-    Window w{&sim, &o, GetTickCount(), {}, 0, nullptr};
+    Window w;
+    w.sim = &sim;
+    w.options = &o;
+    w.launch = GetTickCount();
+    w.area = (BYTE*)view;
+    w.areaSize = size;
+    {
+        char exe[MAX_PATH];
+        DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+        std::string dir(exe, n);
+        w.hooksLog = dir.substr(0, dir.find_last_of('\\') + 1) + "KVOXHooks.log";
+    }
     sim.Init((BYTE*)view, w.launch);
     sim.Step(w.launch);
     DWORD v = o.config.version;
@@ -362,14 +479,22 @@ int main(int argc, char** argv) {
     RegisterClassA(&wc);
     w.font =
         CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN, "Courier New");
-    // Without a window, a message-only one still carries the timer.
+    // Without a window, a hidden one still carries the timer and the server's name.
     HWND wnd = o.window ? CreateWindowExA(0, wc.lpszClassName, "KVOX statistics server simulator", WS_OVERLAPPEDWINDOW,
-                                          CW_USEDEFAULT, CW_USEDEFAULT, 1240, 420, nullptr, nullptr, inst, &w)
-                        : CreateWindowExA(0, wc.lpszClassName, "KVOX", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, inst, &w);
+                                          0, 0, 640, 720, nullptr, nullptr, inst, &w)
+                        : CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, &w);
+    // Without a display there are no top-level windows; a message-only one still keeps time.
+    if (!wnd && !o.window)
+        wnd = CreateWindowExA(0, wc.lpszClassName, "KVOX", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, inst, &w);
     if (!wnd) {
         fprintf(stderr, "KVOX: cannot create the window\n");
         return 1;
     }
+    w.main = o.window ? wnd : nullptr;
+    // Clients find a running server by a top-level window titled "KVOX"; the visible window has
+    // a longer title, so a hidden one carries the name (and receives the flags message).
+    HWND named = o.window ? CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, &w)
+                          : nullptr;
     if (o.window)
         ShowWindow(wnd, SW_SHOWNOACTIVATE);
     SetTimer(wnd, 1, 100, nullptr);
@@ -378,6 +503,8 @@ int main(int argc, char** argv) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    if (named)
+        DestroyWindow(named);
     if (w.font)
         DeleteObject(w.font);
     return 0;

@@ -226,6 +226,21 @@ std::vector<KVOXSimSlot> CKVOXSimulation::ReadSlots() const {
         s.owner.assign(e + osd::Owner, strnlen(e + osd::Owner, osd::OwnerSize));
         const char* text = e + OSDTextOffset(v);
         s.text.assign(text, strnlen(text, OSDTextSize(v)));
+        if (HasEmbeddedObjects(v) && !s.owner.empty()) {
+            const BYTE* buffer = (const BYTE*)e + osd::ObjectBuffer;
+            size_t used = 0;
+            for (;;) {
+                DWORD sig, size;
+                if (used + graph::HeaderSize > osd::ObjectBufferSize)
+                    break;
+                memcpy(&sig, buffer + used, 4);
+                memcpy(&size, buffer + used + graph::OffSize, 4);
+                if (sig != graph::Signature || size < graph::HeaderSize || used + size > osd::ObjectBufferSize)
+                    break;
+                used += size;
+            }
+            s.objects.assign(buffer, buffer + used);
+        }
         slots.push_back(std::move(s));
     }
     return slots;

@@ -32,6 +32,7 @@ struct KVOXSimConfig {
 struct KVOXSimSlot {
     std::string owner;
     std::string text;
+    std::vector<BYTE> objects; // the object buffer up to the end of its last whole object
 };
 
 class CKVOXSimulation {

@@ -1,5 +1,6 @@
 // The simulator (KVOX.exe, built beside the tests) read back through the program's reader.
 #include "win/KVOXSharedMemory.h"
+#include "win/OSDSharedMemoryTarget.h"
 #include "win/WinHandles.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,59 @@ TEST(KVOXSimulator, InstallRecordsItsPath) {
         << installPath();
     ASSERT_TRUE(run("--uninstall"));
     EXPECT_EQ(installPath(), "");
+}
+
+namespace {
+struct FixedTexts : CQuorvaneOSDTextProvider {
+    std::string GetTimeText() override { return "10:00:00"; }
+    std::string GetSystemText(const std::string&) override { return std::string(); }
+};
+} // namespace
+
+// The composed OSD through the named mapping: graphs once the slot is claimed, nothing while the
+// server is gone, and the slot claimed again in the area a restarted server creates.
+TEST(KVOXSimulator, PublisherFollowsTheServerAcrossARestart) {
+    FixedTexts texts;
+    CQuorvaneOSDComposer composer(texts);
+    OSD_GRAPH_SETTINGS graphs;
+    graphs.widthEmbedded = -10;
+    composer.SetGraphSettings(graphs);
+    CQuorvaneOSDPublisher publisher(composer);
+    CQuorvaneOSDSharedMemoryTarget target;
+    const float history[] = {40, 50, 60};
+    OSD_SOURCE usage;
+    usage.bShowInOSD = TRUE;
+    usage.nItemType = 0;
+    usage.dwKind = 0x30;
+    usage.fValue = 60;
+    usage.valueText = "60";
+    usage.group = "GPU";
+    usage.units = "%";
+    usage.lpSamples = history;
+    usage.dwSampleCount = 3;
+    std::vector<OSD_SOURCE> sources = {usage};
+
+    {
+        Simulator sim("--no-window --print-osd");
+        ASSERT_TRUE(sim.Started());
+        ASSERT_TRUE(WaitFor([&] { return target.GetServerVersion() == V2_20; })) << sim.Output();
+        // Clients find the running server by its window's name.
+        EXPECT_TRUE(WaitFor([] { return FindWindowA(nullptr, "KVOX") != nullptr; }));
+        publisher.Update(sources, target, TRUE);
+        EXPECT_TRUE(WaitFor([&] { return sim.Output().find("[Quorvane]: 10:00:00\\n\\nGPU \t: 60 %") != std::string::npos; }))
+            << sim.Output();
+        sim.Stop();
+    }
+    publisher.Update(sources, target, FALSE); // no server: nothing to write to, nothing breaks
+    {
+        Simulator sim("--no-window --print-osd");
+        ASSERT_TRUE(sim.Started());
+        ASSERT_TRUE(WaitFor([&] { return target.GetServerVersion() == V2_20; })) << sim.Output();
+        publisher.Update(sources, target, FALSE);
+        EXPECT_TRUE(WaitFor([&] { return sim.Output().find("[Quorvane]: GPU \t: 60 %") != std::string::npos; }))
+            << sim.Output();
+        publisher.Release(target);
+        EXPECT_TRUE(WaitFor([&] { return sim.Output().find("OSD slot 0 released") != std::string::npos; }))
+            << sim.Output();
+    }
 }
