@@ -5,6 +5,8 @@
 #include "QuorvaneDATFile.h"
 #include "QuorvaneHALProfiles.h"
 #include "Settings.h"
+#include "MonitoringEnvironment.h"
+#include "StatisticsServerAccess.h"
 #include "win/WinHandles.h"
 
 #include <shellapi.h>
@@ -597,8 +599,19 @@ void CQuorvaneWnd::RefreshTelemetry() {
         // The frame rate belongs to the foreground application, not to a GPU.
         CQuorvaneMonitoringSource* s = m_monitoring.FindGpuSource(id, id == MONITORING_SOURCE_ID_FRAMERATE ? 0 : gpu);
         std::string value = "\x97";
-        if (s && s->GetLastValue() != MONITORING_NO_VALUE)
+        if (s && s->GetLastValue() != MONITORING_NO_VALUE) {
             value = s->GetValueText() + " " + s->GetUnits();
+        } else if (!s && id == MONITORING_SOURCE_ID_FRAMERATE) {
+            // The frame-rate source is hidden by default: ask the statistics server directly.
+            if (CQuorvaneStatisticsServerAccess* server = GetMonitoringEnvironment()->GetStatisticsServer()) {
+                float fps = server->GetForegroundApplicationValue(0);
+                if (fps != MONITORING_NO_VALUE) {
+                    char text[32];
+                    snprintf(text, sizeof text, "%.0f FPS", fps);
+                    value = text;
+                }
+            }
+        }
         t->SetText(value.c_str());
     };
     show("TEXT_MON_CORE_CLK", MONITORING_SOURCE_ID_CORE_CLOCK);

@@ -5,6 +5,7 @@
 # when there is none; then a screenshot is refreshed every few seconds.
 #   QV_SCREENSHOT   screenshot file on a virtual display (default build/screenshot.png)
 #   QV_JOBS         parallel build jobs (default 2)
+#   QV_NO_KVOX=1    do not start the statistics server simulator (KVOX.exe) beside the program
 set -euo pipefail
 QV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$QV_ROOT"
@@ -35,7 +36,9 @@ if [ -z "${QV_NO_KVOX:-}" ] && [ -f build/win/bin/KVOX.exe ]; then
         cat scripts/demo/osd-sources.cfg >>"$USER_CFG"
     fi
     wine build/win/bin/KVOX.exe --install >/dev/null 2>&1 || true
-    wine build/win/bin/KVOX.exe --apps 1 --fps 90 >/dev/null 2>&1 &
+    # One game that runs a minute, pauses 20 s and runs again: frame rates and the automatic
+    # 2D/3D profiles ("Profile2D"/"Profile3D") have something to follow.
+    wine build/win/bin/KVOX.exe --app 'C:\Games\Demo\demo.exe' --api 7 --fps 90 --run 60 --pause 20 >/dev/null 2>&1 &
     KVOX=$!
 fi
 
