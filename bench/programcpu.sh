@@ -16,27 +16,20 @@ done
 qv_display_start || exit 1
 qv_wine_start
 WORK=$(mktemp -d /tmp/qv_programcpu.XXXXXX)
-trap 'pkill -f "$WORK" 2>/dev/null; rm -rf "$WORK"; qv_wine_stop; qv_display_stop' EXIT
+trap 'rm -rf "$WORK"; qv_wine_stop; qv_display_stop' EXIT
 cp -r "$DIST" "$WORK/Quorvane"
 rm -rf "$WORK/Quorvane/Profiles"
 cp "$BIN/qv_bare_window.exe" "$WORK/"
 
 # utime + stime of the Linux process that runs a Windows program, in clock ticks.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
-pid_of() {  # the wine process whose command line names the program
-  for _ in $(seq 100); do
-    local p; p=$(pgrep -f "$1" | head -1)
-    [ -n "$p" ] && { echo "$p"; return; }
-    sleep 0.1
-  done
-}
 measure() {  # measure <exe> -> CPU ms per second over SECONDS_EACH, after a 10 s settle
+  # The process wine starts for a program is the program itself.
   wine "$1" >/dev/null 2>&1 &
-  local launcher=$! pid a b hz
-  pid=$(pid_of "$(basename "$1")")
+  local pid=$! a b hz
   sleep 10
   a=$(ticks "$pid"); sleep "$SECONDS_EACH"; b=$(ticks "$pid")
-  kill "$launcher" 2>/dev/null; pkill -f "$(basename "$1")" 2>/dev/null; wait "$launcher" 2>/dev/null
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   hz=$(getconf CLK_TCK)
   awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$SECONDS_EACH" 'BEGIN {printf "%.3f", (b - a) * 1000 / hz / s}'
 }
