@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(PluginFormat, OnlyOneFloatConversionPasses) {
     struct {
         const char* format;
