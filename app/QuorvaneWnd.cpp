@@ -113,8 +113,10 @@ BOOL CQuorvaneWnd::OnCreate() {
     start.quietStart = m_start.bQuietStart;
     start.captureDefaultsRequested = IsCaptureDefaultsRequested();
     start.profileSlot = m_start.nProfile;
+    CreateControlMemory();
     m_ctl.OnCreate(start);
     CreateHotkeysAndAssistant();
+    RepublishSharedMemory();
     m_monitoring.Start();
     StartMonitoringTimer();
     m_curves.OnCreate();
@@ -127,6 +129,19 @@ BOOL CQuorvaneWnd::OnCreate() {
     if (m_start.nProfile >= 0)
         Note("profile " + std::to_string(m_start.nProfile));
     return TRUE;
+}
+
+void CQuorvaneWnd::CreateControlMemory() {
+    m_pControlMemory = std::make_unique<CQuorvaneWndControlMemory>(
+        m_ctl, m_halAdapter, m_profiles, [this](int gpu) {
+            LPCSTR id = m_hal.GetHardwareString(gpu, 1);
+            return std::string(id ? id : "");
+        },
+        [this](const std::string& text) {
+            if (m_pSeams)
+                m_pSeams->ShowMessage(text);
+        });
+    m_pControlMemory->Enable((GetSettingInt("EnableSharedMemory", 3) & 2) != 0);
 }
 
 void CQuorvaneWnd::CreateHotkeysAndAssistant() {
@@ -553,6 +568,8 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         }
         if (uMsg == g_uCorvCmdNotificationMsg && uMsg) {
             Note("notification");
+            if (m_pControlMemory)
+                m_pControlMemory->OnNotification();
             return 0;
         }
         if (uMsg == g_uTaskbarCreatedMsg && uMsg)

@@ -9,6 +9,7 @@
 #ifdef QV_SKINNED_MAIN_WND
 #include "QuorvaneProfiles.h"
 #include "QuorvaneWndAssistant.h"
+#include "QuorvaneWndControlMemory.h"
 #include "QuorvaneWndController.h"
 #include "QuorvaneWndHAL.h"
 #include "QuorvaneWndHotkeys.h"
@@ -88,6 +89,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     int ActiveControl(const SLIDER_BINDING& b);
 
     void BindControls();
+    void CreateControlMemory();
     void CreateHotkeysAndAssistant();
     void Refresh();
     void RefreshSlider(SLIDER_BINDING& b, BOOL bPosition);
@@ -118,7 +120,10 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void ShowWindow(BOOL show) override;
     void OpenDialog(QUORVANE_WND_DIALOG dialog, int param) override;
     void ReevaluateAutoProfiles() override { m_monitoring.ResetAutoProfiles(); }
-    void RepublishSharedMemory() override {}
+    void RepublishSharedMemory() override {
+        if (m_pControlMemory)
+            m_pControlMemory->Republish();
+    }
     std::string ExpandPathMacros(const std::string& text) override;
     void StartExternalApplication(const std::string& path, const std::string& args, int priority) override;
     void Sleep(DWORD ms) override { ::Sleep(ms); }
@@ -197,6 +202,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
 
     // Global hotkeys and assistant commands, created with the window.
     std::unique_ptr<CQuorvanePendingSeams> m_pSeams;
+    std::unique_ptr<CQuorvaneWndControlMemory> m_pControlMemory;
     std::unique_ptr<CQuorvaneWndHotkeys> m_pHotkeys;
     std::unique_ptr<CQuorvaneWndAssistant> m_pAssistant;
 };

@@ -2,6 +2,7 @@
 
 #include "HwSharedMemoryWin.h"
 #include "MonitoringEnvironmentWin.h"
+#include "MonitoringPluginLoader.h"
 #include "QuorvaneApp.h"
 #include "QuorvaneWnd.h"
 #include "Settings.h"
@@ -105,6 +106,7 @@ CQuorvaneWndMonitoring::~CQuorvaneWndMonitoring() { Stop(); }
 void CQuorvaneWndMonitoring::Start() {
     SetMonitoringEnvironment(&g_monitoringEnvironment);
     CQuorvaneHwSharedMemoryWin::Install();
+    CQuorvaneMonitoringPluginLoader::Install();
     CHAL& hal = m_wnd.m_hal;
     m_cycle.SetHardware(&hal);
     CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();

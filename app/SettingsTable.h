@@ -255,4 +255,6 @@
     X(CPUHALTjmaxOverride, "CPUHAL", "TjmaxOverride", Int, "0")                              \
     X(CPUHALPackageTemperatureMonitoring, "CPUHAL", "PackageTemperatureMonitoring", Int, "0") \
     X(CPUHALSleepOnClockCalc, "CPUHAL", "SleepOnClockCalc", Int, "0")                        \
-    X(CPUHALAsyncClockCalc, "CPUHAL", "AsyncClockCalc", Int, "0")
+    X(CPUHALAsyncClockCalc, "CPUHAL", "AsyncClockCalc", Int, "0")                            \
+    /* monitoring plug-ins (one more key per DLL file name, 1 when enabled) */               \
+    X(MonitoringEnablePlugins, "Monitoring", "EnablePlugins", Int, "1")

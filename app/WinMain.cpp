@@ -1,14 +1,18 @@
 #include "QuorvaneApp.h"
+#include "QuorvanePluginExports.h"
 
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     CQuorvaneHAL hal;
     CQuorvaneApp app(hal);
+    LinkPluginExports();
+    SetPluginExportsHAL(&hal);
     int result = 0;
     if (app.InitInstance(lpCmdLine))
         result = app.Run();
     int exitCode = app.ExitInstance();
+    SetPluginExportsHAL(nullptr);
     hal.Uninit();
     return result ? result : exitCode;
 }

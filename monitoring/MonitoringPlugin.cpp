@@ -24,7 +24,37 @@ BOOL CQuorvaneMonitoringPlugin::Init(const MONITORING_PLUGIN_DESC& desc) {
     m_desc = desc;
     m_desc.szPath[sizeof(m_desc.szPath) - 1] = 0;
     TerminateTexts(m_desc.record);
-    return Load();
+    BOOL loaded = Load();
+    // Load may have re-read the record from the plug-in.
+    TerminateTexts(m_desc.record);
+    if (!IsValidPluginFormat(m_desc.record.szFormat))
+        m_desc.record.szFormat[0] = 0;
+    return loaded;
+}
+
+BOOL IsValidPluginFormat(const char* format) {
+    if (!format || *format++ != '%')
+        return FALSE;
+    if (*format == '+' || *format == '-')
+        format++;
+    auto digits = [&format]() {
+        int n = 0;
+        while (*format >= '0' && *format <= '9') {
+            format++;
+            n++;
+        }
+        return n;
+    };
+    int run = digits();
+    if (run > 2)
+        return FALSE;
+    if (*format == '.') {
+        format++;
+        run = digits();
+        if (run > 2)
+            return FALSE;
+    }
+    return run > 0 && format[0] == 'f' && format[1] == 0;
 }
 
 BOOL CQuorvaneMonitoringPlugin::Load() {

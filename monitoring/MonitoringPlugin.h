@@ -67,6 +67,11 @@ protected:
     MONITORING_PLUGIN_DESC m_desc;
 };
 
+// A plug-in's format is used for printing only when it is one float conversion and nothing else:
+// "%", an optional sign flag, a width and/or "." precision (at most two digits each, the last one
+// present), "f". Anything else prints with the default.
+BOOL IsValidPluginFormat(const char* format);
+
 typedef CQuorvaneMonitoringPlugin* (*MONITORING_PLUGIN_FACTORY)();
 // The loader installs the factory of its plug-in objects; null restores the default (no loader).
 void SetMonitoringPluginFactory(MONITORING_PLUGIN_FACTORY factory);
