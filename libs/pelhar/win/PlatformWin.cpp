@@ -169,23 +169,49 @@ float MeasureCpuClock(int nCpu, bool bSleep) {
   DWORD_PTR old = SetThreadAffinityMask(thread, (DWORD_PTR)1 << nCpu);
   if (!old)
     return HAL_NO_VALUE;
+  // Time-stamp counter ticks over wall-clock time on this CPU. Once a CPU has a reference point
+  // the interval is the time since the last measurement (about a poll period), so a periodic
+  // measurement costs no spinning; the first one spins for a short interval.
+  struct POINT_IN_TIME {
+    LONGLONG qpc = 0;
+    unsigned long long tsc = 0;
+  };
+  static std::mutex lock;
+  static POINT_IN_TIME last[64];
   LARGE_INTEGER freq, start, end;
   QueryPerformanceFrequency(&freq);
-  // Time-stamp counter ticks over a short wall-clock interval: the CPU's reference clock.
   QueryPerformanceCounter(&start);
   unsigned long long tscStart = __rdtsc();
-  LONGLONG target = start.QuadPart + freq.QuadPart / 64; // ~15 ms
-  do {
-    if (bSleep)
-      Sleep(1);
-    QueryPerformanceCounter(&end);
-  } while (end.QuadPart < target);
-  unsigned long long tscEnd = __rdtsc();
+  POINT_IN_TIME from;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    from = last[nCpu];
+  }
+  // A reference older than a minute may span a suspend: measure afresh.
+  bool usable = from.qpc && start.QuadPart - from.qpc >= freq.QuadPart / 64 && start.QuadPart - from.qpc < freq.QuadPart * 60;
+  if (usable) {
+    end = start;
+  } else {
+    from.qpc = start.QuadPart;
+    from.tsc = tscStart;
+    LONGLONG target = start.QuadPart + freq.QuadPart / 64; // ~15 ms
+    do {
+      if (bSleep)
+        Sleep(1);
+      QueryPerformanceCounter(&end);
+    } while (end.QuadPart < target);
+  }
+  unsigned long long tscEnd = usable ? tscStart : __rdtsc();
   SetThreadAffinityMask(thread, old);
-  double seconds = (double)(end.QuadPart - start.QuadPart) / (double)freq.QuadPart;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    last[nCpu].qpc = end.QuadPart;
+    last[nCpu].tsc = tscEnd;
+  }
+  double seconds = (double)(end.QuadPart - from.qpc) / (double)freq.QuadPart;
   if (seconds <= 0)
     return HAL_NO_VALUE;
-  double mhz = (double)(tscEnd - tscStart) / seconds / 1e6;
+  double mhz = (double)(tscEnd - from.tsc) / seconds / 1e6;
   return mhz > 1 && mhz < 100000 ? (float)mhz : HAL_NO_VALUE;
 }
 
