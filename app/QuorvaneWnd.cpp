@@ -114,6 +114,7 @@ BOOL CQuorvaneWnd::OnCreate() {
     m_ctl.OnCreate(start);
     CreateHotkeysAndAssistant();
     m_monitoring.Start();
+    m_monitoring.CreateMonitoringWnd();
     StartMonitoringTimer();
     m_curves.OnCreate();
     if (!m_start.bQuietStart)

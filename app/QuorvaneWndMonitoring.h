@@ -3,13 +3,15 @@
 // list), runs it on the poll timer, takes the poll-access mutex, shows the selected GPU's values
 // in the window's telemetry texts and switches the 2D and 3D profile slots.
 #include "HardwareAccelerationDetector.h"
+#include "MonitoringAlarms.h"
 #include "MonitoringCycle.h"
+#include "QuorvaneMonitoringWnd.h"
 
 #include "win/WinHandles.h"
 
 class CQuorvaneWnd;
 
-class CQuorvaneWndMonitoring : public CQuorvaneMonitoringCycleHost {
+class CQuorvaneWndMonitoring : public CQuorvaneMonitoringCycleHost, public CQuorvaneMonitoringWndOwner {
 public:
     explicit CQuorvaneWndMonitoring(CQuorvaneWnd& wnd);
     ~CQuorvaneWndMonitoring() override;
@@ -34,6 +36,14 @@ public:
     void UnlockHwPoll() override;
     void FeedCurveEditor() override;
     void MainWindowSteps() override;
+    void UpdateAlarms() override;
+    void RedrawMonitoringWindow() override;
+
+    // The graphs panel: in the "Monitoring graphs" placeholder or detached as its own window.
+    CQuorvaneMonitoringWnd& GetMonitoringWnd() { return m_monWnd; }
+    void CreateMonitoringWnd();
+    // CQuorvaneMonitoringWndOwner
+    void OnMonitoringAttachChanged(BOOL bAttach) override;
 
 private:
     void SwitchAutoProfiles();
@@ -43,4 +53,6 @@ private:
     CQuorvaneHardwareAccelerationDetector m_detector;
     CAutoHandle m_pollMutex;
     BOOL m_bStarted = FALSE;
+    CQuorvaneMonitoringWnd m_monWnd;
+    CQuorvaneMonitoringAlarms m_alarms;
 };
