@@ -467,6 +467,12 @@ bool CQuorvaneWnd::OnKey(UINT vk) {
 }
 
 LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    // A monitoring source's tray icon: a left click opens the monitoring settings page.
+    if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN) {
+        if (lParam == WM_LBUTTONUP)
+            m_ctl.OnCommand(QV_CMD_PROPERTY_PAGE + 2);
+        return 0;
+    }
     switch (uMsg) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

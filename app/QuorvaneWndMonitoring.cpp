@@ -41,6 +41,7 @@ void CQuorvaneWndMonitoring::Stop() {
     m_bStarted = FALSE;
     m_cycle.StopMonitoringThread();
     m_monWnd.Destroy();
+    m_tray.RemoveTrayIcons();
     m_cycle.GetSources().Clear();
 }
 
@@ -123,3 +124,8 @@ void CQuorvaneWndMonitoring::UpdateAlarms() {
 }
 
 void CQuorvaneWndMonitoring::RedrawMonitoringWindow() { m_monWnd.Refresh(); }
+
+void CQuorvaneWndMonitoring::UpdateTray() {
+    m_tray.SetOwner(m_wnd.GetHwnd());
+    m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt("Settings", "Fahrenheit", "0") != 0);
+}

@@ -5,6 +5,7 @@
 #include "HardwareAccelerationDetector.h"
 #include "MonitoringAlarms.h"
 #include "MonitoringCycle.h"
+#include "MonitoringTrayIcons.h"
 #include "QuorvaneMonitoringWnd.h"
 
 #include "win/WinHandles.h"
@@ -37,6 +38,8 @@ public:
     void FeedCurveEditor() override;
     void MainWindowSteps() override;
     void UpdateAlarms() override;
+    void UpdateTray() override;
+    CQuorvaneMonitoringTrayIcons& GetTrayIcons() { return m_tray; }
     void RedrawMonitoringWindow() override;
 
     // The graphs panel: in the "Monitoring graphs" placeholder or detached as its own window.
@@ -55,4 +58,5 @@ private:
     BOOL m_bStarted = FALSE;
     CQuorvaneMonitoringWnd m_monWnd;
     CQuorvaneMonitoringAlarms m_alarms;
+    CQuorvaneMonitoringTrayIcons m_tray;
 };

@@ -72,7 +72,7 @@ BOOL CQuorvaneMonitoringWnd::Create(HWND hParent, BOOL bAttached, CQuorvaneMonit
     m_nMinGraphHeight = SettingOr("MinMonitoringGraphHeight", 102);
     m_nMinGraphWidth = SettingOr("MinMonitoringGraphWidth", 153);
     m_nColumns = std::max(1, GetSettingInt("Settings", "MonitoringGraphColumns", "1"));
-    DWORD style = WS_VSCROLL | WS_CLIPSIBLINGS | (bAttached ? WS_CHILD : WS_OVERLAPPEDWINDOW);
+    DWORD style = WS_CLIPSIBLINGS | (bAttached ? WS_CHILD : WS_OVERLAPPEDWINDOW);
     m_hWnd = CreateWindowExA(bAttached ? 0 : WS_EX_TOOLWINDOW, QV_MONWND_CLASS, "Hardware monitor", style, 0, 0, 100,
                              100, hParent, nullptr, GetModuleHandleA(nullptr), this);
     if (!m_hWnd)
@@ -177,15 +177,26 @@ void CQuorvaneMonitoringWnd::Layout() {
     InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
-void CQuorvaneMonitoringWnd::UpdateScrollBar() {
+int CQuorvaneMonitoringWnd::GetScrollRange() const {
     RECT rc;
     GetClientRect(m_hWnd, &rc);
     int rows = ((int)m_graphs.size() + m_nColumns - 1) / m_nColumns;
-    int total = rows * m_nGraphHeight + GetStatusHeight();
-    int range = std::max(0, total - (int)rc.bottom);
-    m_nScrollY = std::clamp(m_nScrollY, 0, range);
-    SCROLLINFO si = {sizeof(si), SIF_ALL | SIF_DISABLENOSCROLL, 0, total - 1, (UINT)rc.bottom, m_nScrollY, 0};
-    SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+    return std::max(0, rows * m_nGraphHeight + GetStatusHeight() - (int)rc.bottom);
+}
+
+void CQuorvaneMonitoringWnd::UpdateScrollBar() { m_nScrollY = std::clamp(m_nScrollY, 0, GetScrollRange()); }
+
+BOOL CQuorvaneMonitoringWnd::GetThumbRect(RECT* lpThumb) const {
+    RECT rc;
+    GetClientRect(m_hWnd, &rc);
+    int range = GetScrollRange();
+    if (range <= 0 || rc.bottom <= 0)
+        return FALSE;
+    int total = range + rc.bottom;
+    int len = std::max(Scale(24), (int)((long long)rc.bottom * rc.bottom / total));
+    int top = (int)((long long)(rc.bottom - len) * m_nScrollY / range);
+    *lpThumb = {rc.right - Scale(6), top, rc.right - Scale(2), top + len};
+    return TRUE;
 }
 
 RECT CQuorvaneMonitoringWnd::GetGraphRect(int nIndex) const {
@@ -285,6 +296,11 @@ void CQuorvaneMonitoringWnd::Render(HDC hDC, int cx, int cy) {
     }
     if (m_bShowStatus)
         DrawStatus(hDC, cx);
+    RECT thumb;
+    if (GetThumbRect(&thumb)) {
+        SetBkColor(hDC, m_bDragging ? colors.muted : colors.grid);
+        ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &thumb, nullptr, 0, nullptr);
+    }
     if (m_graphs.empty()) {
         SetTextColor(hDC, colors.muted);
         SetTextAlign(hDC, TA_CENTER | TA_TOP);
@@ -450,33 +466,24 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_SIZE: Layout(); return 0;
-    case WM_VSCROLL: {
-        SCROLLINFO si = {};
-        si.cbSize = sizeof(si);
-        si.fMask = SIF_ALL;
-        GetScrollInfo(m_hWnd, SB_VERT, &si);
-        int pos = m_nScrollY;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: pos -= Scale(20); break;
-        case SB_LINEDOWN: pos += Scale(20); break;
-        case SB_PAGEUP: pos -= (int)si.nPage; break;
-        case SB_PAGEDOWN: pos += (int)si.nPage; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-        case SB_TOP: pos = 0; break;
-        case SB_BOTTOM: pos = si.nMax; break;
-        }
-        m_nScrollY = pos;
-        UpdateScrollBar();
-        InvalidateRect(m_hWnd, nullptr, FALSE);
-        return 0;
-    }
     case WM_MOUSEWHEEL:
         m_nScrollY -= GET_WHEEL_DELTA_WPARAM(wParam) * Scale(m_nMinGraphHeight) / 2 / WHEEL_DELTA;
         UpdateScrollBar();
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
     case WM_MOUSEMOVE: {
+        if (m_bDragging) {
+            RECT rc, thumb;
+            GetClientRect(m_hWnd, &rc);
+            if (GetThumbRect(&thumb)) {
+                int free = rc.bottom - (thumb.bottom - thumb.top);
+                int dy = (short)HIWORD(lParam) - m_nDragY;
+                m_nScrollY = m_nDragScroll + (free > 0 ? (int)((long long)dy * GetScrollRange() / free) : 0);
+                UpdateScrollBar();
+                InvalidateRect(m_hWnd, nullptr, FALSE);
+            }
+            return 0;
+        }
         if (!m_bTracking) {
             TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, m_hWnd, 0};
             m_bTracking = TrackMouseEvent(&tme);
@@ -498,8 +505,29 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         m_nHoverGraph = -1;
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
+    case WM_LBUTTONUP:
+        if (m_bDragging) {
+            m_bDragging = FALSE;
+            ReleaseCapture();
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+        }
+        return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(m_hWnd);
+        RECT thumb, client;
+        GetClientRect(m_hWnd, &client);
+        if (GetThumbRect(&thumb) && (short)LOWORD(lParam) >= client.right - Scale(10)) {
+            int y = (short)HIWORD(lParam);
+            if (y < thumb.top || y >= thumb.bottom) // a click beside the thumb pages
+                m_nScrollY += (y < thumb.top ? -1 : 1) * (int)client.bottom;
+            m_bDragging = TRUE;
+            m_nDragY = y;
+            UpdateScrollBar();
+            m_nDragScroll = m_nScrollY;
+            SetCapture(m_hWnd);
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+            return 0;
+        }
         RECT r;
         int g = GraphAt((short)LOWORD(lParam), (short)HIWORD(lParam), &r);
         if (g < 0)
@@ -521,6 +549,11 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN:
         switch (wParam) {
         case VK_ESCAPE: m_nHoverGraph = -1; m_nSelFirst = m_nSelLast = 0; break;
+        case VK_PRIOR:
+        case VK_NEXT:
+            m_nScrollY += (wParam == VK_PRIOR ? -1 : 1) * m_nGraphHeight;
+            UpdateScrollBar();
+            break;
         case VK_F5: ShowStatusMessage("Bitmap cache flushed"); break;
         case VK_F11: {
             std::string path = GetProgramFolder() + "\\HardwareMonitoring.bmp";

@@ -64,6 +64,8 @@ private:
     void DrawStatus(HDC hDC, int cx);
     void OnContextMenu(int x, int y);
     void UpdateScrollBar();
+    int GetScrollRange() const;
+    BOOL GetThumbRect(RECT* lpThumb) const;
     int Scale(int n) const { return n * m_nScale / 100; }
     std::string GetProgramFolder() const;
     void SavePlacement();
@@ -95,5 +97,8 @@ private:
     int m_nHoverX = -1;
     BOOL m_bHoverFreeze = FALSE;
     BOOL m_bTracking = FALSE;
+    BOOL m_bDragging = FALSE;
+    int m_nDragY = 0;
+    int m_nDragScroll = 0;
     HFONT m_hStatusFont = nullptr;
 };
