@@ -113,6 +113,12 @@ void CQuorvaneMonitoringGraphRenderer::DrawCurve(HDC hDC, const MONITORING_GRAPH
         prevOff = off;
         prevV = v;
     }
+    // LineTo leaves out its end point: without this the newest sample would never show.
+    if (havePrev) {
+        int y = bottom - std::clamp(prevOff, 0, p.height - 1);
+        MoveToEx(hDC, p.left + prevX, y, nullptr);
+        LineTo(hDC, p.left + prevX + 1, y);
+    }
     SelectObject(hDC, pen.Get());
 }
 
