@@ -71,7 +71,7 @@ HICON CQuorvaneMonitoringTrayIcons::CreateValueIcon(float value, const std::stri
                 ExtTextOutA(dc.Get(), 0, 0, ETO_OPAQUE, &line, nullptr, 0, nullptr);
             }
         } else {
-            CAutoGdiObject font(CreateFontA(text.size() > 2 ? -9 : -12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0,
+            CAutoGdiObject font(CreateFontA(text.size() > 2 ? -9 : -11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
                                             0, NONANTIALIASED_QUALITY, 0, "Tahoma"));
             CAutoSelectObject f(dc.Get(), font.Get());
             SetTextColor(dc.Get(), c);

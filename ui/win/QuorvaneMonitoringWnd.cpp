@@ -87,6 +87,17 @@ BOOL CQuorvaneMonitoringWnd::Create(HWND hParent, BOOL bAttached, CQuorvaneMonit
             GetWindowRect(hParent, &pr);
             x = pr.right + 8, y = pr.top;
         }
+        // A persisted or default place off the screen (another monitor gone) is pulled back.
+        RECT want = {x, y, x + w, y + h};
+        MONITORINFO mi = {};
+        mi.cbSize = sizeof(mi);
+        if (GetMonitorInfoA(MonitorFromRect(&want, MONITOR_DEFAULTTONEAREST), &mi)) {
+            const RECT& wa = mi.rcWork;
+            w = std::min(w, (int)(wa.right - wa.left));
+            h = std::min(h, (int)(wa.bottom - wa.top));
+            x = std::clamp(x, (int)wa.left, (int)wa.right - w);
+            y = std::clamp(y, (int)wa.top, (int)wa.bottom - h);
+        }
         HWND after = GetSettingInt("Settings", "MonitoringWindowOnTop", "1") ? HWND_TOPMOST : HWND_NOTOPMOST;
         SetWindowPos(m_hWnd, after, x, y, w, h, SWP_NOACTIVATE);
         ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
