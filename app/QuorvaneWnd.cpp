@@ -469,8 +469,8 @@ bool CQuorvaneWnd::OnKey(UINT vk) {
 LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     // A monitoring source's tray icon: a left click opens the monitoring settings page.
     if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN) {
-        if (lParam == WM_LBUTTONUP)
-            m_ctl.OnCommand(QV_CMD_PROPERTY_PAGE + 2);
+        if (lParam == WM_LBUTTONUP) // through WM_COMMAND, like the page commands of the tray menu
+            PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_PROPERTY_PAGE + 2, 0);
         return 0;
     }
     switch (uMsg) {
