@@ -118,6 +118,7 @@ BOOL CQuorvaneWnd::OnCreate() {
     CreateHotkeysAndAssistant();
     RepublishSharedMemory();
     m_monitoring.Start();
+    m_monitoring.CreateMonitoringWnd();
     StartMonitoringTimer();
     m_curves.OnCreate();
     if (!m_start.bQuietStart)
@@ -483,6 +484,16 @@ bool CQuorvaneWnd::OnKey(UINT vk) {
 }
 
 LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    // A monitoring source's tray icon: a left click opens the monitoring settings page.
+    // Icon 1's callback shares its number with the language reload; only mouse notifications
+    // are the icon's.
+    BOOL mouse = lParam >= WM_MOUSEFIRST && lParam <= WM_MOUSELAST;
+    if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN &&
+        (uMsg != QV_MSG_RELOAD_LANGUAGE || mouse)) {
+        if (lParam == WM_LBUTTONUP) // through WM_COMMAND, like the page commands of the tray menu
+            PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_PROPERTY_PAGE + 2, 0);
+        return 0;
+    }
     switch (uMsg) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <mmsystem.h>
+
 namespace {
 CQuorvaneMonitoringEnvironmentWin g_monitoringEnvironment;
 
@@ -167,6 +169,8 @@ void CQuorvaneWndMonitoring::Stop() {
     m_bStarted = FALSE;
     ReleaseOSD();
     m_cycle.StopMonitoringThread();
+    m_monWnd.Destroy();
+    m_tray.RemoveTrayIcons();
     m_cycle.GetSources().Clear();
 }
 
@@ -317,3 +321,41 @@ void CQuorvaneWndMonitoring::UpdateOSD() {
 }
 
 void CQuorvaneWndMonitoring::ReleaseOSD() { m_osdPublisher->Release(m_osdTarget); }
+
+void CQuorvaneWndMonitoring::CreateMonitoringWnd() {
+    BOOL attach = GetSettingInt("Settings", "AttachMonitoringWindow", "1") != 0;
+    m_monWnd.SetScaleFactor(m_wnd.GetScaleFactor());
+    if (!m_monWnd.Create(m_wnd.GetHwnd(), attach, &m_cycle, this))
+        return;
+    OnMonitoringAttachChanged(attach);
+}
+
+void CQuorvaneWndMonitoring::OnMonitoringAttachChanged(BOOL bAttach) {
+    CSkinnedPlaceholder* ph = m_wnd.GetPlaceholder("PLACEHOLDER_MON_WND");
+    if (!ph)
+        return;
+    ph->Attach(bAttach ? m_monWnd.GetHwnd() : NULL);
+    if (bAttach)
+        m_monWnd.Layout();
+    m_wnd.RedrawControl(ph);
+}
+
+namespace {
+class CAlarmSoundPlayer : public CQuorvaneMonitoringAlarmPlayer {
+public:
+    void PlayLoop(const std::string& path) override { PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP); }
+    void Stop() override { PlaySoundA(nullptr, nullptr, 0); }
+};
+} // namespace
+
+void CQuorvaneWndMonitoring::UpdateAlarms() {
+    static CAlarmSoundPlayer player;
+    m_alarms.Update(m_cycle.GetSources().GetSources(), player, m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
+}
+
+void CQuorvaneWndMonitoring::RedrawMonitoringWindow() { m_monWnd.Refresh(); }
+
+void CQuorvaneWndMonitoring::UpdateTray() {
+    m_tray.SetOwner(m_wnd.GetHwnd());
+    m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt("Settings", "Fahrenheit", "0") != 0);
+}

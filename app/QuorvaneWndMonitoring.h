@@ -3,6 +3,7 @@
 // list), runs it on the poll timer, takes the poll-access mutex, shows the selected GPU's values
 // in the window's telemetry texts and switches the 2D and 3D profile slots.
 #include "HardwareAccelerationDetector.h"
+#include "MonitoringAlarms.h"
 #include "MonitoringCycle.h"
 #include "MonitoringLogWin.h"
 #include "OSDPublisher.h"
@@ -10,12 +11,16 @@
 #include "win/ServerRequests.h"
 
 #include <memory>
+#include "MonitoringTrayIcons.h"
+#include "QuorvaneMonitoringWnd.h"
 
 #include "win/WinHandles.h"
 
 class CQuorvaneWnd;
 
-class CQuorvaneWndMonitoring : public CQuorvaneMonitoringCycleHost, public CQuorvaneMonitoringLogHostWin {
+class CQuorvaneWndMonitoring : public CQuorvaneMonitoringCycleHost,
+                               public CQuorvaneMonitoringLogHostWin,
+                               public CQuorvaneMonitoringWndOwner {
 public:
     explicit CQuorvaneWndMonitoring(CQuorvaneWnd& wnd);
     ~CQuorvaneWndMonitoring() override;
@@ -64,6 +69,16 @@ public:
     // CQuorvaneMonitoringLogHost
     void ShowLogStatus(const char* lpMessage) override;
     std::string GetHardwareDescription() override;
+    void UpdateAlarms() override;
+    void UpdateTray() override;
+    CQuorvaneMonitoringTrayIcons& GetTrayIcons() { return m_tray; }
+    void RedrawMonitoringWindow() override;
+
+    // The graphs panel: in the "Monitoring graphs" placeholder or detached as its own window.
+    CQuorvaneMonitoringWnd& GetMonitoringWnd() { return m_monWnd; }
+    void CreateMonitoringWnd();
+    // CQuorvaneMonitoringWndOwner
+    void OnMonitoringAttachChanged(BOOL bAttach) override;
 
 private:
     void SwitchAutoProfiles();
@@ -90,4 +105,7 @@ private:
     std::vector<std::vector<float>> m_osdSamples;
     BOOL m_bOverflowWarningArmed = TRUE;
     std::unique_ptr<CQuorvaneServerRequests> m_serverRequests;
+    CQuorvaneMonitoringWnd m_monWnd;
+    CQuorvaneMonitoringAlarms m_alarms;
+    CQuorvaneMonitoringTrayIcons m_tray;
 };

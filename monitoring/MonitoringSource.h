@@ -188,6 +188,8 @@ public:
     DWORD GetAlarmFlags() const { return m_dwAlarmFlags; }
     void SetAlarmTimeout(DWORD dw) { m_dwAlarmTimeout = dw; }
     DWORD GetAlarmTimeout() const { return m_dwAlarmTimeout; }
+    DWORD GetAlarmStartTick() const { return m_dwAlarmStartTick; }
+    const std::string& GetAlarmApp() const { return m_alarmApp; }
     void SetAlarmApp(const char* lpApp, const char* lpCmdLine) { m_alarmApp = lpApp, m_alarmAppCmdLine = lpCmdLine; }
     void SetShowInOSD(BOOL b) { m_bShowInOSD = b; }
     BOOL GetShowInOSD() const { return m_bShowInOSD; }

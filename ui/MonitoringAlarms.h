@@ -1,0 +1,31 @@
+#pragma once
+// What the program does with alarm states once per monitoring cycle: one looped sound while any
+// source asks for it, and the alarm application once per alarm episode.
+#include "WinTypes.h"
+
+#include <string>
+#include <vector>
+
+class CQuorvaneMonitoringSource;
+
+class CQuorvaneMonitoringAlarmPlayer {
+public:
+    virtual ~CQuorvaneMonitoringAlarmPlayer() = default;
+    virtual void PlayLoop(const std::string& path) = 0;
+    virtual void Stop() = 0;
+};
+
+class CQuorvaneMonitoringAlarms {
+public:
+    static BOOL IsSoundAlarmActive(const std::vector<CQuorvaneMonitoringSource*>& sources);
+    static BOOL RunAlarmActions(const std::vector<CQuorvaneMonitoringSource*>& sources);
+
+    // One cycle: the sound starts or stops only when the state changes, so a playing loop is
+    // never restarted. lpSoundPath is the program folder's "\Sound\Alarm.wav".
+    void Update(const std::vector<CQuorvaneMonitoringSource*>& sources, CQuorvaneMonitoringAlarmPlayer& player,
+                const std::string& soundPath);
+    BOOL IsSoundOn() const { return m_bSound; }
+
+private:
+    BOOL m_bSound = FALSE;
+};
