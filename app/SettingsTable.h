@@ -181,6 +181,8 @@
     X(LastUpdateCheck, "Settings", "LastUpdateCheck", Hex, "0")                              \
     X(UpdateCheckingPeriod, "Settings", "UpdateCheckingPeriod", Int, "0")                    \
     X(UpdateCheckingAllowBetas, "Settings", "UpdateCheckingAllowBetas", Int, "0")            \
+    X(ProxyUsername, "Settings", "ProxyUsername", Str, "")                                   \
+    X(ProxyPassword, "Settings", "ProxyPassword", Str, "")                                   \
     /* program-wide low-level hardware access */                                             \
     X(LowLevelInterface, "Settings", "LowLevelInterface", Int, "1")                          \
     X(I2CCache, "Settings", "I2CCache", Int, "1")                                            \

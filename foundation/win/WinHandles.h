@@ -250,3 +250,25 @@ private:
     HDC m_dc;
     HGDIOBJ m_old;
 };
+
+// A WinINet handle from InternetOpenA, InternetConnectA or HttpOpenRequestA. Defined only where
+// <wininet.h> comes first, so that code without it needs no WinINet import.
+#ifdef _WININET_
+class CAutoInternetHandle {
+public:
+    explicit CAutoInternetHandle(HINTERNET h = nullptr) : m_h(h) {}
+    ~CAutoInternetHandle() { Reset(); }
+    CAutoInternetHandle(const CAutoInternetHandle&) = delete;
+    CAutoInternetHandle& operator=(const CAutoInternetHandle&) = delete;
+    bool IsValid() const { return m_h != nullptr; }
+    HINTERNET Get() const { return m_h; }
+    void Reset(HINTERNET h = nullptr) {
+        if (m_h)
+            InternetCloseHandle(m_h);
+        m_h = h;
+    }
+
+private:
+    HINTERNET m_h;
+};
+#endif
