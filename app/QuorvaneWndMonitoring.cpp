@@ -31,6 +31,7 @@ void CQuorvaneWndMonitoring::Start() {
     list.Populate(FALSE);
     m_cycle.RecomputeActiveFlags();
     m_cycle.StartMonitoringThread();
+    m_lcd.Start(m_wnd.GetHwnd(), GetSettingsRoot(), QV_TIMER_LCD);
     m_bStarted = TRUE;
 }
 
@@ -38,6 +39,7 @@ void CQuorvaneWndMonitoring::Stop() {
     if (!m_bStarted)
         return;
     m_bStarted = FALSE;
+    m_lcd.Stop();
     m_cycle.StopMonitoringThread();
     m_cycle.GetSources().Clear();
 }
@@ -88,3 +90,5 @@ void CQuorvaneWndMonitoring::MainWindowSteps() {
     SwitchAutoProfiles();
     m_wnd.RefreshTelemetry();
 }
+
+void CQuorvaneWndMonitoring::UpdateLCD() { m_lcd.Update(m_cycle.GetSources()); }

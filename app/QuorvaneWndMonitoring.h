@@ -4,6 +4,7 @@
 // in the window's telemetry texts and switches the 2D and 3D profile slots.
 #include "HardwareAccelerationDetector.h"
 #include "MonitoringCycle.h"
+#include "QuorvaneWndLCD.h"
 
 #include "win/WinHandles.h"
 
@@ -34,6 +35,10 @@ public:
     void UnlockHwPoll() override;
     void FeedCurveEditor() override;
     void MainWindowSteps() override;
+    void UpdateLCD() override;
+    // The LCD button timer.
+    void OnLCDTimer() { m_lcd.OnTimer(); }
+    CQuorvaneWndLCD& GetLCD() { return m_lcd; }
 
 private:
     void SwitchAutoProfiles();
@@ -43,4 +48,5 @@ private:
     CQuorvaneHardwareAccelerationDetector m_detector;
     CAutoHandle m_pollMutex;
     BOOL m_bStarted = FALSE;
+    CQuorvaneWndLCD m_lcd;
 };

@@ -251,6 +251,25 @@ private:
     HGDIOBJ m_old;
 };
 
+// A module from LoadLibraryA, freed with FreeLibrary.
+class CAutoModule {
+public:
+    explicit CAutoModule(HMODULE h = nullptr) : m_h(h) {}
+    ~CAutoModule() { Reset(); }
+    CAutoModule(const CAutoModule&) = delete;
+    CAutoModule& operator=(const CAutoModule&) = delete;
+    bool IsValid() const { return m_h != nullptr; }
+    HMODULE Get() const { return m_h; }
+    void Reset(HMODULE h = nullptr) {
+        if (m_h)
+            FreeLibrary(m_h);
+        m_h = h;
+    }
+
+private:
+    HMODULE m_h;
+};
+
 // A WinINet handle from InternetOpenA, InternetConnectA or HttpOpenRequestA. Defined only where
 // <wininet.h> comes first, so that code without it needs no WinINet import.
 #ifdef _WININET_
