@@ -1,4 +1,5 @@
 #include "QuorvaneApp.h"
+#include "QuorvaneUpdate.h"
 
 #include "LocalizationManager.h"
 #include "LogViewerWnd.h"
@@ -507,6 +508,9 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
 
     return GetMainHwnd() && IsWindow(GetMainHwnd());
 }
+
+// The start-up check, rate-limited by the settings; silent when there is nothing new.
+void CQuorvaneApp::StartUpdateCheck() { CheckForUpdates(TRUE, GetMainHwnd()); }
 
 BOOL CQuorvaneApp::EndTool(const char* name) {
     m_startKind = START_TOOL;

@@ -108,7 +108,7 @@ protected:
     virtual BOOL CreateMainWindow();
     // Renders the main window as "Skins\<skin name>.bmp" beside the skin (/mp).
     virtual BOOL RenderSkinPreview();
-    virtual void StartUpdateCheck() {}
+    virtual void StartUpdateCheck();
     virtual BOOL RegisterLogFileAssociation();
     virtual BOOL UnregisterLogFileAssociation();
     virtual BOOL OpenLogViewer(const std::string& path);

@@ -612,7 +612,7 @@ void CQuorvaneWnd::RunTimer(UINT_PTR nIDEvent) {
     switch (nIDEvent) {
     case QV_TIMER_MONITORING: m_monitoring.OnPollTimer(); break;
     case QV_TIMER_FAN_CONTROL: m_curves.OnTimer(nIDEvent); break;
-    case QV_TIMER_LCD: break; // the LCD's buttons and scrolling come with the LCD output
+    case QV_TIMER_LCD: m_monitoring.OnLCDTimer(); break;
     default: CSkinnedWnd::OnTimer(nIDEvent); break;
     }
 }

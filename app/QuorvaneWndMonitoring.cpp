@@ -124,6 +124,7 @@ void CQuorvaneWndMonitoring::Start() {
     m_serverRequests->SetSettings(LoadCaptureSettings());
     m_serverRequests->SyncAutoPrerecord(FALSE);
     m_cycle.StartMonitoringThread();
+    m_lcd.Start(m_wnd.GetHwnd(), GetSettingsRoot(), QV_TIMER_LCD);
     m_bStarted = TRUE;
     LoadLogSettings();
     OnSourcesListChanged();
@@ -168,6 +169,7 @@ void CQuorvaneWndMonitoring::Stop() {
         return;
     m_bStarted = FALSE;
     ReleaseOSD();
+    m_lcd.Stop();
     m_cycle.StopMonitoringThread();
     m_monWnd.Destroy();
     m_tray.RemoveTrayIcons();
@@ -359,3 +361,5 @@ void CQuorvaneWndMonitoring::UpdateTray() {
     m_tray.SetOwner(m_wnd.GetHwnd());
     m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt("Settings", "Fahrenheit", "0") != 0);
 }
+
+void CQuorvaneWndMonitoring::UpdateLCD() { m_lcd.Update(m_cycle.GetSources()); }

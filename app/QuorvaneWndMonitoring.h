@@ -13,6 +13,7 @@
 #include <memory>
 #include "MonitoringTrayIcons.h"
 #include "QuorvaneMonitoringWnd.h"
+#include "QuorvaneWndLCD.h"
 
 #include "win/WinHandles.h"
 
@@ -79,6 +80,10 @@ public:
     void CreateMonitoringWnd();
     // CQuorvaneMonitoringWndOwner
     void OnMonitoringAttachChanged(BOOL bAttach) override;
+    void UpdateLCD() override;
+    // The LCD button timer.
+    void OnLCDTimer() { m_lcd.OnTimer(); }
+    CQuorvaneWndLCD& GetLCD() { return m_lcd; }
 
 private:
     void SwitchAutoProfiles();
@@ -108,4 +113,5 @@ private:
     CQuorvaneMonitoringWnd m_monWnd;
     CQuorvaneMonitoringAlarms m_alarms;
     CQuorvaneMonitoringTrayIcons m_tray;
+    CQuorvaneWndLCD m_lcd;
 };

@@ -208,6 +208,11 @@
     X(LastUpdateCheck, "Settings", "LastUpdateCheck", Hex, "0")                              \
     X(UpdateCheckingPeriod, "Settings", "UpdateCheckingPeriod", Int, "0")                    \
     X(UpdateCheckingAllowBetas, "Settings", "UpdateCheckingAllowBetas", Int, "0")            \
+    X(ProxyUsername, "Settings", "ProxyUsername", Str, "")                                   \
+    X(ProxyPassword, "Settings", "ProxyPassword", Str, "")                                   \
+    /* LCD emulator window */                                                                \
+    X(LCDEmulatorWindowX, "Settings", "LCDEmulatorWindowX", SInt, "-1")                      \
+    X(LCDEmulatorWindowY, "Settings", "LCDEmulatorWindowY", SInt, "-1")                      \
     /* program-wide low-level hardware access */                                             \
     X(LowLevelInterface, "Settings", "LowLevelInterface", Int, "1")                          \
     X(I2CCache, "Settings", "I2CCache", Int, "1")                                            \

@@ -250,3 +250,44 @@ private:
     HDC m_dc;
     HGDIOBJ m_old;
 };
+
+// A module from LoadLibraryA, freed with FreeLibrary.
+class CAutoModule {
+public:
+    explicit CAutoModule(HMODULE h = nullptr) : m_h(h) {}
+    ~CAutoModule() { Reset(); }
+    CAutoModule(const CAutoModule&) = delete;
+    CAutoModule& operator=(const CAutoModule&) = delete;
+    bool IsValid() const { return m_h != nullptr; }
+    HMODULE Get() const { return m_h; }
+    void Reset(HMODULE h = nullptr) {
+        if (m_h)
+            FreeLibrary(m_h);
+        m_h = h;
+    }
+
+private:
+    HMODULE m_h;
+};
+
+// A WinINet handle from InternetOpenA, InternetConnectA or HttpOpenRequestA. Defined only where
+// <wininet.h> comes first, so that code without it needs no WinINet import.
+#ifdef _WININET_
+class CAutoInternetHandle {
+public:
+    explicit CAutoInternetHandle(HINTERNET h = nullptr) : m_h(h) {}
+    ~CAutoInternetHandle() { Reset(); }
+    CAutoInternetHandle(const CAutoInternetHandle&) = delete;
+    CAutoInternetHandle& operator=(const CAutoInternetHandle&) = delete;
+    bool IsValid() const { return m_h != nullptr; }
+    HINTERNET Get() const { return m_h; }
+    void Reset(HINTERNET h = nullptr) {
+        if (m_h)
+            InternetCloseHandle(m_h);
+        m_h = h;
+    }
+
+private:
+    HINTERNET m_h;
+};
+#endif

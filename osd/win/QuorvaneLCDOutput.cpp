@@ -1,0 +1,132 @@
+#include "QuorvaneLCDOutput.h"
+
+#include "win/LogitechLCDEmulator.h"
+
+namespace {
+
+// Polled in this order; the first pressed one is the action.
+const int g_buttons[] = {LCD_BUTTON_MENU, LCD_BUTTON_CANCEL, LCD_BUTTON_LEFT, LCD_BUTTON_RIGHT, LCD_BUTTON_UP,
+                         LCD_BUTTON_DOWN, LCD_BUTTON_MONO_0,  LCD_BUTTON_MONO_1, LCD_BUTTON_MONO_2, LCD_BUTTON_MONO_3};
+
+template <typename T> void Resolve(HMODULE module, const char* name, T& fn) {
+    fn = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+} // namespace
+
+void CQuorvaneLCDOutput::Configure(CLogitechLCDEmulator* emulator, const std::string& installDir, const LCD_FONT* font) {
+    Shutdown();
+    m_pEmulator = emulator;
+    m_installDir = installDir;
+    m_pFont = font;
+    m_bTried = FALSE;
+}
+
+BOOL CQuorvaneLCDOutput::LoadLibraryExports() {
+    // Only the program folder's copy: a library of that name elsewhere on the search path is not
+    // ours to load.
+    std::string path = m_installDir + "\\LogitechLcd.dll";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    m_library.Reset(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!m_library.IsValid())
+        return FALSE;
+    HMODULE m = m_library.Get();
+    Resolve(m, "LogiLcdInit", m_pfnInit);
+    Resolve(m, "LogiLcdIsConnected", m_pfnIsConnected);
+    Resolve(m, "LogiLcdIsButtonPressed", m_pfnIsButtonPressed);
+    Resolve(m, "LogiLcdUpdate", m_pfnUpdate);
+    Resolve(m, "LogiLcdShutdown", m_pfnShutdown);
+    Resolve(m, "LogiLcdMonoSetBackground", m_pfnMono);
+    Resolve(m, "LogiLcdColorSetBackground", m_pfnColor);
+    if (!m_pfnInit || !m_pfnIsConnected || !m_pfnIsButtonPressed || !m_pfnUpdate || !m_pfnShutdown || !m_pfnMono ||
+        !m_pfnColor) {
+        m_library.Reset();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CQuorvaneLCDOutput::Connect() {
+    if (m_bConnected)
+        return TRUE;
+    // One attempt per configuration: a missing screen is not retried every cycle.
+    if (m_bTried)
+        return FALSE;
+    m_bTried = TRUE;
+    const int both = LOGI_LCD_TYPE_MONO | LOGI_LCD_TYPE_COLOR;
+    if (m_pEmulator && m_pEmulator->IsInitialized()) {
+        if (!m_pEmulator->LogiLcdInit("Quorvane", both))
+            return FALSE;
+        m_bColor = m_pEmulator->LogiLcdIsConnected(LOGI_LCD_TYPE_COLOR);
+    } else {
+        if (!LoadLibraryExports() || !m_pfnInit(L"Quorvane", both)) {
+            m_library.Reset();
+            return FALSE;
+        }
+        m_bColor = m_pfnIsConnected(LOGI_LCD_TYPE_COLOR) && !m_pfnIsConnected(LOGI_LCD_TYPE_MONO);
+    }
+    m_frame.Init(m_bColor ? LCD_COLOR_WIDTH : LCD_MONO_WIDTH, m_bColor ? LCD_COLOR_HEIGHT : LCD_MONO_HEIGHT,
+                 m_bColor ? 4 : 1);
+    m_bConnected = TRUE;
+    return TRUE;
+}
+
+void CQuorvaneLCDOutput::Draw() {
+    DrawLCDText(m_frame, m_text, m_pFont ? *m_pFont : GetDefaultLCDFont(), m_nLeft, m_nTop);
+    if (m_pEmulator && m_pEmulator->IsInitialized()) {
+        if (m_bColor)
+            m_pEmulator->LogiLcdColorSetBackground(m_frame.bits.data());
+        else
+            m_pEmulator->LogiLcdMonoSetBackground(m_frame.bits.data());
+        m_pEmulator->LogiLcdUpdate();
+    } else if (m_library.IsValid()) {
+        (m_bColor ? m_pfnColor : m_pfnMono)(m_frame.bits.data());
+        m_pfnUpdate();
+    }
+    m_bHadText = !m_text.empty();
+}
+
+BOOL CQuorvaneLCDOutput::Show(const std::string& text) {
+    if (!Connect())
+        return FALSE;
+    m_text = text;
+    if (m_bButtonUsed && GetTickCount() - m_dwLastButton < LCD_BUTTON_HOLD_MS)
+        return TRUE;
+    Draw();
+    return TRUE;
+}
+
+BOOL CQuorvaneLCDOutput::IsButtonPressed(int button) {
+    if (m_pEmulator && m_pEmulator->IsInitialized())
+        return m_pEmulator->LogiLcdIsButtonPressed(button);
+    return m_library.IsValid() && m_pfnIsButtonPressed(button);
+}
+
+void CQuorvaneLCDOutput::OnButtonTimer() {
+    if (!m_bConnected)
+        return;
+    const LCD_FONT& font = m_pFont ? *m_pFont : GetDefaultLCDFont();
+    for (int button : g_buttons) {
+        if (!IsButtonPressed(button))
+            continue;
+        if (ScrollLCDOrigin(static_cast<DWORD>(button), font, m_nLeft, m_nTop)) {
+            m_dwLastButton = GetTickCount();
+            m_bButtonUsed = TRUE;
+            Draw();
+        }
+        break;
+    }
+}
+
+void CQuorvaneLCDOutput::Shutdown() {
+    if (m_bConnected) {
+        if (m_pEmulator && m_pEmulator->IsInitialized())
+            m_pEmulator->LogiLcdShutdown();
+        else if (m_library.IsValid())
+            m_pfnShutdown();
+    }
+    m_library.Reset();
+    m_bConnected = FALSE;
+    m_bTried = FALSE;
+}

@@ -1,0 +1,115 @@
+// The LCD text of the LCD sources and the glyphs drawn into the frame the keyboard shows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "QuorvaneLCD.h"
+
+TEST(LCDText, GroupsShareALineAndLabelsAlign) {
+    std::vector<LCD_TEXT_ITEM> items = {
+        {"GPU temperature", "GPU", "65", "C"},
+        {"Framerate", "D3D11", "144", "FPS"},
+        {"GPU usage", "GPU", "99", "%"},
+        {"CPU clock", "", "4200", "MHz"},
+        {"Fan tachometer", "FAN", "1500", ""},
+    };
+    EXPECT_EQ(BuildLCDText(items), "GPU       : 65 C, 99 %\n"
+                                   "D3D11     : 144 FPS\n"
+                                   "CPU clock : 4200 MHz\n"
+                                   "FAN       : 1500");
+    EXPECT_EQ(BuildLCDText({}), "");
+    // Too many sources: whole lines are kept, never half a value.
+    std::vector<LCD_TEXT_ITEM> many(200, LCD_TEXT_ITEM{"Power", "", "123.4", "W"});
+    std::string text = BuildLCDText(many);
+    EXPECT_LE(text.size(), LCD_TEXT_CAPACITY);
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Power : 123.4 W");
+}
+
+namespace {
+
+// A 16 x 16 grid font of 2 x 3 cells: "A" is a full block, "B" inks only its left column.
+LCD_FONT TinyFont() {
+    std::vector<BYTE> bitmap(32 * 48, 0xFF);
+    auto ink = [&](int c, int x, int y) { bitmap[static_cast<size_t>((c / 16) * 3 + y) * 32 + (c % 16) * 2 + x] = 0; };
+    for (int y = 0; y < 3; y++) {
+        ink('A', 0, y);
+        ink('A', 1, y);
+        ink('B', 0, y);
+    }
+    LCD_FONT font;
+    EXPECT_TRUE(LoadLCDFontFromGrid(bitmap.data(), 32, 48, font));
+    return font;
+}
+
+std::string Row(const LCD_FRAME& f, int y, int width) {
+    std::string s;
+    for (int x = 0; x < width; x++)
+        s += f.bits[(static_cast<size_t>(y) * f.nWidth + x) * f.nBytesPerPixel] ? '.' : '#';
+    return s;
+}
+
+} // namespace
+
+TEST(LCDDraw, GlyphsAdvanceByWidthAndLinesByTheBlankHeight) {
+    LCD_FONT font = TinyFont();
+    EXPECT_EQ(font.glyphs['A'].w, 2);
+    EXPECT_EQ(font.glyphs['B'].w, 2);  // one inked column and one of spacing
+    EXPECT_EQ(font.glyphs['Z'].w, 0);  // empty cell: nothing drawn, no advance
+    for (int bpp : {1, 4}) {
+        SCOPED_TRACE(bpp);
+        LCD_FRAME frame;
+        frame.Init(8, 7, bpp);
+        frame.bits[5] = 0;  // stale pixels go
+        DrawLCDText(frame, "AZB A\nBA", font, 0, 0);
+        EXPECT_EQ(Row(frame, 0, 8), "###...##");
+        EXPECT_EQ(Row(frame, 2, 8), "###...##");
+        EXPECT_EQ(Row(frame, 3, 8), "#.##....");
+        EXPECT_EQ(Row(frame, 6, 8), "........");
+        if (bpp == 4) {
+            EXPECT_EQ(frame.bits[3], 0xFF);
+        }
+    }
+}
+
+TEST(LCDDraw, ScrolledTextIsClippedToTheFrame) {
+    LCD_FONT font = TinyFont();
+    LCD_FRAME frame;
+    frame.Init(4, 3, 1);
+    DrawLCDText(frame, "AAAAAAAAAAAAAAAA\nAAAA", font, -1, -2);
+    EXPECT_EQ(Row(frame, 0, 4), "####");
+    EXPECT_EQ(Row(frame, 1, 4), "####");
+    DrawLCDText(frame, "A", font, 100, 100);
+    EXPECT_EQ(Row(frame, 0, 4), "....");
+
+    int left = 0, top = 0;
+    EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_DOWN, font, left, top));
+    EXPECT_EQ(top, -3);
+    EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_UP, font, left, top));
+    EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_UP, font, left, top));
+    EXPECT_EQ(top, 0);  // never above the first line
+    EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_MONO_3, font, left, top));
+    EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_MENU, font, left, top));
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(ScrollLCDOrigin(LCD_BUTTON_OK, font, left, top));
+}
+
+TEST(LCDDraw, DefaultFontDrawsPrintableText) {
+    const LCD_FONT& font = GetDefaultLCDFont();
+    LCD_FRAME frame;
+    frame.Init(LCD_MONO_WIDTH, LCD_MONO_HEIGHT, 1);
+    DrawLCDText(frame, "GPU : 65 C", font, 0, 0);
+    int inked = 0;
+    for (BYTE b : frame.bits)
+        inked += b == 0;
+    EXPECT_GT(inked, 40);
+    EXPECT_EQ(font.glyphs[' '].h, 9);
+    EXPECT_EQ(font.glyphs[200].w, 0);
+}
+
+TEST(LCDFont, RejectsGridsThatDoNotDivide) {
+    std::vector<BYTE> bitmap(100 * 100, 0xFF);
+    LCD_FONT font;
+    EXPECT_FALSE(LoadLCDFontFromGrid(bitmap.data(), 100, 100, font));
+    EXPECT_FALSE(LoadLCDFontFromGrid(nullptr, 32, 32, font));
+    EXPECT_FALSE(LoadLCDFontFromGrid(bitmap.data(), 16 * 18, 16, font));  // cells beyond byte places
+}
