@@ -484,12 +484,12 @@ bool CQuorvaneWnd::OnKey(UINT vk) {
 }
 
 LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // A monitoring source's tray icon: a left click opens the monitoring settings page.
-    // Icon 1's callback shares its number with the language reload; only mouse notifications
-    // are the icon's.
+    // A monitoring source's tray icon: a left click opens the monitoring settings page. The
+    // icons' callback numbers overlap other private messages (the language reload, the hotkey
+    // reports): only mouse notifications are the icons', and hotkey reports never are.
     BOOL mouse = lParam >= WM_MOUSEFIRST && lParam <= WM_MOUSELAST;
-    if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN &&
-        (uMsg != QV_MSG_RELOAD_LANGUAGE || mouse)) {
+    if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN && mouse &&
+        uMsg != QV_MSG_HOTKEY_REPORT) {
         if (lParam == WM_LBUTTONUP) // through WM_COMMAND, like the page commands of the tray menu
             PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_PROPERTY_PAGE + 2, 0);
         return 0;
