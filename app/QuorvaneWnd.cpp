@@ -115,10 +115,12 @@ BOOL CQuorvaneWnd::OnCreate() {
     start.profileSlot = m_start.nProfile;
     CreateControlMemory();
     m_ctl.OnCreate(start);
+    m_monitoring.Start();
+    // The graphs panel exists before the keyboard watcher binds its device to this window:
+    // created afterwards, Wine's background keyboard no longer reports to the watcher.
+    m_monitoring.CreateMonitoringWnd();
     CreateHotkeysAndAssistant();
     RepublishSharedMemory();
-    m_monitoring.Start();
-    m_monitoring.CreateMonitoringWnd();
     StartMonitoringTimer();
     m_curves.OnCreate();
     if (!m_start.bQuietStart)
