@@ -1,4 +1,5 @@
 #include "MonitoringPlugin.h"
+#include "MonitoringPluginsList.h"
 
 #include "TextFile.h"
 
@@ -66,11 +67,7 @@ float CQuorvaneMonitoringPlugin::GetSourceData() {
 }
 
 std::string CQuorvaneMonitoringPlugin::GetRecordText() const {
-    const char* name = m_desc.szPath;
-    for (const char* p = m_desc.szPath; *p; p++)
-        if (*p == '\\' || *p == '/')
-            name = p + 1;
-    return std::string(name) + ":" + std::to_string(m_desc.nSourceIndex);
+    return CQuorvaneMonitoringPluginsList::GetRecordText(m_desc);
 }
 
 std::string CQuorvaneMonitoringPlugin::GetAlarmDefault(int nField) const {
