@@ -45,19 +45,28 @@ qv_display_start() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     return 0
   fi
-  local n
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-      QV_XVFB_PID=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.1
-      done
-      echo "display: Xvfb did not start on :$n" >&2
-      return 1
+  local n pid
+  for n in $(seq 90 399); do
+    # A lock left by a server that is gone (killed, crashed) does not hold the number.
+    if [ -e "/tmp/.X$n-lock" ]; then
+      pid=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null)
+      if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+        rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+      fi
     fi
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    QV_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      # Another run took the number first: try the next one.
+      kill -0 "$QV_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$QV_XVFB_PID" 2>/dev/null
+    wait "$QV_XVFB_PID" 2>/dev/null
+    unset QV_XVFB_PID DISPLAY
   done
   echo "display: no free display number" >&2
   return 1
