@@ -729,8 +729,11 @@ void CQuorvaneWnd::OpenDialog(QUORVANE_WND_DIALOG dialog, int param) {
         m_curves.ToggleVoltageFrequencyEditor();
         return;
     }
-    // The settings pages and other dialogs are not built yet; the request is only recorded.
-    (void)param;
+    if (dialog == QV_DIALOG_SETTINGS) {
+        m_settings.Open(param < 0 ? QV_SETTINGS_PAGE_GENERAL : param);
+        return;
+    }
+    // The other dialogs are not built yet; the request is only recorded.
 }
 
 std::string CQuorvaneWnd::ExpandPathMacros(const std::string& text) {

@@ -14,6 +14,7 @@
 #include "QuorvaneWndHAL.h"
 #include "QuorvaneWndHotkeys.h"
 #include "QuorvaneWndMonitoring.h"
+#include "QuorvaneWndSettings.h"
 
 #include <Vistrel.h>
 #include <windows.h>
@@ -67,6 +68,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
 
   private:
     friend class CQuorvaneWndMonitoring;
+    friend class CQuorvaneWndSettings;
     // The poll timer's cycle, the fan control step and the LCD timer, with queued ticks collapsed.
     void RunTimer(UINT_PTR nIDEvent);
     // The selected GPU's newest values in the telemetry texts (end of each monitoring cycle).
@@ -190,6 +192,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     CMMTimer m_monitoringTimer;
     CQuorvaneWndMonitoring m_monitoring{*this};
     CQuorvaneCurves m_curves;
+    CQuorvaneWndSettings m_settings{*this};
     CSkin m_ownSkin;
     QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
     std::string m_strLastCommand;

@@ -19,7 +19,7 @@ namespace {
 CQuorvaneMonitoringEnvironmentWin g_monitoringEnvironment;
 
 // The settings page the OSD overflow question leads to.
-constexpr int kMonitoringSettingsPage = 1;
+constexpr int kMonitoringSettingsPage = 2;
 
 std::string CollapseBlanks(const char* text) {
     std::string out;

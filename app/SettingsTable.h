@@ -262,4 +262,14 @@
     X(CPUHALSleepOnClockCalc, "CPUHAL", "SleepOnClockCalc", Int, "0")                        \
     X(CPUHALAsyncClockCalc, "CPUHAL", "AsyncClockCalc", Int, "0")                            \
     /* monitoring plug-ins (one more key per DLL file name, 1 when enabled) */               \
-    X(MonitoringEnablePlugins, "Monitoring", "EnablePlugins", Int, "1")
+    X(MonitoringEnablePlugins, "Monitoring", "EnablePlugins", Int, "1")                      \
+    /* settings window: a page is shown unless its key is 0 */                               \
+    X(ShowGeneralTab, "Properties", "ShowGeneralTab", Int, "1")                              \
+    X(ShowFanTab, "Properties", "ShowFanTab", Int, "1")                                      \
+    X(ShowMonitoringTab, "Properties", "ShowMonitoringTab", Int, "1")                        \
+    X(ShowOnScreenDisplayTab, "Properties", "ShowOnScreenDisplayTab", Int, "1")              \
+    X(ShowBenchmarkTab, "Properties", "ShowBenchmarkTab", Int, "1")                          \
+    X(ShowScreenCaptureTab, "Properties", "ShowScreenCaptureTab", Int, "1")                  \
+    X(ShowVideoCaptureTab, "Properties", "ShowVideoCaptureTab", Int, "1")                    \
+    X(ShowProfilesTab, "Properties", "ShowProfilesTab", Int, "1")                            \
+    X(ShowUserInterfaceTab, "Properties", "ShowUserInterfaceTab", Int, "1")
