@@ -325,7 +325,8 @@ void CSettingsForm::SetError(int id, const std::string& text) {
             h = DuY(10);
         }
         hLabel = CreateWindowExA(0, "STATIC", "", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, x, y, w, h,
-                                 m_hPage, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                 m_hPage, (HMENU)(INT_PTR)(QV_SETTINGS_ERROR_ID_BASE + id),
+                                 GetModuleHandleA(nullptr), nullptr);
         SendMessageA(hLabel, WM_SETFONT, (WPARAM)m_hFont, FALSE);
         SetWindowPos(hLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_errors.push_back({id, hLabel});

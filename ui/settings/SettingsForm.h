@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// A field's error text is shown in a static control with this id offset (field id + base), so
+// that tests and accessibility tools find it; page control ids stay below it.
+constexpr int QV_SETTINGS_ERROR_ID_BASE = 0x4000;
+
 class CSettingsForm {
 public:
     // Returns "" when the text is acceptable, else the message shown next to the field.
