@@ -338,7 +338,7 @@ void CSettingsForm::SetError(int id, const std::string& text) {
 
 void CSettingsForm::ClearError(int id) {
     for (const ERROR_LABEL& e : m_errors)
-        if (e.id == id && IsWindowVisible(e.hLabel)) {
+        if (e.id == id) {
             SetWindowTextA(e.hLabel, "");
             ShowWindow(e.hLabel, SW_HIDE);
         }
