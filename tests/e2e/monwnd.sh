@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The monitoring panel of the real program under Wine and Xvfb: attached in the main window it
-# draws the emulated GPUs' curves and moves (its own pixels, read with PrintWindow, change over
-# time); a source shown in the tray has an icon in the notification area whose click reaches the
+# draws the emulated GPUs' curves and moves (the pixels of its client area change over time); a
+# source shown in the tray has an icon in the notification area whose click reaches the
 # main window as the icon's callback message (it opens the monitoring settings page); detached,
 # the panel is a window of its own and moves too.
 #   monwnd.sh <dist folder> <qv_window.exe> <qv_panel_probe.exe> <screenshot folder>
@@ -49,6 +49,23 @@ stop() {
     wait_for 60 bash -c "! kill -0 $FIRST 2>/dev/null" || fail "the window did not close"
     FIRST=
 }
+# The panel's pixels as the display shows them: the first picture with curves (pixels of the
+# default graph colour) is the reference, a later one with curves that differs proves motion.
+grab() {  # grab <probe args> <file>: the panel's client area cropped from the display
+    local r
+    r=$(wine "$PROBE" rect $1 2>/dev/null | tr -d '\r') || return 1
+    set -- $r "$2"
+    import -window root -crop "${3}x${4}+${1}+${2}" +repage "$5" 2>/dev/null
+}
+curves() { convert "$1" -format '%c' histogram:info:- 2>/dev/null | awk '/#00FF00 /{n += $1} END {exit !(n > 20)}'; }
+drawn() { grab "$1" "$2" && curves "$2"; }
+changed() { drawn "$1" "$3" && ! compare -metric AE "$2" "$3" null: >/dev/null 2>&1; }
+moving() {  # moving <"" | detached> <name>
+    local a="$WORK/$2-a.png" b="$WORK/$2-b.png"
+    wait_for 60 drawn "$1" "$a" || return 1
+    wait_for 60 changed "$1" "$a" "$b" || return 1
+    cp "$b" "$SHOTS/monwnd-$2.png"
+}
 # Clicks every icon of the notification area (the program's own icon too, if shown) until the
 # monitoring page was asked for.
 click_icons() {
@@ -58,17 +75,17 @@ click_icons() {
 }
 
 start
-wine "$PROBE" moving "$SHOTS/monwnd-attached.bmp" || fail "the attached panel does not show moving graphs"
+moving "" attached || fail "the attached panel does not show moving graphs"
 wait_for 30 wine "$PROBE" tray >/dev/null 2>&1 || fail "no icon in the notification area"
 echo "notification area:"; wine "$PROBE" tray
 wait_for 30 click_icons || fail "no tray icon's click opened the monitoring page"
-import -window root "$SHOTS/monwnd-attached.png" 2>/dev/null
+import -window root "$SHOTS/monwnd-attached-screen.png" 2>/dev/null
 stop
 
 sed -i 's/^\[Settings\]\r$/[Settings]\r\nAttachMonitoringWindow=0\r/' Profiles/Quorvane.cfg
 start
-wine "$PROBE" moving detached "$SHOTS/monwnd-detached.bmp" || fail "the detached panel does not show moving graphs"
-import -window root "$SHOTS/monwnd-detached.png" 2>/dev/null
+moving detached detached || fail "the detached panel does not show moving graphs"
+import -window root "$SHOTS/monwnd-detached-screen.png" 2>/dev/null
 stop
 [ -s "$QUORVANE_MESSAGE_LOG" ] && fail "unexpected message boxes: $(cat "$QUORVANE_MESSAGE_LOG")"
 cleanup
