@@ -18,7 +18,7 @@
 namespace {
 CQuorvaneMonitoringEnvironmentWin g_monitoringEnvironment;
 
-// The settings page the OSD overflow question leads to.
+// The settings dialog's monitoring page (general 0, fan 1, monitoring 2, ...).
 constexpr int kMonitoringSettingsPage = 2;
 
 std::string CollapseBlanks(const char* text) {
@@ -339,7 +339,31 @@ void CQuorvaneWndMonitoring::OnMonitoringAttachChanged(BOOL bAttach) {
     ph->Attach(bAttach ? m_monWnd.GetHwnd() : NULL);
     if (bAttach)
         m_monWnd.Layout();
+    OnHideAttachedMonitoringChanged();
     m_wnd.RedrawControl(ph);
+}
+
+void CQuorvaneWndMonitoring::OnHideAttachedMonitoringChanged() {
+    // Only the empty panel left behind by a detached window is hidden; attached, it is the graphs.
+    CSkinnedSite* site = m_wnd.GetSite("SITE_MONITORING");
+    if (!site)
+        return;
+    BOOL hide = !m_monWnd.IsAttached() && GetSettingInt(QvSetting::HideMonitoring) != 0;
+    if (site->IsVisible() == hide)
+        site->Show(!hide);
+    m_wnd.RedrawControls();
+}
+
+void CQuorvaneWndMonitoring::SetMonitoringLogActive(BOOL bActive) {
+    if (bActive)
+        BeginLogging();
+    else
+        EndLogging();
+}
+
+void CQuorvaneWndMonitoring::OpenMonitoringProperties(CQuorvaneMonitoringSource* lpSource) {
+    m_propertiesSource = lpSource ? lpSource->GetInternalName() : std::string();
+    m_wnd.OpenDialog(QV_DIALOG_SETTINGS, kMonitoringSettingsPage);
 }
 
 namespace {
@@ -355,7 +379,18 @@ void CQuorvaneWndMonitoring::UpdateAlarms() {
     m_alarms.Update(m_cycle.GetSources().GetSources(), player, m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
 }
 
-void CQuorvaneWndMonitoring::RedrawMonitoringWindow() { m_monWnd.Refresh(); }
+void CQuorvaneWndMonitoring::RedrawMonitoringWindow() {
+    // The lost-connection overlay is decided once per cycle, not on every paint.
+    CHAL& hal = m_wnd.m_hal;
+    int selected = hal.GetSelectedGpu();
+    m_nLostGpu = -1;
+    for (int gpu = 0; gpu < hal.GetGpuCount() && m_nLostGpu < 0; gpu++)
+        if (hal.SelectGpuFast(gpu) && hal.IsLost())
+            m_nLostGpu = gpu;
+    if (selected >= 0)
+        hal.SelectGpuFast(selected);
+    m_monWnd.Refresh();
+}
 
 void CQuorvaneWndMonitoring::UpdateTray() {
     m_tray.SetOwner(m_wnd.GetHwnd());

@@ -80,6 +80,14 @@ public:
     void CreateMonitoringWnd();
     // CQuorvaneMonitoringWndOwner
     void OnMonitoringAttachChanged(BOOL bAttach) override;
+    void OnHideAttachedMonitoringChanged() override;
+    BOOL IsMonitoringLogActive() override { return m_log.IsEnabled(); }
+    void SetMonitoringLogActive(BOOL bActive) override;
+    std::string GetMonitoringLogPath() override { return m_log.GetResolvedPath(); }
+    void OpenMonitoringProperties(CQuorvaneMonitoringSource* lpSource) override;
+    int GetLostGpu() override { return m_nLostGpu; }
+    // The source the monitoring settings page should select when it opens (empty: none).
+    const std::string& GetPropertiesSource() const { return m_propertiesSource; }
     void UpdateLCD() override;
     // The LCD button timer.
     void OnLCDTimer() { m_lcd.OnTimer(); }
@@ -114,4 +122,6 @@ private:
     CQuorvaneMonitoringAlarms m_alarms;
     CQuorvaneMonitoringTrayIcons m_tray;
     CQuorvaneWndLCD m_lcd;
+    std::string m_propertiesSource;
+    int m_nLostGpu = -1;
 };

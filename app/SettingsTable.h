@@ -99,6 +99,14 @@
     X(MonitoringWindowY, "Settings", "MonitoringWindowY", SInt, "-1")                        \
     X(MonitoringWindowW, "Settings", "MonitoringWindowW", SInt, "-1")                        \
     X(MonitoringWindowH, "Settings", "MonitoringWindowH", SInt, "-1")                        \
+    /* graph sizes (-1: 102 high, 153 wide, 306 wide with statistics, 80 high on the LCD), */ \
+    /* columns (0 means 1) and the LCD graph font */                                         \
+    X(MinMonitoringGraphHeight, "Settings", "MinMonitoringGraphHeight", SInt, "-1")          \
+    X(MinMonitoringGraphWidth, "Settings", "MinMonitoringGraphWidth", SInt, "-1")            \
+    X(MinMonitoringGraphWidthWithStat, "Settings", "MinMonitoringGraphWidthWithStat", SInt, "-1") \
+    X(MinMonitoringGraphHeightLCD, "Settings", "MinMonitoringGraphHeightLCD", SInt, "-1")    \
+    X(MonitoringGraphColumns, "Settings", "MonitoringGraphColumns", Int, "1")                \
+    X(LCDGraphFontSize, "Settings", "LCDGraphFontSize", Int, "10")                           \
     /* monitoring sources: the spike filter */                                               \
     X(DataFilteringThreshold, "Settings", "DataFilteringThreshold", Int, "10")               \
     X(DataFilteringMode, "Settings", "DataFilteringMode", Int, "0")                          \

@@ -190,6 +190,7 @@ public:
     DWORD GetAlarmTimeout() const { return m_dwAlarmTimeout; }
     DWORD GetAlarmStartTick() const { return m_dwAlarmStartTick; }
     const std::string& GetAlarmApp() const { return m_alarmApp; }
+    const std::string& GetAlarmAppCmdLine() const { return m_alarmAppCmdLine; }
     void SetAlarmApp(const char* lpApp, const char* lpCmdLine) { m_alarmApp = lpApp, m_alarmAppCmdLine = lpCmdLine; }
     void SetShowInOSD(BOOL b) { m_bShowInOSD = b; }
     BOOL GetShowInOSD() const { return m_bShowInOSD; }

@@ -64,19 +64,28 @@ BOOL CQuorvaneMonitoringGraphRenderer::ParseThreshold(const std::string& text, f
     return end && end != text.c_str() && *end == 0;
 }
 
+std::string CQuorvaneMonitoringGraphRenderer::DisplayUnits(CQuorvaneMonitoringSource* s, BOOL bFahrenheit) {
+    std::string units = s->GetUnits();
+    if (bFahrenheit && s->IsTemperature() && units.find('C') != std::string::npos)
+        units.replace(units.find('C'), 1, "F");
+    return units;
+}
+
 float CQuorvaneMonitoringGraphRenderer::DisplayValue(CQuorvaneMonitoringSource* s, float v, BOOL bFahrenheit) {
     if (v == MONITORING_NO_VALUE || !bFahrenheit || !s->IsTemperature())
         return v;
     return CelsiusToFahrenheit(v);
 }
 
-void CQuorvaneMonitoringGraphRenderer::DrawCurve(HDC hDC, const MONITORING_GRAPH_PLOT& p, CQuorvaneMonitoringSource* s,
-                                                 float lower, float upper, COLORREF color,
-                                                 const MONITORING_GRAPH_DRAW& d) {
+MONITORING_GRAPH_STATS CQuorvaneMonitoringGraphRenderer::DrawCurve(HDC hDC, const MONITORING_GRAPH_PLOT& p,
+                                                                   CQuorvaneMonitoringSource* s, float lower,
+                                                                   float upper, COLORREF color,
+                                                                   const MONITORING_GRAPH_DRAW& d) {
+    MONITORING_GRAPH_STATS stats;
     const CQuorvaneMonitoringDataBuffer& h = s->GetHistory();
     int count = h.GetCount();
     if (count <= 0 || p.width <= 0 || p.height <= 0)
-        return;
+        return stats;
     int penWidth = std::max(1, d.nScalePercent / 100 + (d.nScalePercent % 100 >= 50 ? 1 : 0));
     CAutoGdiObject pen(CreatePen(PS_SOLID, penWidth, color));
     CAutoGdiObject oorPen(CreatePen(PS_SOLID, penWidth, m_colors.outOfRange));
@@ -95,6 +104,10 @@ void CQuorvaneMonitoringGraphRenderer::DrawCurve(HDC hDC, const MONITORING_GRAPH
         if (!data || data->m_fValue == MONITORING_NO_VALUE)
             continue;
         float v = DisplayValue(s, data->m_fValue, d.bFahrenheit);
+        stats.fMin = stats.nCount ? std::min(stats.fMin, v) : v;
+        stats.fMax = stats.nCount ? std::max(stats.fMax, v) : v;
+        stats.fSum += v;
+        stats.nCount++;
         int off = MonitoringValueToOffset(v, lower, upper, p.height);
         if (havePrev) {
             MONITORING_GRAPH_SEGMENT seg = ClampMonitoringSegment(prevOff, off, p.height, prevV, v, lower, upper);
@@ -120,6 +133,26 @@ void CQuorvaneMonitoringGraphRenderer::DrawCurve(HDC hDC, const MONITORING_GRAPH
         LineTo(hDC, p.left + prevX + 1, y);
     }
     SelectObject(hDC, pen.Get());
+    return stats;
+}
+
+void CQuorvaneMonitoringGraphRenderer::DrawMarkers(HDC hDC, const MONITORING_GRAPH_PLOT& p, int newest,
+                                                   const MONITORING_GRAPH_DRAW& d) {
+    // Sample markers stay on their sample as the history moves; position markers stay put.
+    auto column = [&](int x, COLORREF c) {
+        if (x < 0 || x >= p.width)
+            return;
+        Fill(hDC, p.left + x, p.top, p.left + x + 1, p.top + p.height, c);
+        int tip = std::max(2, d.nScalePercent * 3 / 100);
+        for (int i = 0; i < tip; i++)
+            Fill(hDC, p.left + x - (tip - 1 - i), p.top + i, p.left + x + (tip - i), p.top + i + 1, c);
+    };
+    for (int i = 0; i < CQuorvaneMonitoringMarkerRing::SLOTS; i++) {
+        if (d.lpSampleMarkers && d.lpSampleMarkers[i] >= 0)
+            column(p.width - 1 - (newest - d.lpSampleMarkers[i]), m_colors.selection);
+        if (d.lpPositionMarkers && d.lpPositionMarkers[i] >= 0)
+            column(d.lpPositionMarkers[i], m_colors.muted);
+    }
 }
 
 void CQuorvaneMonitoringGraphRenderer::Draw(HDC hDC, const RECT& rc, CQuorvaneMonitoringGraph& graph,
@@ -226,7 +259,10 @@ void CQuorvaneMonitoringGraphRenderer::Draw(HDC hDC, const RECT& rc, CQuorvaneMo
         for (int y = p.top; y < p.top + h; y += 6)
             Fill(hDC, p.left + d.nHover, y, p.left + d.nHover + 1, std::min(y + 3, p.top + h), m_colors.muted);
 
+    DrawMarkers(hDC, p, newest, d);
+
     // 7. Curves: the view's other graphs first, the graph's own last.
+    MONITORING_GRAPH_STATS stats;
     {
         HRGN clip = CreateRectRgn(p.left, p.top, p.left + p.width, p.top + h);
         SaveDC(hDC);
@@ -234,7 +270,7 @@ void CQuorvaneMonitoringGraphRenderer::Draw(HDC hDC, const RECT& rc, CQuorvaneMo
         for (CQuorvaneMonitoringGraph* g : d.stacked)
             if (g && g != &graph && g->lpSource && (!d.bLCD || g->lpSource->IsShownInLCD()))
                 DrawCurve(hDC, p, g->lpSource, lower, upper, FromRgbSetting(g->lpSource->GetGraphColor()), d);
-        DrawCurve(hDC, p, s, lower, upper, FromRgbSetting(s->GetGraphColor()), d);
+        stats = DrawCurve(hDC, p, s, lower, upper, FromRgbSetting(s->GetGraphColor()), d);
         RestoreDC(hDC, -1);
         DeleteObject(clip);
     }
@@ -248,15 +284,37 @@ void CQuorvaneMonitoringGraphRenderer::Draw(HDC hDC, const RECT& rc, CQuorvaneMo
     if (last != MONITORING_NO_VALUE) {
         std::string fmt = s->GetFormat();
         label += " : " + Format(fmt.empty() ? "%.0f" : fmt.c_str(), last);
-        std::string units = s->GetUnits();
-        if (d.bFahrenheit && s->IsTemperature() && units.find('C') != std::string::npos)
-            units.replace(units.find('C'), 1, "F");
-        label += " " + units;
+        std::string units = DisplayUnits(s, d.bFahrenheit);
+        if (!units.empty())
+            label += " " + units;
     }
     COLORREF labelColor = s->IsAlarmActive(FALSE) ? m_colors.alarm : m_colors.text;
     int pad = scale * 2 / 100;
     Text(hDC, p.left, rc.top + pad, label, labelColor, TA_LEFT | TA_TOP);
     SelectObject(hDC, m_hSmallFont);
+    // A stacked view names its other curves inside the plot, each in its own colour.
+    int legendY = p.top + pad;
+    for (CQuorvaneMonitoringGraph* g : d.stacked) {
+        if (!g || g == &graph || !g->lpSource || (d.bLCD && !g->lpSource->IsShownInLCD()))
+            continue;
+        CQuorvaneMonitoringSource* o = g->lpSource;
+        float v = DisplayValue(o, o->GetLastValue(), d.bFahrenheit);
+        std::string value = "N/A";
+        if (v != MONITORING_NO_VALUE) {
+            std::string fmt = o->GetFormat();
+            value = Format(fmt.empty() ? "%.0f" : fmt.c_str(), v);
+            std::string units = DisplayUnits(o, d.bFahrenheit);
+            if (!units.empty())
+                value += " " + units;
+        }
+        char entry[300];
+        snprintf(entry, sizeof(entry), "%s (%s)%s", o->GetDisplayName(TRUE).c_str(), value.c_str(),
+                 o->IsAlarmActive(FALSE) ? " !" : "");
+        if (legendY + scale * 12 / 100 > p.top + h)
+            break;
+        Text(hDC, p.left + 3 * pad, legendY, entry, FromRgbSetting(o->GetGraphColor()), TA_LEFT | TA_TOP);
+        legendY += scale * 13 / 100;
+    }
     const char* limFmt = GetMonitoringLimitFormat(lower, upper);
     Text(hDC, p.left - 3 * pad, p.top, Format(limFmt, upper), m_colors.muted, TA_RIGHT | TA_TOP);
     Text(hDC, p.left - 3 * pad, p.top + h, Format(limFmt, lower), m_colors.muted, TA_RIGHT | TA_BOTTOM);
@@ -276,5 +334,13 @@ void CQuorvaneMonitoringGraphRenderer::Draw(HDC hDC, const RECT& rc, CQuorvaneMo
             if (p.left + labelSize.cx + 3 * pad + timeSize.cx <= p.left + p.width)
                 Text(hDC, p.left + p.width, rc.top + pad + scale * 2 / 100, buf, m_colors.muted, TA_RIGHT | TA_TOP);
         }
+    }
+    if (d.bStatistics && stats.nCount > 0) {
+        std::string fmt = s->GetFormat();
+        if (fmt.empty())
+            fmt = "%.0f";
+        std::string text = "min " + Format(fmt.c_str(), stats.fMin) + "   avg " +
+                           Format(fmt.c_str(), stats.fSum / stats.nCount) + "   max " + Format(fmt.c_str(), stats.fMax);
+        Text(hDC, p.left + p.width - 3 * pad, p.top + pad, text, m_colors.muted, TA_RIGHT | TA_TOP);
     }
 }

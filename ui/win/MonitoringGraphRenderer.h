@@ -4,6 +4,7 @@
 // visible columns are read from the history, so the cost follows the pixels, not its length.
 #include "MonitoringGraphMetrics.h"
 
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -34,8 +35,19 @@ struct MONITORING_GRAPH_DRAW {
     BOOL bLCD = FALSE;
     BOOL bFahrenheit = FALSE;
     BOOL bTwelveHour = FALSE;
-    // Other graphs of the same view, drawn under the graph's own curve.
+    // Other graphs of the same view, drawn under the graph's own curve and named in a legend.
     std::vector<CQuorvaneMonitoringGraph*> stacked;
+    // Marker rings (eight slots, -1 free): sample positions and plot columns.
+    const int* lpSampleMarkers = nullptr;
+    const int* lpPositionMarkers = nullptr;
+    // Minimum, average and maximum of the visible samples beside the clock.
+    BOOL bStatistics = FALSE;
+};
+
+// What the visible columns of a curve held.
+struct MONITORING_GRAPH_STATS {
+    int nCount = 0;
+    float fMin = 0, fMax = 0, fSum = 0;
 };
 
 class CQuorvaneMonitoringGraphRenderer {
@@ -50,11 +62,13 @@ public:
 
     // The value a graph shows: temperatures follow the Fahrenheit switch.
     static float DisplayValue(CQuorvaneMonitoringSource* s, float v, BOOL bFahrenheit);
+    static std::string DisplayUnits(CQuorvaneMonitoringSource* s, BOOL bFahrenheit);
     static BOOL ParseThreshold(const std::string& text, float& v);
 
 private:
-    void DrawCurve(HDC hDC, const MONITORING_GRAPH_PLOT& p, CQuorvaneMonitoringSource* s, float lower, float upper,
-                   COLORREF color, const MONITORING_GRAPH_DRAW& d);
+    MONITORING_GRAPH_STATS DrawCurve(HDC hDC, const MONITORING_GRAPH_PLOT& p, CQuorvaneMonitoringSource* s,
+                                     float lower, float upper, COLORREF color, const MONITORING_GRAPH_DRAW& d);
+    void DrawMarkers(HDC hDC, const MONITORING_GRAPH_PLOT& p, int newest, const MONITORING_GRAPH_DRAW& d);
     void EnsureFonts(int nScale);
 
     MONITORING_GRAPH_COLORS m_colors;

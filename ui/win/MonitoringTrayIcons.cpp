@@ -1,6 +1,7 @@
 #include "MonitoringTrayIcons.h"
 
 #include "MonitoringGraphMetrics.h"
+#include "MonitoringGraphRenderer.h"
 #include "MonitoringSource.h"
 #include "win/WinHandles.h"
 
@@ -127,9 +128,7 @@ void CQuorvaneMonitoringTrayIcons::UpdateTrayIcons(const std::vector<CQuorvaneMo
         std::string fmt = s->GetFormat();
         char value[64];
         snprintf(value, sizeof(value), fmt.empty() ? "%.0f" : fmt.c_str(), (double)v);
-        std::string units = s->GetUnits();
-        if (bFahrenheit && s->IsTemperature() && units.find('C') != std::string::npos)
-            units.replace(units.find('C'), 1, "F");
+        std::string units = CQuorvaneMonitoringGraphRenderer::DisplayUnits(s, bFahrenheit);
         std::string tip = FormatTrayTooltip(s->GetDisplayName(TRUE), value, units.empty() ? "" : " " + units);
         lstrcpynA(r->nid.szTip, tip.c_str(), sizeof(r->nid.szTip));
         HICON old = r->nid.hIcon;

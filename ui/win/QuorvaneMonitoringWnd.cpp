@@ -1,8 +1,11 @@
 #include "QuorvaneMonitoringWnd.h"
 
+#include "MonitoringAlarmSettingsDlg.h"
 #include "MonitoringCycle.h"
+#include "MonitoringGraphViewsList.h"
 #include "MonitoringSourcesList.h"
 #include "Settings.h"
+#include "win/DIB.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>
@@ -11,22 +14,10 @@
 #include <commdlg.h>
 
 namespace {
-enum {
-    ID_PAUSE = 100,
-    ID_CLEAR,
-    ID_SHOW_STATUS,
-    ID_SHOW_PROFILER,
-    ID_ATTACH,
-    ID_DETACH,
-    ID_MARK_MAX,
-    ID_MARK_MIN,
-    ID_REMOVE_MARKERS,
-    ID_REMOVE_SELECTION,
-};
-
-int SettingOr(const char* key, int def) {
-    int v = GetSettingInt("Settings", key, "-1");
-    return v == -1 ? def : v;
+// Graph sizes: -1 (or any value below one) takes the built-in size.
+int SizeSetting(QvSetting id, int def) {
+    int v = GetSettingInt(id);
+    return v > 0 ? v : def;
 }
 
 std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -38,14 +29,29 @@ std::string Printf(const char* fmt, ...) {
     va_end(args);
     return buf;
 }
+
+void Fill(HDC hDC, const RECT& r, COLORREF c) {
+    SetBkColor(hDC, c);
+    ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+// Icons and alarm texts blink with a one-second period: shown in even seconds of the tick count.
+BOOL BlinkOn() { return (GetTickCount() / 1000) % 2 == 0; }
+
+constexpr int kProfileLength = 120;
 } // namespace
 
 CQuorvaneMonitoringWnd::CQuorvaneMonitoringWnd() = default;
 
 CQuorvaneMonitoringWnd::~CQuorvaneMonitoringWnd() {
+    if (m_lpCycle)
+        m_lpCycle->GetSources().SetGraphViews(nullptr);
+    m_pViewsList.reset();
     Destroy();
     if (m_hStatusFont)
         DeleteObject(m_hStatusFont);
+    if (m_hOverlayFont)
+        DeleteObject(m_hOverlayFont);
 }
 
 BOOL CQuorvaneMonitoringWnd::Create(HWND hParent, BOOL bAttached, CQuorvaneMonitoringCycle* lpCycle,
@@ -65,26 +71,30 @@ BOOL CQuorvaneMonitoringWnd::Create(HWND hParent, BOOL bAttached, CQuorvaneMonit
     }
     m_hParent = hParent;
     m_lpCycle = lpCycle;
+    if (m_lpCycle)
+        m_lpCycle->GetSources().SetGraphViews(this);
     m_lpOwner = lpOwner;
     m_bAttached = bAttached;
-    // The embedded panel is too narrow for the status lines; they stay a click away.
-    m_bShowStatus = !bAttached;
-    m_nMinGraphHeight = SettingOr("MinMonitoringGraphHeight", 102);
-    m_nMinGraphWidth = SettingOr("MinMonitoringGraphWidth", 153);
-    m_nColumns = std::max(1, GetSettingInt("Settings", "MonitoringGraphColumns", "1"));
+    m_bShowStatus = GetSettingInt(QvSetting::ShowPerformanceProfilerStatus) != 0;
+    m_bShowProfiler = GetSettingInt(QvSetting::ShowPerformanceProfilerPanel) != 0;
+    m_nMinGraphHeight = SizeSetting(QvSetting::MinMonitoringGraphHeight, 102);
+    m_nMinGraphWidth = SizeSetting(QvSetting::MinMonitoringGraphWidth, 153);
+    m_nMinGraphWidthWithStat = SizeSetting(QvSetting::MinMonitoringGraphWidthWithStat, 306);
+    m_nColumns = std::max(1, GetSettingInt(QvSetting::MonitoringGraphColumns));
     DWORD style = WS_CLIPSIBLINGS | (bAttached ? WS_CHILD : WS_OVERLAPPEDWINDOW);
     m_hWnd = CreateWindowExA(bAttached ? 0 : WS_EX_TOOLWINDOW, QV_MONWND_CLASS, "Hardware monitor", style, 0, 0, 100,
                              100, hParent, nullptr, GetModuleHandleA(nullptr), this);
     if (!m_hWnd)
         return FALSE;
     if (!bAttached) {
-        int x = GetSettingInt("Settings", "MonitoringWindowX", "-1"), y = GetSettingInt("Settings", "MonitoringWindowY", "-1");
-        int w = GetSettingInt("Settings", "MonitoringWindowW", "-1"), h = GetSettingInt("Settings", "MonitoringWindowH", "-1");
+        int x = GetSettingInt(QvSetting::MonitoringWindowX), y = GetSettingInt(QvSetting::MonitoringWindowY);
+        int w = GetSettingInt(QvSetting::MonitoringWindowW), h = GetSettingInt(QvSetting::MonitoringWindowH);
         if (w <= 0 || h <= 0)
             w = Scale(420), h = Scale(560);
         if (x == -1 && y == -1) {
-            RECT pr;
-            GetWindowRect(hParent, &pr);
+            RECT pr = {};
+            if (hParent)
+                GetWindowRect(hParent, &pr);
             x = pr.right + 8, y = pr.top;
         }
         // A persisted or default place off the screen (another monitor gone) is pulled back.
@@ -98,8 +108,8 @@ BOOL CQuorvaneMonitoringWnd::Create(HWND hParent, BOOL bAttached, CQuorvaneMonit
             x = std::clamp(x, (int)wa.left, (int)wa.right - w);
             y = std::clamp(y, (int)wa.top, (int)wa.bottom - h);
         }
-        HWND after = GetSettingInt("Settings", "MonitoringWindowOnTop", "1") ? HWND_TOPMOST : HWND_NOTOPMOST;
-        SetWindowPos(m_hWnd, after, x, y, w, h, SWP_NOACTIVATE);
+        SetWindowPos(m_hWnd, nullptr, x, y, w, h, SWP_NOACTIVATE | SWP_NOZORDER);
+        ApplyOnTop();
         ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
     }
     SyncGraphs();
@@ -122,16 +132,24 @@ void CQuorvaneMonitoringWnd::SavePlacement() {
     RECT r;
     if (!m_hWnd || !GetWindowRect(m_hWnd, &r))
         return;
-    SetSettingInt("Settings", "MonitoringWindowX", r.left, TRUE);
-    SetSettingInt("Settings", "MonitoringWindowY", r.top, TRUE);
-    SetSettingInt("Settings", "MonitoringWindowW", r.right - r.left, TRUE);
-    SetSettingInt("Settings", "MonitoringWindowH", r.bottom - r.top, TRUE);
+    SetSettingInt(QvSetting::MonitoringWindowX, r.left);
+    SetSettingInt(QvSetting::MonitoringWindowY, r.top);
+    SetSettingInt(QvSetting::MonitoringWindowW, r.right - r.left);
+    SetSettingInt(QvSetting::MonitoringWindowH, r.bottom - r.top);
+}
+
+void CQuorvaneMonitoringWnd::ApplyOnTop() {
+    HWND after = GetSettingInt(QvSetting::MonitoringWindowOnTop) ? HWND_TOPMOST : HWND_NOTOPMOST;
+    if (m_hWnd && !m_bAttached)
+        SetWindowPos(m_hWnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (m_pViewsList && m_pViewsList->GetHwnd())
+        SetWindowPos(m_pViewsList->GetHwnd(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 BOOL CQuorvaneMonitoringWnd::SetAttached(BOOL bAttached) {
     if (bAttached == m_bAttached)
         return TRUE;
-    SetSettingInt("Settings", "AttachMonitoringWindow", bAttached ? 1 : 0);
+    SetSettingInt(QvSetting::AttachMonitoringWindow, bAttached ? 1 : 0);
     Destroy();
     BOOL ok = Create(m_hParent, bAttached, m_lpCycle, m_lpOwner);
     if (m_lpOwner)
@@ -143,8 +161,12 @@ void CQuorvaneMonitoringWnd::SetScaleFactor(int nPercent) {
     m_nScale = std::clamp(nPercent, 50, 400);
     if (m_hStatusFont)
         DeleteObject(m_hStatusFont);
-    m_hStatusFont = nullptr;
+    if (m_hOverlayFont)
+        DeleteObject(m_hOverlayFont);
+    m_hStatusFont = m_hOverlayFont = nullptr;
     Layout();
+    if (m_pViewsList)
+        m_pViewsList->Layout();
 }
 
 std::string CQuorvaneMonitoringWnd::GetProgramFolder() const {
@@ -155,28 +177,117 @@ std::string CQuorvaneMonitoringWnd::GetProgramFolder() const {
     return slash == std::string::npos ? std::string() : s.substr(0, slash);
 }
 
+const std::vector<CQuorvaneMonitoringSource*>& CQuorvaneMonitoringWnd::GetAllSources() const {
+    static const std::vector<CQuorvaneMonitoringSource*> none;
+    return m_lpCycle ? m_lpCycle->GetSources().GetSources() : none;
+}
+
 void CQuorvaneMonitoringWnd::SyncGraphs() {
     if (!m_lpCycle)
         return;
-    const std::vector<CQuorvaneMonitoringSource*>& sources = m_lpCycle->GetSources().GetSources();
+    const std::vector<CQuorvaneMonitoringSource*>& sources = GetAllSources();
     if (sources == m_syncedSources)
         return;
     m_syncedSources = sources;
+    m_views.Sync(sources);
     m_graphs.clear();
     for (CQuorvaneMonitoringSource* s : sources)
-        m_graphs.push_back({s});
+        if (!m_views.IsDetached(s))
+            m_graphs.push_back({s});
     m_nHoverGraph = -1;
     Layout();
+    if (m_pViewsList) {
+        if (m_views.IsEmpty())
+            m_pViewsList.reset();
+        else
+            m_pViewsList->Layout();
+    }
 }
 
-int CQuorvaneMonitoringWnd::GetStatusHeight() const { return m_bShowStatus ? Scale(18) * 2 + Scale(6) : 0; }
+void CQuorvaneMonitoringWnd::OnSourceRemoved(CQuorvaneMonitoringSource* lpSource) {
+    // The source is about to be deleted: nothing may keep pointing at it until the next sync.
+    m_views.Attach(lpSource);
+    m_graphs.erase(std::remove_if(m_graphs.begin(), m_graphs.end(),
+                                  [&](const CQuorvaneMonitoringGraph& g) { return g.lpSource == lpSource; }),
+                   m_graphs.end());
+    m_syncedSources.clear();
+    m_nHoverGraph = -1;
+    if (m_pViewsList && m_views.IsEmpty())
+        m_pViewsList.reset();
+}
+
+void CQuorvaneMonitoringWnd::OnCleared() {
+    m_views.AttachAll();
+    m_graphs.clear();
+    m_syncedSources.clear();
+    m_nHoverGraph = -1;
+    m_pViewsList.reset();
+}
+
+void CQuorvaneMonitoringWnd::OnViewsChanged() {
+    m_syncedSources.clear(); // forces the panel's graph list to be rebuilt
+    SyncGraphs();
+    if (m_views.IsEmpty()) {
+        m_pViewsList.reset();
+        return;
+    }
+    if (!m_pViewsList) {
+        m_pViewsList = std::make_unique<CQuorvaneMonitoringGraphViewsList>(*this);
+        if (!m_pViewsList->Create()) {
+            m_pViewsList.reset();
+            return;
+        }
+        ApplyOnTop();
+    }
+    m_pViewsList->Layout();
+}
+
+std::vector<std::pair<std::string, COLORREF>> CQuorvaneMonitoringWnd::GetStatusLines() {
+    const MONITORING_GRAPH_COLORS& c = m_renderer.GetColors();
+    std::vector<std::pair<std::string, COLORREF>> lines;
+    int period = GetSettingInt(QvSetting::HwPollPeriod);
+    lines.push_back({Printf("Updating %d graph(s) with %d ms period, polling time : %.3f ms, GUI time : %.3f ms",
+                            (int)GetAllSources().size(), period,
+                            m_lpCycle ? (double)m_lpCycle->GetDisplayedPollTime() : 0.0,
+                            m_lpCycle ? (double)m_lpCycle->GetInterfaceUpdateTime() : 0.0),
+                     c.muted});
+    for (CQuorvaneMonitoringSource* s : GetAllSources())
+        if (s->IsAlarmActive(FALSE)) {
+            DWORD ms = GetTickCount() - s->GetAlarmStartTick();
+            lines.push_back({Printf("Alarm threshold reached on <%s>, alarm time %dms!", s->GetDisplayName(TRUE).c_str(),
+                                    (int)ms),
+                             c.alarm});
+            break;
+        }
+    if (m_lpOwner && m_lpOwner->IsMonitoringLogActive()) {
+        std::string path = m_lpOwner->GetMonitoringLogPath();
+        unsigned long long size = 0;
+        WIN32_FILE_ATTRIBUTE_DATA fa;
+        if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &fa))
+            size = ((unsigned long long)fa.nFileSizeHigh << 32) | fa.nFileSizeLow;
+        lines.push_back({Printf("Logging to %s (%llu bytes)", path.c_str(), size), c.text});
+    }
+    if (m_lpOwner) {
+        std::string fan = m_lpOwner->GetFanControlStatus();
+        if (!fan.empty())
+            lines.push_back({fan, c.muted});
+    }
+    return lines;
+}
+
+int CQuorvaneMonitoringWnd::GetStatusHeight() const {
+    int h = m_bShowStatus ? Scale(18) * m_nStatusLines + Scale(8) : 0;
+    if (m_bShowProfiler)
+        h += Scale(44);
+    return h;
+}
 
 void CQuorvaneMonitoringWnd::Layout() {
     if (!m_hWnd)
         return;
     RECT rc;
     GetClientRect(m_hWnd, &rc);
-    int columns = m_nColumns;
+    int columns = std::max(1, GetSettingInt(QvSetting::MonitoringGraphColumns));
     // Columns narrower than the minimum width fold into fewer ones.
     while (columns > 1 && rc.right / columns < Scale(m_nMinGraphWidth))
         columns--;
@@ -234,10 +345,23 @@ int CQuorvaneMonitoringWnd::GraphAt(int x, int y, RECT* lpRect) const {
 }
 
 void CQuorvaneMonitoringWnd::Refresh() {
-    if (!m_hWnd)
-        return;
     SyncGraphs();
-    InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (m_lpCycle) {
+        m_profile.push_back({m_lpCycle->GetDisplayedPollTime(), m_lpCycle->GetInterfaceUpdateTime()});
+        if ((int)m_profile.size() > kProfileLength)
+            m_profile.erase(m_profile.begin());
+    }
+    if (m_bShowStatus) {
+        int lines = (int)GetStatusLines().size();
+        if (lines != m_nStatusLines) {
+            m_nStatusLines = lines;
+            UpdateScrollBar();
+        }
+    }
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (m_pViewsList)
+        m_pViewsList->Refresh();
 }
 
 void CQuorvaneMonitoringWnd::ShowStatusMessage(const char* lpText) {
@@ -252,72 +376,143 @@ void CQuorvaneMonitoringWnd::DrawStatus(HDC hDC, int cx) {
         m_hStatusFont = CreateFontA(-Scale(12), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY,
                                     0, "Tahoma");
     const MONITORING_GRAPH_COLORS& c = m_renderer.GetColors();
-    RECT bg = {0, 0, cx, GetStatusHeight()};
-    SetBkColor(hDC, c.plot);
-    ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &bg, nullptr, 0, nullptr);
+    Fill(hDC, {0, 0, cx, GetStatusHeight()}, c.plot);
     CAutoSelectObject font(hDC, m_hStatusFont);
     SetBkMode(hDC, TRANSPARENT);
     SetTextAlign(hDC, TA_LEFT | TA_TOP);
-    std::vector<std::pair<std::string, COLORREF>> lines;
-    int period = GetSettingInt("Settings", "HwPollPeriod", "1000");
-    lines.push_back({Printf("Updating %d graph(s) with %d ms period, polling time : %.3f ms, GUI time : %.3f ms",
-                            (int)m_graphs.size(), period, m_lpCycle ? m_lpCycle->GetDisplayedPollTime() : 0.0,
-                            m_lpCycle ? m_lpCycle->GetInterfaceUpdateTime() : 0.0),
-                     c.muted});
-    BOOL blink = (GetTickCount() / 1000) % 2 == 0;
-    for (const CQuorvaneMonitoringGraph& g : m_graphs)
-        if (g.lpSource->IsAlarmActive(FALSE)) {
-            DWORD ms = GetTickCount() - g.lpSource->GetAlarmStartTick();
-            lines.push_back({Printf("Alarm threshold reached on <%s>, alarm time %dms!",
-                                    g.lpSource->GetDisplayName(TRUE).c_str(), (int)ms),
-                             blink ? c.alarm : c.text});
-            break;
+    int y = Scale(4);
+    if (m_bShowStatus) {
+        std::vector<std::pair<std::string, COLORREF>> lines = GetStatusLines();
+        m_nStatusLines = (int)lines.size();
+        // The state icon: a dot that blinks red during an alarm and amber while paused.
+        BOOL alarm = lines.size() > 1 && lines[1].second == c.alarm;
+        BOOL paused = GetSettingInt(QvSetting::PauseMonitoring) != 0;
+        int d = Scale(8), ix = Scale(6), iy = y + (Scale(18) - d) / 2;
+        if ((!alarm && !paused) || BlinkOn()) {
+            COLORREF ic = alarm ? c.alarm : paused ? c.outOfRange : RGB(0x34, 0xC7, 0x59);
+            CAutoGdiObject brush(CreateSolidBrush(ic));
+            CAutoGdiObject pen(CreatePen(PS_SOLID, 1, ic));
+            CAutoSelectObject sb(hDC, brush.Get()), sp(hDC, pen.Get());
+            if (paused && !alarm) { // two bars
+                RECT a = {ix, iy, ix + d / 3, iy + d}, b = {ix + d - d / 3, iy, ix + d, iy + d};
+                Fill(hDC, a, ic);
+                Fill(hDC, b, ic);
+            } else
+                Ellipse(hDC, ix, iy, ix + d, iy + d);
         }
-    if (GetSettingInt("Settings", "PauseMonitoring", "0"))
-        lines.push_back({"Hardware monitor is paused", blink ? c.outOfRange : c.text});
-    int y = Scale(3);
-    for (size_t i = 0; i < lines.size() && i < 2; i++, y += Scale(18)) {
-        SetTextColor(hDC, lines[i].second);
-        TextOutA(hDC, Scale(8), y, lines[i].first.c_str(), (int)lines[i].first.size());
+        for (const auto& line : lines) {
+            SetTextColor(hDC, line.second);
+            TextOutA(hDC, Scale(20), y, line.first.c_str(), (int)line.first.size());
+            y += Scale(18);
+        }
+        y += Scale(4);
     }
+    if (m_bShowProfiler) {
+        // Poll time (blue) and interface time (amber) of the last cycles, scaled to the largest.
+        RECT area = {Scale(8), y + Scale(14), cx - Scale(12), y + Scale(40)};
+        Fill(hDC, area, c.background);
+        float top = 0.001f;
+        for (const auto& p : m_profile)
+            top = std::max(top, std::max(p.first, p.second));
+        std::string legend = Printf("Polling / GUI time, last %d cycles, peak %.3f ms", (int)m_profile.size(), (double)top);
+        SetTextColor(hDC, c.muted);
+        TextOutA(hDC, Scale(8), y, legend.c_str(), (int)legend.size());
+        int n = (int)m_profile.size(), w = area.right - area.left, h = area.bottom - area.top;
+        int barW = std::max(1, w / kProfileLength);
+        for (int i = 0; i < n; i++) {
+            int x = area.right - (n - i) * barW;
+            if (x < area.left)
+                continue;
+            int ph = (int)(m_profile[i].first / top * h), gh = (int)(m_profile[i].second / top * h);
+            Fill(hDC, {x, area.bottom - ph, x + std::max(1, barW / 2), area.bottom}, c.selection);
+            Fill(hDC, {x + barW / 2, area.bottom - gh, x + barW, area.bottom}, c.outOfRange);
+        }
+    }
+}
+
+void CQuorvaneMonitoringWnd::DrawOverlays(HDC hDC, int cx, int cy) {
+    std::vector<std::string> texts;
+    if (GetSettingInt(QvSetting::PauseMonitoring))
+        texts.push_back("Hardware monitor is paused");
+    if (m_lpOwner && m_lpOwner->IsOSDServerBlocked())
+        texts.push_back("On-Screen Display Server is blocked");
+    int lost = m_lpOwner ? m_lpOwner->GetLostGpu() : -1;
+    if (lost >= 0)
+        texts.push_back(Printf("Connection to GPU%d lost", lost + 1));
+    if (texts.empty())
+        return;
+    if (!m_hOverlayFont)
+        m_hOverlayFont = CreateFontA(-Scale(13), 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                     CLEARTYPE_QUALITY, 0, "Tahoma");
+    const MONITORING_GRAPH_COLORS& c = m_renderer.GetColors();
+    CAutoSelectObject font(hDC, m_hOverlayFont);
+    SetBkMode(hDC, TRANSPARENT);
+    SetTextAlign(hDC, TA_LEFT | TA_TOP);
+    // Stacked boxes at the bottom of the panel, out of the way of the newest values at the top.
+    int lineH = Scale(24), y = cy - Scale(8) - lineH * (int)texts.size();
+    for (const std::string& t : texts) {
+        SIZE sz = {};
+        GetTextExtentPoint32A(hDC, t.c_str(), (int)t.size(), &sz);
+        int icon = Scale(8);
+        int w = sz.cx + icon + Scale(28);
+        RECT box = {(cx - w) / 2, y, (cx + w) / 2, y + lineH - Scale(4)};
+        Fill(hDC, box, c.grid);
+        RECT edge = {box.left, box.top, box.left + Scale(3), box.bottom};
+        Fill(hDC, edge, c.outOfRange);
+        if (BlinkOn()) {
+            int iy = (box.top + box.bottom - icon) / 2;
+            Fill(hDC, {box.left + Scale(10), iy, box.left + Scale(10) + icon, iy + icon}, c.outOfRange);
+        }
+        SetTextColor(hDC, c.text);
+        TextOutA(hDC, box.left + Scale(22), (box.top + box.bottom - sz.cy) / 2, t.c_str(), (int)t.size());
+        y += lineH;
+    }
+}
+
+MONITORING_GRAPH_DRAW CQuorvaneMonitoringWnd::GetDrawParams() const {
+    MONITORING_GRAPH_DRAW d;
+    d.nScalePercent = m_nScale;
+    d.bFahrenheit = GetSettingInt(QvSetting::Fahrenheit) != 0;
+    d.bTwelveHour = GetSettingInt(QvSetting::Time24) == 0;
+    return d;
 }
 
 void CQuorvaneMonitoringWnd::Render(HDC hDC, int cx, int cy) {
     const MONITORING_GRAPH_COLORS& colors = m_renderer.GetColors();
-    RECT all = {0, 0, cx, cy};
-    SetBkColor(hDC, colors.background);
-    ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-    MONITORING_GRAPH_DRAW d;
-    d.nScalePercent = m_nScale;
-    d.bFahrenheit = GetSettingInt("Settings", "Fahrenheit", "0") != 0;
-    d.bTwelveHour = GetSettingInt("Settings", "TimeFormat12", "0") != 0;
+    Fill(hDC, {0, 0, cx, cy}, colors.background);
+    MONITORING_GRAPH_DRAW d = GetDrawParams();
     d.nSelFirst = m_nSelFirst;
     d.nSelLast = m_nSelLast;
     d.nScroll = m_nScrollX;
+    int sample[CQuorvaneMonitoringMarkerRing::SLOTS], position[CQuorvaneMonitoringMarkerRing::SLOTS];
+    for (int i = 0; i < CQuorvaneMonitoringMarkerRing::SLOTS; i++)
+        sample[i] = m_sampleMarkers.Get(i), position[i] = m_positionMarkers.Get(i);
+    d.lpSampleMarkers = sample;
+    d.lpPositionMarkers = position;
+    int status = GetStatusHeight();
     for (int i = 0; i < (int)m_graphs.size(); i++) {
         RECT r = GetGraphRect(i);
-        if (r.bottom <= GetStatusHeight() || r.top >= cy)
+        if (r.bottom <= status || r.top >= cy)
             continue;
         d.nHover = i == m_nHoverGraph ? m_nHoverX : -1;
+        d.bStatistics = r.right - r.left >= Scale(m_nMinGraphWidthWithStat);
         m_renderer.Draw(hDC, r, m_graphs[i], d);
         // A hairline between graphs keeps the grid readable.
-        RECT sep = {r.left, r.bottom - 1, r.right, r.bottom};
-        SetBkColor(hDC, colors.grid);
-        ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &sep, nullptr, 0, nullptr);
+        Fill(hDC, {r.left, r.bottom - 1, r.right, r.bottom}, colors.grid);
     }
-    if (m_bShowStatus)
+    if (m_bShowStatus || m_bShowProfiler)
         DrawStatus(hDC, cx);
     RECT thumb;
-    if (GetThumbRect(&thumb)) {
-        SetBkColor(hDC, m_bDragging ? colors.muted : colors.grid);
-        ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &thumb, nullptr, 0, nullptr);
-    }
+    if (GetThumbRect(&thumb))
+        Fill(hDC, thumb, m_bDragging ? colors.muted : colors.grid);
     if (m_graphs.empty()) {
         SetTextColor(hDC, colors.muted);
         SetTextAlign(hDC, TA_CENTER | TA_TOP);
         SetBkMode(hDC, TRANSPARENT);
-        TextOutA(hDC, cx / 2, cy / 2, "No monitoring sources", 21);
+        const char* text = m_views.IsEmpty() ? "No monitoring sources" : "Every graph is detached";
+        TextOutA(hDC, cx / 2, cy / 2, text, lstrlenA(text));
     }
+    DrawOverlays(hDC, cx, cy);
     if (!m_statusMessages.empty()) {
         if (GetTickCount() - m_dwStatusExpiry < 0x80000000u) {
             m_statusMessages.clear();
@@ -329,10 +524,8 @@ void CQuorvaneMonitoringWnd::Render(HDC hDC, int cx, int cy) {
         RECT box = {(cx - sz.cx) / 2 - 8, (cy - sz.cy) / 2 - 8, (cx + sz.cx) / 2 + 8, (cy + sz.cy) / 2 + 8};
         RECT shadow = box;
         OffsetRect(&shadow, 4, 4);
-        SetBkColor(hDC, RGB(0, 0, 0));
-        ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &shadow, nullptr, 0, nullptr);
-        SetBkColor(hDC, colors.grid);
-        ExtTextOutA(hDC, 0, 0, ETO_OPAQUE, &box, nullptr, 0, nullptr);
+        Fill(hDC, shadow, RGB(0, 0, 0));
+        Fill(hDC, box, colors.grid);
         SetTextColor(hDC, colors.text);
         SetTextAlign(hDC, TA_LEFT | TA_TOP);
         SetBkMode(hDC, TRANSPARENT);
@@ -340,109 +533,185 @@ void CQuorvaneMonitoringWnd::Render(HDC hDC, int cx, int cy) {
     }
 }
 
-BOOL CQuorvaneMonitoringWnd::SaveSnapshot(const char* lpPath) {
-    if (m_graphs.empty() || !m_hWnd)
+BOOL CQuorvaneMonitoringWnd::ComposeSnapshot(CDIB& dib, const char* lpOverlayPath) {
+    if (m_graphs.empty())
         return FALSE;
-    RECT rc;
-    GetClientRect(m_hWnd, &rc);
-    int w = std::max((int)rc.right / m_nColumns, Scale(m_nMinGraphWidth)), h = m_nGraphHeight;
+    RECT rc = {0, 0, 0, 0};
+    if (m_hWnd)
+        GetClientRect(m_hWnd, &rc);
+    int w = std::max((int)rc.right / m_nColumns, Scale(m_nMinGraphWidth)), h = Scale(m_nMinGraphHeight);
     int rows = ((int)m_graphs.size() + m_nColumns - 1) / m_nColumns;
-    int cx = w * m_nColumns, cy = h * rows;
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
+    if (!dib.Create(w * m_nColumns, h * rows, 32))
+        return FALSE;
     CAutoWindowDC screen(nullptr);
-    CAutoGdiObject bmp(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     CAutoMemoryDC mem(screen.Get());
-    if (!bmp.IsValid() || !mem.IsValid())
+    if (!mem.IsValid())
         return FALSE;
-    {
-        CAutoSelectObject sel(mem.Get(), bmp.Get());
-        RECT all = {0, 0, cx, cy};
-        SetBkColor(mem.Get(), RGB(0, 0, 0));
-        ExtTextOutA(mem.Get(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-        MONITORING_GRAPH_DRAW d;
-        d.nScalePercent = m_nScale;
-        d.bFahrenheit = GetSettingInt("Settings", "Fahrenheit", "0") != 0;
-        for (int i = 0; i < (int)m_graphs.size(); i++) {
-            RECT r = {(i % m_nColumns) * w, (i / m_nColumns) * h, 0, 0};
-            r.right = r.left + w, r.bottom = r.top + h;
-            m_renderer.Draw(mem.Get(), r, m_graphs[i], d);
-        }
-        GdiFlush();
+    CAutoSelectObject sel(mem.Get(), dib.GetBitmap());
+    Fill(mem.Get(), {0, 0, dib.GetWidth(), dib.GetHeight()}, RGB(0, 0, 0));
+    MONITORING_GRAPH_DRAW d = GetDrawParams();
+    for (int i = 0; i < (int)m_graphs.size(); i++) {
+        RECT r = {(i % m_nColumns) * w, (i / m_nColumns) * h, 0, 0};
+        r.right = r.left + w, r.bottom = r.top + h;
+        d.bStatistics = w >= Scale(m_nMinGraphWidthWithStat);
+        m_renderer.Draw(mem.Get(), r, m_graphs[i], d);
     }
-    // A plain 32-bit bottom-up-free BMP: file header, info header, pixels.
-    CAutoHandle f(CreateFileA(lpPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.IsValid())
-        return FALSE;
-    DWORD size = (DWORD)cx * cy * 4;
-    BITMAPFILEHEADER fh = {0x4D42, (DWORD)(sizeof(fh) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
-                           (DWORD)(sizeof(fh) + sizeof(BITMAPINFOHEADER))};
-    DWORD written = 0;
-    BOOL ok = WriteFile(f.Get(), &fh, sizeof(fh), &written, nullptr) &&
-              WriteFile(f.Get(), &bi.bmiHeader, sizeof(BITMAPINFOHEADER), &written, nullptr) &&
-              WriteFile(f.Get(), bits, size, &written, nullptr) && written == size;
-    return ok;
+    CDIB overlay;
+    if (lpOverlayPath && GetFileAttributesA(lpOverlayPath) != INVALID_FILE_ATTRIBUTES && overlay.LoadImageA(lpOverlayPath))
+        overlay.AlphaBlt(mem.Get(), dib.GetWidth() - overlay.GetWidth(), dib.GetHeight() - overlay.GetHeight(),
+                         overlay.GetWidth(), overlay.GetHeight(), 192, overlay.GetDepth() == 32);
+    GdiFlush();
+    return TRUE;
+}
+
+BOOL CQuorvaneMonitoringWnd::SaveSnapshot(const char* lpPath) {
+    CDIB dib;
+    std::string overlay = GetProgramFolder() + "\\Graphics\\Overlay.png";
+    return ComposeSnapshot(dib, overlay.c_str()) && dib.SaveDIB(lpPath);
+}
+
+void CQuorvaneMonitoringWnd::AppendMarkerCommands(HMENU hMenu, const std::string& name, BOOL bGraph) {
+    if (bGraph) {
+        AppendMenuA(hMenu, MF_STRING, ID_MARK_MAX, Printf("Mark maximum %s", name.c_str()).c_str());
+        AppendMenuA(hMenu, MF_STRING, ID_MARK_MIN, Printf("Mark minimum %s", name.c_str()).c_str());
+    }
+    AppendMenuA(hMenu, MF_STRING, ID_REMOVE_MARKERS, "Remove all markers");
+    AppendMenuA(hMenu, MF_STRING, ID_REMOVE_SELECTION, "Remove selection");
+}
+
+BOOL CQuorvaneMonitoringWnd::RunMarkerCommand(UINT uCmd, CQuorvaneMonitoringSource* lpSource,
+                                              CQuorvaneMonitoringMarkerRing& samples,
+                                              CQuorvaneMonitoringMarkerRing& positions, int& nSelFirst,
+                                              int& nSelLast) {
+    switch (uCmd) {
+    case ID_MARK_MAX:
+    case ID_MARK_MIN:
+        if (lpSource) {
+            CQuorvaneMonitoringDataBuffer& h = lpSource->GetHistory();
+            if (h.GetCount() > 0) {
+                h.ScanWindow(h.GetOverflow(), h.GetOverflow() + h.GetCount());
+                samples.AddSample(uCmd == ID_MARK_MAX ? h.GetWindowMaxPosition() : h.GetWindowMinPosition());
+            }
+        }
+        return TRUE;
+    case ID_REMOVE_MARKERS:
+        samples.Clear();
+        positions.Clear();
+        return TRUE;
+    case ID_REMOVE_SELECTION: nSelFirst = nSelLast = 0; return TRUE;
+    default: return FALSE;
+    }
 }
 
 void CQuorvaneMonitoringWnd::OnContextMenu(int x, int y) {
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return;
-    auto add = [&](UINT id, const char* text, BOOL checked) {
-        AppendMenuA(menu, MF_STRING | (checked ? MF_CHECKED : 0), id, text);
+    auto add = [&](UINT id, const char* text, BOOL checked, BOOL enabled = TRUE) {
+        AppendMenuA(menu, MF_STRING | (checked ? MF_CHECKED : 0) | (enabled ? 0 : MF_GRAYED), id, text);
     };
-    add(ID_PAUSE, "Pause", GetSettingInt("Settings", "PauseMonitoring", "0") != 0);
-    add(ID_CLEAR, "Clear history", FALSE);
-    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    add(ID_SHOW_STATUS, "Show status", m_bShowStatus);
-    add(ID_SHOW_PROFILER, "Show profiler panel", m_bShowProfiler);
-    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    add(m_bAttached ? ID_DETACH : ID_ATTACH, m_bAttached ? "Detach" : "Attach", FALSE);
     POINT pt = {x, y};
     ScreenToClient(m_hWnd, &pt);
     int g = GraphAt(pt.x, pt.y, nullptr);
     std::string name = g >= 0 ? m_graphs[g].lpSource->GetDisplayName(TRUE) : std::string();
-    if (g >= 0) {
-        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-        add(ID_MARK_MAX, Printf("Mark maximum %s", name.c_str()).c_str(), FALSE);
-        add(ID_MARK_MIN, Printf("Mark minimum %s", name.c_str()).c_str(), FALSE);
-    }
-    add(ID_REMOVE_MARKERS, "Remove all markers", FALSE);
-    add(ID_REMOVE_SELECTION, "Remove selection", FALSE);
+    add(ID_PAUSE, "Pause", GetSettingInt(QvSetting::PauseMonitoring) != 0);
+    add(ID_CLEAR, "Clear history", FALSE);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(ID_SHOW_STATUS, "Show status", m_bShowStatus);
+    add(ID_SHOW_PROFILER, "Show profiler panel", m_bShowProfiler);
+    add(ID_LOG, "Log history to file", m_lpOwner && m_lpOwner->IsMonitoringLogActive(), m_lpOwner != nullptr);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(ID_ON_TOP, "Always on top", GetSettingInt(QvSetting::MonitoringWindowOnTop) != 0);
+    // Hiding the attached panel only makes sense while the graphs are shown elsewhere.
+    add(ID_HIDE_ATTACHED, "Hide attached monitoring panel", GetSettingInt(QvSetting::HideMonitoring) != 0, !m_bAttached);
+    add(ID_WINDOW_ATTACH, m_bAttached ? "Detach monitoring window" : "Attach monitoring window", FALSE);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(ID_ATTACH, "Attach", FALSE, !m_views.IsEmpty());
+    add(ID_DETACH, "Detach", FALSE, g >= 0);
+    add(ID_DETACH_ALL, "Detach all", FALSE, g >= 0);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMarkerCommands(menu, name, g >= 0);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    if (g >= 0)
+        add(ID_ALARM, Printf("Alarm settings for %s...", name.c_str()).c_str(), FALSE);
+    add(ID_PROPERTIES, "Properties", FALSE);
     UINT cmd = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
-    switch (cmd) {
-    case ID_PAUSE:
-        SetSettingInt("Settings", "PauseMonitoring", GetSettingInt("Settings", "PauseMonitoring", "0") ? 0 : 1);
-        break;
+    if (cmd)
+        RunCommand(cmd, g);
+}
+
+void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
+    CQuorvaneMonitoringSource* src = nGraph >= 0 && nGraph < (int)m_graphs.size() ? m_graphs[nGraph].lpSource : nullptr;
+    if (RunMarkerCommand(uCmd, src, m_sampleMarkers, m_positionMarkers, m_nSelFirst, m_nSelLast)) {
+        if (m_hWnd)
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+        return;
+    }
+    switch (uCmd) {
+    case ID_PAUSE: SetSettingInt(QvSetting::PauseMonitoring, GetSettingInt(QvSetting::PauseMonitoring) ? 0 : 1); break;
     case ID_CLEAR:
-        for (CQuorvaneMonitoringGraph& gr : m_graphs)
-            gr.lpSource->GetHistory().Clear();
+        for (CQuorvaneMonitoringSource* s : GetAllSources())
+            s->GetHistory().Clear();
         break;
     case ID_SHOW_STATUS:
         m_bShowStatus = !m_bShowStatus;
+        SetSettingInt(QvSetting::ShowPerformanceProfilerStatus, m_bShowStatus);
         Layout();
         break;
-    case ID_SHOW_PROFILER: m_bShowProfiler = !m_bShowProfiler; break;
-    case ID_ATTACH: SetAttached(TRUE); return;
-    case ID_DETACH: SetAttached(FALSE); return;
-    case ID_MARK_MAX:
-    case ID_MARK_MIN:
-        if (g >= 0) {
-            CQuorvaneMonitoringDataBuffer& h = m_graphs[g].lpSource->GetHistory();
-            h.ScanWindow(h.GetOverflow(), h.GetOverflow() + h.GetCount());
-            m_sampleMarkers.AddSample(cmd == ID_MARK_MAX ? h.GetWindowMaxPosition() : h.GetWindowMinPosition());
+    case ID_SHOW_PROFILER:
+        m_bShowProfiler = !m_bShowProfiler;
+        SetSettingInt(QvSetting::ShowPerformanceProfilerPanel, m_bShowProfiler);
+        Layout();
+        break;
+    case ID_LOG:
+        if (!m_lpOwner)
+            break;
+        if (m_lpOwner->IsMonitoringLogActive()) {
+            m_lpOwner->SetMonitoringLogActive(FALSE);
+            ShowStatusMessage("Log session terminated due to user request");
+        } else
+            m_lpOwner->SetMonitoringLogActive(TRUE);
+        break;
+    case ID_ON_TOP:
+        SetSettingInt(QvSetting::MonitoringWindowOnTop, GetSettingInt(QvSetting::MonitoringWindowOnTop) ? 0 : 1);
+        ApplyOnTop();
+        break;
+    case ID_HIDE_ATTACHED:
+        SetSettingInt(QvSetting::HideMonitoring, GetSettingInt(QvSetting::HideMonitoring) ? 0 : 1);
+        if (m_lpOwner)
+            m_lpOwner->OnHideAttachedMonitoringChanged();
+        break;
+    case ID_WINDOW_ATTACH: SetAttached(!m_bAttached); return;
+    case ID_ATTACH:
+        m_views.AttachAll();
+        OnViewsChanged();
+        break;
+    case ID_DETACH:
+    case ID_DETACH_ALL:
+        if (!src)
+            break;
+        if (uCmd == ID_DETACH)
+            m_views.Detach(src);
+        else
+            m_views.DetachGroup(src, GetAllSources());
+        OnViewsChanged();
+        break;
+    case ID_ALARM:
+        if (src) {
+            CAlarmSettingsDlg dlg(src);
+            if (dlg.DoModal(m_hWnd) == IDOK)
+                src->Save(FALSE);
         }
         break;
-    case ID_REMOVE_MARKERS:
-        m_sampleMarkers.Clear();
-        m_positionMarkers.Clear();
+    case ID_PROPERTIES:
+        if (m_lpOwner)
+            m_lpOwner->OpenMonitoringProperties(src);
         break;
-    case ID_REMOVE_SELECTION: m_nSelFirst = m_nSelLast = 0; break;
     default: break;
     }
-    InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 LRESULT CALLBACK CQuorvaneMonitoringWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -474,6 +743,13 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
             BitBlt(hDC, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, SRCCOPY);
         }
         EndPaint(m_hWnd, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        // Another program (or PrintWindow) asks for the panel's own pixels, wherever it is shown.
+        RECT rc;
+        GetClientRect(m_hWnd, &rc);
+        Render((HDC)wParam, rc.right, rc.bottom);
         return 0;
     }
     case WM_SIZE: Layout(); return 0;

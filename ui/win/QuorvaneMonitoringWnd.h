@@ -1,31 +1,49 @@
 #pragma once
 // The hardware monitoring panel: a scrollable grid of history graphs, one per source of the
 // monitoring sources list, with a status panel, markers, a selection, a context menu and keys.
-// It is embedded in the main window's placeholder or shown as a window of its own. The sources
-// list stays owned by the monitoring cycle; the panel only reads it on the UI thread.
+// It is embedded in the main window's placeholder or shown as a window of its own; single graphs
+// can leave it for the separate graph views. The sources list stays owned by the monitoring
+// cycle; the panel only reads it on the UI thread.
+#include "MonitoringDetachedGraphs.h"
 #include "MonitoringGraphRenderer.h"
+#include "MonitoringSourcesList.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 #include <windows.h>
 
-class CQuorvaneMonitoringSourcesList;
 class CQuorvaneMonitoringCycle;
+class CQuorvaneMonitoringGraphViewsList;
+class CDIB;
 
-// What the panel asks of its owner (the main window).
+// What the panel asks of its owner (the main window). Every call comes on the UI thread.
 class CQuorvaneMonitoringWndOwner {
 public:
     virtual ~CQuorvaneMonitoringWndOwner() = default;
     virtual void OnMonitoringAttachChanged(BOOL /*bAttach*/) {}
     virtual void OnMonitoringMainCommand(UINT /*uKey*/) {}
+    // "HideMonitoring" changed: the main window shows or hides its empty panel.
+    virtual void OnHideAttachedMonitoringChanged() {}
+    // Logging from the context menu; the resolved path feeds the status line.
+    virtual BOOL IsMonitoringLogActive() { return FALSE; }
+    virtual void SetMonitoringLogActive(BOOL /*bActive*/) {}
+    virtual std::string GetMonitoringLogPath() { return std::string(); }
+    // The settings dialog at its monitoring page with this source selected (null: none).
+    virtual void OpenMonitoringProperties(CQuorvaneMonitoringSource* /*lpSource*/) {}
+    // The fan control status line, empty while software fan control does not run.
+    virtual std::string GetFanControlStatus() { return std::string(); }
+    // The first GPU whose connection is lost, -1 when every GPU answers.
+    virtual int GetLostGpu() { return -1; }
+    virtual BOOL IsOSDServerBlocked() { return FALSE; }
 };
 
 #define QV_MONWND_CLASS "QuorvaneMonitoringWnd"
 
-class CQuorvaneMonitoringWnd {
+class CQuorvaneMonitoringWnd : public CQuorvaneMonitoringGraphViews {
 public:
     CQuorvaneMonitoringWnd();
-    ~CQuorvaneMonitoringWnd();
+    ~CQuorvaneMonitoringWnd() override;
     CQuorvaneMonitoringWnd(const CQuorvaneMonitoringWnd&) = delete;
     CQuorvaneMonitoringWnd& operator=(const CQuorvaneMonitoringWnd&) = delete;
 
@@ -38,10 +56,14 @@ public:
     BOOL SetAttached(BOOL bAttached);
 
     void SetScaleFactor(int nPercent);
+    int GetScaleFactor() const { return m_nScale; }
     // Called each monitoring cycle: picks up source list changes and repaints.
     void Refresh();
     void Layout();
     void ShowStatusMessage(const char* lpText);
+    // Every graph of the panel laid out in the configured columns on black, with the overlay
+    // picture blended into the bottom-right corner when the file exists.
+    BOOL ComposeSnapshot(CDIB& dib, const char* lpOverlayPath);
     BOOL SaveSnapshot(const char* lpPath);
 
     int GetGraphCount() const { return (int)m_graphs.size(); }
@@ -51,17 +73,66 @@ public:
     CQuorvaneMonitoringMarkerRing& GetSampleMarkers() { return m_sampleMarkers; }
     CQuorvaneMonitoringMarkerRing& GetPositionMarkers() { return m_positionMarkers; }
     BOOL IsStatusShown() const { return m_bShowStatus; }
+    CQuorvaneMonitoringDetachedGraphs& GetViews() { return m_views; }
+    CQuorvaneMonitoringGraphViewsList* GetViewsList() { return m_pViewsList.get(); }
+    // The graph views changed (detach, attach, ordering): the panel and the views window follow.
+    void OnViewsChanged();
+    // CQuorvaneMonitoringGraphViews: sources leaving the list leave the panel and the views first.
+    void OnSourceRemoved(CQuorvaneMonitoringSource* lpSource) override;
+    void OnCleared() override;
+    void OnRenumbered() override {}
+
     // Draws every graph (and the status panel when shown) into a DC of the given size.
     void Render(HDC hDC, int cx, int cy);
+
+    // Drawing switches shared with the graph views.
+    MONITORING_GRAPH_DRAW GetDrawParams() const;
+    CQuorvaneMonitoringGraphRenderer& GetRenderer() { return m_renderer; }
+    const std::vector<CQuorvaneMonitoringSource*>& GetAllSources() const;
+    CQuorvaneMonitoringWndOwner* GetOwner() const { return m_lpOwner; }
+    HWND GetParentHwnd() const { return m_hParent; }
+    // The window's own menu commands, shared with the graph views' menu.
+    static void AppendMarkerCommands(HMENU hMenu, const std::string& name, BOOL bGraph);
+    static BOOL RunMarkerCommand(UINT uCmd, CQuorvaneMonitoringSource* lpSource, CQuorvaneMonitoringMarkerRing& samples,
+                                 CQuorvaneMonitoringMarkerRing& positions, int& nSelFirst, int& nSelLast);
+
+    // Context menu command identifiers.
+    enum {
+        ID_PAUSE = 100,
+        ID_CLEAR,
+        ID_SHOW_STATUS,
+        ID_SHOW_PROFILER,
+        ID_LOG,
+        ID_ON_TOP,
+        ID_HIDE_ATTACHED,
+        ID_ATTACH,
+        ID_DETACH,
+        ID_DETACH_ALL,
+        ID_MARK_MAX,
+        ID_MARK_MIN,
+        ID_REMOVE_MARKERS,
+        ID_REMOVE_SELECTION,
+        ID_PROPERTIES,
+        ID_ALARM,
+        ID_WINDOW_ATTACH,
+        ID_COPY,
+        ID_SELECT_BY_TYPE,
+        ID_SELECT_BY_GROUP,
+        ID_RESET_ORDER,
+    };
+    // Runs a context menu command as if picked on graph nGraph (-1: none); for tests and keys.
+    void RunCommand(UINT uCmd, int nGraph);
 
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void SyncGraphs();
     int GetStatusHeight() const;
+    std::vector<std::pair<std::string, COLORREF>> GetStatusLines();
     int GraphAt(int x, int y, RECT* lpRect) const;
     RECT GetGraphRect(int nIndex) const;
     void DrawStatus(HDC hDC, int cx);
+    void DrawOverlays(HDC hDC, int cx, int cy);
     void OnContextMenu(int x, int y);
     void UpdateScrollBar();
     int GetScrollRange() const;
@@ -69,6 +140,7 @@ private:
     int Scale(int n) const { return n * m_nScale / 100; }
     std::string GetProgramFolder() const;
     void SavePlacement();
+    void ApplyOnTop();
 
     HWND m_hWnd = nullptr;
     HWND m_hParent = nullptr;
@@ -78,14 +150,18 @@ private:
     CQuorvaneMonitoringGraphRenderer m_renderer;
     std::vector<CQuorvaneMonitoringGraph> m_graphs;
     std::vector<CQuorvaneMonitoringSource*> m_syncedSources;
+    CQuorvaneMonitoringDetachedGraphs m_views;
+    std::unique_ptr<CQuorvaneMonitoringGraphViewsList> m_pViewsList;
     int m_nScale = 100;
     int m_nColumns = 1;
     int m_nMinGraphHeight = 102;
     int m_nMinGraphWidth = 153;
+    int m_nMinGraphWidthWithStat = 306;
     int m_nGraphHeight = 102;
     int m_nScrollY = 0;
     int m_nScrollX = 0;
-    BOOL m_bShowStatus = TRUE;
+    int m_nStatusLines = 1;
+    BOOL m_bShowStatus = FALSE;
     BOOL m_bShowProfiler = FALSE;
     std::vector<std::string> m_statusMessages;
     DWORD m_dwStatusExpiry = 0;
@@ -101,4 +177,7 @@ private:
     int m_nDragY = 0;
     int m_nDragScroll = 0;
     HFONT m_hStatusFont = nullptr;
+    HFONT m_hOverlayFont = nullptr;
+    // The profiler panel: the last poll and interface times, newest last.
+    std::vector<std::pair<float, float>> m_profile;
 };

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The monitoring panel of the real program under Wine and Xvfb: attached in the main window it
+# draws the emulated GPUs' curves and moves (the pixels of its client area change over time); a
+# source shown in the tray has an icon in the notification area whose click reaches the
+# main window as the icon's callback message (it opens the monitoring settings page); detached,
+# the panel is a window of its own and moves too.
+#   monwnd.sh <dist folder> <qv_window.exe> <qv_panel_probe.exe> <screenshot folder>
+set -uo pipefail
+DIST=$1
+QVW=$2
+PROBE=$3
+SHOTS=$4
+source "$(dirname "$0")/../../scripts/wine-env.sh"
+[ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+
+WORK=$(mktemp -d /tmp/qv_e2e_monwnd.XXXXXX)
+FIRST=
+cleanup() {
+    [ -n "$FIRST" ] && { wine "$QVW" post 273 1001 0; sleep 1; kill "$FIRST" 2>/dev/null; }
+    rm -rf "$WORK"
+}
+fail() {
+    echo "FAIL: $*"
+    [ -f "$QUORVANE_COMMAND_LOG" ] && { echo "--- commands"; tr -d '\r' < "$QUORVANE_COMMAND_LOG"; }
+    cleanup
+    exit 1
+}
+wait_for() {  # wait_for <seconds> <command...>
+    local limit=$(( $1 * 10 )); shift
+    for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+mkdir -p "$SHOTS"
+cp -r "$DIST" "$WORK/Quorvane"
+rm -rf "$WORK/Quorvane/Profiles"
+mkdir -p "$WORK/Quorvane/Profiles"
+cd "$WORK/Quorvane" || exit 1
+export QUORVANE_MESSAGE_LOG="$WORK/messages.log" QUORVANE_COMMAND_LOG="$WORK/commands.log"
+# A fast poll, and the first GPU's temperature in the tray.
+printf '[Settings]\r\nHwPollPeriod=200\r\n[Source GPU1 temperature]\r\nShowInTray=1\r\n' > Profiles/Quorvane.cfg
+noted() { [ -f "$QUORVANE_COMMAND_LOG" ] && tr -d '\r' < "$QUORVANE_COMMAND_LOG" | grep -qx "$1"; }
+start() {
+    wine Quorvane.exe >/dev/null 2>&1 &
+    FIRST=$!
+    wait_for 60 wine "$QVW" visible || fail "the window did not come up"
+}
+stop() {
+    wine "$QVW" post 16 0 0
+    wait_for 60 bash -c "! kill -0 $FIRST 2>/dev/null" || fail "the window did not close"
+    FIRST=
+}
+# The panel's pixels as the display shows them: the first picture with curves (pixels of the
+# default graph colour) is the reference, a later one with curves that differs proves motion.
+grab() {  # grab <probe args> <file>: the panel's client area cropped from the display
+    local r
+    r=$(wine "$PROBE" rect $1 2>/dev/null | tr -d '\r') || return 1
+    set -- $r "$2"
+    import -window root -crop "${3}x${4}+${1}+${2}" +repage "$5" 2>/dev/null
+}
+curves() { convert "$1" -format '%c' histogram:info:- 2>/dev/null | awk '/#00FF00 /{n += $1} END {exit !(n > 20)}'; }
+drawn() { grab "$1" "$2" && curves "$2"; }
+changed() { drawn "$1" "$3" && ! compare -metric AE "$2" "$3" null: >/dev/null 2>&1; }
+moving() {  # moving <"" | detached> <name>
+    local a="$WORK/$2-a.png" b="$WORK/$2-b.png"
+    wait_for 60 drawn "$1" "$a" || return 1
+    wait_for 60 changed "$1" "$a" "$b" || return 1
+    cp "$b" "$SHOTS/monwnd-$2.png"
+}
+# Clicks every icon of the notification area (the program's own icon too, if shown) until the
+# monitoring page was asked for.
+click_icons() {
+    local n=0
+    while wine "$PROBE" click $n >/dev/null 2>&1; do n=$((n + 1)); done
+    noted "page 2"
+}
+
+start
+moving "" attached || fail "the attached panel does not show moving graphs"
+wait_for 30 wine "$PROBE" tray >/dev/null 2>&1 || fail "no icon in the notification area"
+echo "notification area:"; wine "$PROBE" tray
+wait_for 30 click_icons || fail "no tray icon's click opened the monitoring page"
+import -window root "$SHOTS/monwnd-attached-screen.png" 2>/dev/null
+stop
+
+sed -i 's/^\[Settings\]\r$/[Settings]\r\nAttachMonitoringWindow=0\r/' Profiles/Quorvane.cfg
+start
+moving detached detached || fail "the detached panel does not show moving graphs"
+import -window root "$SHOTS/monwnd-detached-screen.png" 2>/dev/null
+stop
+[ -s "$QUORVANE_MESSAGE_LOG" ] && fail "unexpected message boxes: $(cat "$QUORVANE_MESSAGE_LOG")"
+cleanup
+echo "monitoring window: attached and detached panels move, tray icon reaches the main window"
