@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LocalizationManager.h"
+#include "ProxyCredentials.h"
 #include "QuorvaneDATFile.h"
 #include "Settings.h"
 #include "win/MessageBoxSeam.h"
@@ -225,7 +226,7 @@ QV_UPDATE_CHECK_RESULT CheckForUpdates(BOOL bStartup, HWND hWnd) {
     QvParseBetaVersion(beta, input.nInstalledBeta);
     input.bAllowBetas = GetSettingInt(QvSetting::UpdateCheckingAllowBetas) != 0;
     input.strProxyUser = GetSettingString(QvSetting::ProxyUsername);
-    input.strProxyPassword = GetSettingString(QvSetting::ProxyPassword);
+    input.strProxyPassword = GetProxyPassword();
     input.strInstallDir = GetSettingsRoot();
     return QvRunUpdateCheck(input);
 }

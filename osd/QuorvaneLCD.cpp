@@ -50,9 +50,13 @@ LCD_FONT MakeDefaultFont() {
             if (g_lcdDefaultFontBits[y][x / 8] & (0x80 >> (x % 8)))
                 font.bitmap[static_cast<size_t>(y) * font.nWidth + x] = 0;
     // Fixed pitch keeps the padded labels of the text aligned.
-    for (int c = 32; c < 127; c++)
+    auto cell = [&](int c) {
         font.glyphs[c] = {BYTE((c % 16) * LCD_DEFAULT_FONT_CELL_W), BYTE((c / 16) * LCD_DEFAULT_FONT_CELL_H),
                           BYTE(LCD_DEFAULT_FONT_CELL_W), BYTE(LCD_DEFAULT_FONT_CELL_H)};
+    };
+    for (int c = 32; c < 127; c++)
+        cell(c);
+    cell(0xB0);
     return font;
 }
 
@@ -85,6 +89,66 @@ BOOL LoadLCDFontFromGrid(const BYTE* bitmap, int width, int height, LCD_FONT& fo
         font.glyphs[c] = {BYTE(x0), BYTE(y0), BYTE(w), BYTE(w ? ch : 0)};
     }
     return TRUE;
+}
+
+namespace {
+
+int TextWidth(const std::string& text, const LCD_FONT& font) {
+    int width = 0;
+    for (unsigned char c : text)
+        width += font.glyphs[c].h ? font.glyphs[c].w : 0;
+    return width;
+}
+
+void WrapLine(const std::string& line, const LCD_FONT& font, int width, std::string& out) {
+    if (TextWidth(line, font) <= width) {
+        out += line;
+        return;
+    }
+    // The label and its separator, then the items.
+    size_t valuesAt = line.find(" : ");
+    valuesAt = valuesAt == std::string::npos ? 0 : valuesAt + 3;
+    std::vector<std::string> items;
+    for (size_t at = valuesAt;;) {
+        size_t comma = line.find(", ", at);
+        items.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 2;
+    }
+    // Continuations start under the first value unless that leaves too little room.
+    const int blank = std::max<int>(1, font.glyphs[' '].w);
+    int indentWidth = TextWidth(line.substr(0, valuesAt), font);
+    std::string indent(indentWidth <= width / 2 ? static_cast<size_t>((indentWidth + blank - 1) / blank) : 0, ' ');
+    std::string current = line.substr(0, valuesAt) + items[0];
+    const int commaWidth = TextWidth(",", font);
+    for (size_t i = 1; i < items.size(); i++) {
+        std::string longer = current + ", " + items[i];
+        int trailing = i + 1 < items.size() ? commaWidth : 0;
+        if (TextWidth(longer, font) + trailing <= width) {
+            current = longer;
+            continue;
+        }
+        out += current + ",\n";
+        current = indent + items[i];
+    }
+    out += current;
+}
+
+} // namespace
+
+std::string WrapLCDText(const std::string& text, const LCD_FONT& font, int width) {
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        WrapLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start), font, width, out);
+        if (end == std::string::npos)
+            break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
 }
 
 void DrawLCDText(LCD_FRAME& frame, const std::string& text, const LCD_FONT& font, int left, int top) {

@@ -60,6 +60,12 @@ struct LCD_FRAME {
     }
 };
 
+// The text with every line wider than `width` pixels broken after one of its items (at ", "),
+// the continuation indented under the line's first value ("label : "), so that the screen shows
+// whole values instead of cutting them at its right edge. A single item wider than the screen
+// stays on one line.
+std::string WrapLCDText(const std::string& text, const LCD_FONT& font, int width);
+
 // Fills the frame with 0xFF and draws the text from the origin (left, top may be negative while
 // scrolled); glyphs are clipped to the frame.
 void DrawLCDText(LCD_FRAME& frame, const std::string& text, const LCD_FONT& font, int left, int top);

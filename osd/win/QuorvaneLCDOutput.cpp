@@ -73,7 +73,8 @@ BOOL CQuorvaneLCDOutput::Connect() {
 }
 
 void CQuorvaneLCDOutput::Draw() {
-    DrawLCDText(m_frame, m_text, m_pFont ? *m_pFont : GetDefaultLCDFont(), m_nLeft, m_nTop);
+    const LCD_FONT& font = m_pFont ? *m_pFont : GetDefaultLCDFont();
+    DrawLCDText(m_frame, WrapLCDText(m_text, font, m_frame.nWidth), font, m_nLeft, m_nTop);
     if (m_pEmulator && m_pEmulator->IsInitialized()) {
         if (m_bColor)
             m_pEmulator->LogiLcdColorSetBackground(m_frame.bits.data());

@@ -104,6 +104,28 @@ TEST(LCDDraw, DefaultFontDrawsPrintableText) {
     EXPECT_GT(inked, 40);
     EXPECT_EQ(font.glyphs[' '].h, 9);
     EXPECT_EQ(font.glyphs[200].w, 0);
+    EXPECT_EQ(font.glyphs[0xB0].w, 6);  // the degree sign of the temperature units
+}
+
+TEST(LCDWrap, LongLinesBreakAfterAnItemUnderTheFirstValue) {
+    const LCD_FONT& font = GetDefaultLCDFont();  // fixed pitch, 6 pixels: 120 pixels = 20 glyphs
+    const struct {
+        const char* text;
+        const char* wrapped;
+    } cases[] = {
+        {"CPU  : 5 %\nRAM  : 1428 MB", "CPU  : 5 %\nRAM  : 1428 MB"},
+        {"GPU1 : 48 \xB0" "C, 83 %, 1995 MHz, 45 %\nCPU  : 5 %",
+         "GPU1 : 48 \xB0" "C, 83 %,\n       1995 MHz,\n       45 %\nCPU  : 5 %"},
+        // Exactly the width, the comma included.
+        {"GPU1 : 48 C, 83.5 %, 1995", "GPU1 : 48 C, 83.5 %,\n       1995"},
+        // A label wider than half the screen: continuations start at the left edge.
+        {"VERYLONGLABEL12 : 1 W, 2 W", "VERYLONGLABEL12 : 1 W,\n2 W"},
+        // One item wider than the screen has nowhere to break.
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapLCDText(c.text, font, 120), c.wrapped) << c.text;
 }
 
 TEST(LCDFont, RejectsGridsThatDoNotDivide) {

@@ -175,28 +175,49 @@ void CLogitechLCDEmulator::Paint(HDC hdc) {
     CAutoGdiObject face(CreateSolidBrush(RGB(0x30, 0x30, 0x34)));
     FillRect(hdc, &client, static_cast<HBRUSH>(face.Get()));
 
-    const int w = Width(), h = Height();
-    // The frame goes to the screen as a top-down 32-bit image, enlarged without smoothing.
-    std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
-    if (m_nType == LOGI_LCD_TYPE_COLOR) {
-        for (size_t i = 0; i < pixels.size() && i * 4 + 3 < m_shown.size(); i++)
-            pixels[i] = m_shown[i * 4] | (m_shown[i * 4 + 1] << 8) | (m_shown[i * 4 + 2] << 16);
-    } else {
-        const DWORD lit = (GetRValue(kMonoLit) << 16) | (GetGValue(kMonoLit) << 8) | GetBValue(kMonoLit);
-        const DWORD ink = (GetRValue(kMonoInk) << 16) | (GetGValue(kMonoInk) << 8) | GetBValue(kMonoInk);
-        for (size_t i = 0; i < pixels.size() && i < m_shown.size(); i++)
-            pixels[i] = m_shown[i] < 128 ? ink : lit;
+    const int w = Width(), h = Height(), scale = m_nScale;
+    // The frame goes to the screen as a top-down 32-bit image, each LCD pixel a block of screen
+    // pixels. From three screen pixels up the blocks are parted by a faint seam, as the dots of a
+    // real panel are, which keeps enlarged glyphs from reading as solid slabs.
+    const int sw = w * scale, sh = h * scale;
+    const BOOL seams = scale >= 3;
+    std::vector<DWORD> pixels(static_cast<size_t>(sw) * sh);
+    auto rgb = [](COLORREF c) { return DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c); };
+    auto mix = [](DWORD a, DWORD b, int num, int den) {
+        DWORD out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+            out |= DWORD(ca + (cb - ca) * num / den) << shift;
+        }
+        return out;
+    };
+    const DWORD lit = rgb(kMonoLit), ink = rgb(kMonoInk);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            size_t i = static_cast<size_t>(y) * w + x;
+            DWORD dot;
+            if (m_nType == LOGI_LCD_TYPE_COLOR)
+                dot = i * 4 + 3 < m_shown.size()
+                          ? DWORD(m_shown[i * 4]) | DWORD(m_shown[i * 4 + 1]) << 8 | DWORD(m_shown[i * 4 + 2]) << 16
+                          : 0;
+            else
+                dot = i < m_shown.size() && m_shown[i] < 128 ? ink : lit;
+            const DWORD seam = mix(dot, dot == ink ? lit : 0, 1, dot == ink ? 3 : 12);
+            for (int dy = 0; dy < scale; dy++) {
+                DWORD* row = &pixels[static_cast<size_t>(y * scale + dy) * sw + static_cast<size_t>(x) * scale];
+                for (int dx = 0; dx < scale; dx++)
+                    row[dx] = seams && (dx == scale - 1 || dy == scale - 1) ? seam : dot;
+            }
+        }
     }
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biWidth = sw;
+    bi.bmiHeader.biHeight = -sh;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    SetStretchBltMode(hdc, COLORONCOLOR);
-    StretchDIBits(hdc, kMargin, kMargin, w * m_nScale, h * m_nScale, 0, 0, w, h, pixels.data(), &bi, DIB_RGB_COLORS,
-                  SRCCOPY);
+    SetDIBitsToDevice(hdc, kMargin, kMargin, sw, sh, 0, 0, 0, sh, pixels.data(), &bi, DIB_RGB_COLORS);
 
     const BUTTON* buttons = m_nType == LOGI_LCD_TYPE_COLOR ? g_colorButtons : g_monoButtons;
     const int count = m_nType == LOGI_LCD_TYPE_COLOR ? static_cast<int>(std::size(g_colorButtons))

@@ -1,0 +1,50 @@
+// qv_dialog text          prints the texts of the visible message box captioned "Quorvane";
+//                         exit 1 when there is none
+// qv_dialog press ID      clicks its button with that control ID (IDYES 6, IDNO 7, IDOK 1)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+BOOL CALLBACK FindBox(HWND wnd, LPARAM found) {
+    char cls[64] = {}, title[64] = {};
+    GetClassNameA(wnd, cls, sizeof(cls));
+    GetWindowTextA(wnd, title, sizeof(title));
+    if (!std::strcmp(cls, "#32770") && !std::strcmp(title, "Quorvane") && IsWindowVisible(wnd)) {
+        *reinterpret_cast<HWND*>(found) = wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK PrintStatic(HWND wnd, LPARAM) {
+    char cls[64] = {}, text[1024] = {};
+    GetClassNameA(wnd, cls, sizeof(cls));
+    if (!_stricmp(cls, "Static") && GetWindowTextA(wnd, text, sizeof(text)) > 0)
+        std::printf("%s\n", text);
+    return TRUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    HWND box = nullptr;
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+    if (argc < 2 || !box)
+        return 1;
+    if (!std::strcmp(argv[1], "text")) {
+        EnumChildWindows(box, PrintStatic, 0);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "press") && argc == 3) {
+        HWND button = GetDlgItem(box, std::atoi(argv[2]));
+        if (!button)
+            return 2;
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        return 0;
+    }
+    return 1;
+}
