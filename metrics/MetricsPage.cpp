@@ -118,7 +118,9 @@ void AppendValue(std::string& out, float value, double scale) {
     if (scale != 1) {
         double exact = 0;
         std::from_chars(text, r.ptr, exact);
-        r = std::to_chars(text, text + sizeof text, exact * scale);
+        // Dividing by an exact 100 or 1000 rounds once; multiplying by 0.01 would round twice.
+        exact = scale < 1 ? exact / std::round(1 / scale) : exact * scale;
+        r = std::to_chars(text, text + sizeof text, exact);
     }
     out.append(text, r.ptr);
 }

@@ -18,7 +18,7 @@ QV_METRICS_SNAPSHOT TwoGpus() {
     s.version = "1.2.3";
     s.gpus = {{"VEN_10DE&DEV_2204&BUS_1", "Card \"A\""}, {"VEN_1002&DEV_73BF&BUS_2", "Card B"}};
     s.dwPasses = 42;
-    s.fPassMs = 1.5f;
+    s.fPassMs = 30.1109f;
     return s;
 }
 
@@ -143,7 +143,7 @@ TEST(MetricsPage, HeaderFamiliesDescribeProgramAndGpus) {
          {"# TYPE quorvane_build info", "quorvane_build_info{version=\"1.2.3\"} 1",
           "quorvane_gpu_info{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",name=\"Card \\\"A\\\"\"} 1",
           "# TYPE quorvane_monitoring_passes counter", "quorvane_monitoring_passes_total 42",
-          "# UNIT quorvane_monitoring_pass_duration_seconds seconds", "quorvane_monitoring_pass_duration_seconds 0.0015"})
+          "# UNIT quorvane_monitoring_pass_duration_seconds seconds", "quorvane_monitoring_pass_duration_seconds 0.0301109"})
         EXPECT_NE(std::string::npos, page.find(std::string(line) + "\n")) << line;
 }
 
