@@ -32,12 +32,14 @@ wait_for() {  # wait_for <seconds> <command...>
     for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
     return 1
 }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+# Two different free ports: both held open while the system picks them.
+free_ports() {
+    python3 -c 'import socket; s=[socket.socket() for _ in range(2)]; [x.bind(("127.0.0.1", 0)) for x in s]; print(*[x.getsockname()[1] for x in s])'
+}
 scrape() { curl -sf --max-time 5 "http://127.0.0.1:$PORT/metrics" -o "$WORK/page.txt"; }
 serves_three_temperatures() { scrape && [ "$(grep -Ec '^quorvane_gpu_temperature_celsius\{.*source="GPU[1-3] temperature"\} [0-9.]+$' "$WORK/page.txt")" = 3 ]; }
 
-PORT=$(free_port)
-PROM_PORT=$(free_port)
+read -r PORT PROM_PORT < <(free_ports)
 cp -r "$DIST" "$WORK/Quorvane"
 rm -rf "$WORK/Quorvane/Profiles"
 mkdir -p "$WORK/Quorvane/Profiles"
