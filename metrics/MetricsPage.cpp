@@ -2,6 +2,7 @@
 
 #include "MonitoringSourcesList.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,30 +10,38 @@
 namespace {
 enum SCOPE { SCOPE_NONE, SCOPE_GPU, SCOPE_CPU };
 
+// How a source's units become the base unit: a power of ten applied to the decimal digits (so
+// that 1.025 stays 1.025 and 45 % is exactly 0.45), then an exact binary factor.
+struct SCALE {
+    int exp10;
+    double factor;
+};
+constexpr SCALE kOne{0, 1};
+constexpr SCALE kMHz{6, 1};
+constexpr SCALE kMB{0, 1048576};
+constexpr SCALE kPercent{-2, 1};
+constexpr SCALE kMs{-3, 1};
+
 // One exported family: the source kinds it collects and how their values become base units
 // (hertz, bytes, seconds, ratios) the way scrapers expect them.
 struct FAMILY {
     const char* name;
     const char* unit; // OpenMetrics unit, a suffix of the name; "" when none
     const char* help;
-    double scale;
+    SCALE scale;
     SCOPE scope;
     int ids[5];
 };
 
-constexpr double kMHz = 1e6;
-constexpr double kMB = 1048576;
-constexpr double kPercent = 0.01;
-
 // Output order. IDs not listed fall to the last family; 0 ends an ID list early except in the first
 // position (the GPU temperature's ID is 0).
 const FAMILY g_families[] = {
-    {"quorvane_gpu_temperature_celsius", "celsius", "GPU temperature.", 1, SCOPE_GPU, {0x00, 0xB0, 0xC0, 0xD0, 0xE0}},
-    {"quorvane_gpu_pcb_temperature_celsius", "celsius", "GPU board temperature.", 1, SCOPE_GPU, {0x01, 0xB1, 0xC1, 0xD1, 0xE1}},
-    {"quorvane_gpu_memory_temperature_celsius", "celsius", "GPU memory temperature.", 1, SCOPE_GPU, {0x02, 0xB2, 0xC2, 0xD2, 0xE2}},
-    {"quorvane_gpu_vrm_temperature_celsius", "celsius", "GPU voltage regulator temperature.", 1, SCOPE_GPU, {0x03, 0xB3, 0xC3, 0xD3, 0xE3}},
+    {"quorvane_gpu_temperature_celsius", "celsius", "GPU temperature.", kOne, SCOPE_GPU, {0x00, 0xB0, 0xC0, 0xD0, 0xE0}},
+    {"quorvane_gpu_pcb_temperature_celsius", "celsius", "GPU board temperature.", kOne, SCOPE_GPU, {0x01, 0xB1, 0xC1, 0xD1, 0xE1}},
+    {"quorvane_gpu_memory_temperature_celsius", "celsius", "GPU memory temperature.", kOne, SCOPE_GPU, {0x02, 0xB2, 0xC2, 0xD2, 0xE2}},
+    {"quorvane_gpu_vrm_temperature_celsius", "celsius", "GPU voltage regulator temperature.", kOne, SCOPE_GPU, {0x03, 0xB3, 0xC3, 0xD3, 0xE3}},
     {"quorvane_gpu_fan_speed_ratio", "ratio", "GPU fan speed as a fraction of full speed.", kPercent, SCOPE_GPU, {0x10, 0x12, 0x14, 0x16}},
-    {"quorvane_gpu_fan_tachometer_rpm", "rpm", "GPU fan speed in revolutions per minute.", 1, SCOPE_GPU, {0x11, 0x13, 0x15, 0x17}},
+    {"quorvane_gpu_fan_tachometer_rpm", "rpm", "GPU fan speed in revolutions per minute.", kOne, SCOPE_GPU, {0x11, 0x13, 0x15, 0x17}},
     {"quorvane_gpu_core_clock_hertz", "hertz", "GPU core clock.", kMHz, SCOPE_GPU, {0x20}},
     {"quorvane_gpu_shader_clock_hertz", "hertz", "GPU shader clock.", kMHz, SCOPE_GPU, {0x21}},
     {"quorvane_gpu_memory_clock_hertz", "hertz", "GPU memory clock.", kMHz, SCOPE_GPU, {0x22}},
@@ -44,33 +53,33 @@ const FAMILY g_families[] = {
     {"quorvane_gpu_bus_usage_ratio", "ratio", "GPU bus interface load.", kPercent, SCOPE_GPU, {0x34}},
     {"quorvane_gpu_memory_used_bytes", "bytes", "GPU memory in use.", kMB, SCOPE_GPU, {0x31}},
     {"quorvane_gpu_process_memory_used_bytes", "bytes", "GPU memory used by the foreground process.", kMB, SCOPE_GPU, {0x35}},
-    {"quorvane_gpu_voltage_volts", "volts", "GPU core voltage.", 1, SCOPE_GPU, {0x40}},
-    {"quorvane_gpu_aux_voltage_volts", "volts", "GPU auxiliary voltage.", 1, SCOPE_GPU, {0x41}},
-    {"quorvane_gpu_memory_voltage_volts", "volts", "GPU memory voltage.", 1, SCOPE_GPU, {0x42}},
-    {"quorvane_gpu_aux2_voltage_volts", "volts", "GPU second auxiliary voltage.", 1, SCOPE_GPU, {0x43}},
+    {"quorvane_gpu_voltage_volts", "volts", "GPU core voltage.", kOne, SCOPE_GPU, {0x40}},
+    {"quorvane_gpu_aux_voltage_volts", "volts", "GPU auxiliary voltage.", kOne, SCOPE_GPU, {0x41}},
+    {"quorvane_gpu_memory_voltage_volts", "volts", "GPU memory voltage.", kOne, SCOPE_GPU, {0x42}},
+    {"quorvane_gpu_aux2_voltage_volts", "volts", "GPU second auxiliary voltage.", kOne, SCOPE_GPU, {0x43}},
     {"quorvane_gpu_power_ratio", "ratio", "GPU power as a fraction of the default power limit.", kPercent, SCOPE_GPU, {0x60}},
-    {"quorvane_gpu_power_watts", "watts", "GPU power.", 1, SCOPE_GPU, {0x61}},
-    {"quorvane_gpu_temperature_limit_active", "", "1 while the temperature limit holds the GPU clock.", 1, SCOPE_GPU, {0x70}},
-    {"quorvane_gpu_power_limit_active", "", "1 while the power limit holds the GPU clock.", 1, SCOPE_GPU, {0x71}},
-    {"quorvane_gpu_voltage_limit_active", "", "1 while the voltage limit holds the GPU clock.", 1, SCOPE_GPU, {0x72}},
-    {"quorvane_gpu_no_load_limit_active", "", "1 while the GPU clock is lowered for lack of load.", 1, SCOPE_GPU, {0x74}},
-    {"quorvane_gpu_sli_sync_limit_active", "", "1 while multi-GPU synchronization holds the GPU clock.", 1, SCOPE_GPU, {0x75}},
-    {"quorvane_app_framerate", "", "Frame rate of the foreground 3D application, frames per second.", 1, SCOPE_NONE, {0x50}},
-    {"quorvane_app_framerate_min", "", "Lowest frame rate of the foreground 3D application, frames per second.", 1, SCOPE_NONE, {0x52}},
-    {"quorvane_app_framerate_avg", "", "Average frame rate of the foreground 3D application, frames per second.", 1, SCOPE_NONE, {0x53}},
-    {"quorvane_app_framerate_max", "", "Highest frame rate of the foreground 3D application, frames per second.", 1, SCOPE_NONE, {0x54}},
-    {"quorvane_app_framerate_1pct_low", "", "1% low frame rate of the foreground 3D application, frames per second.", 1, SCOPE_NONE, {0x55}},
-    {"quorvane_app_framerate_0_1pct_low", "", "0.1% low frame rate of the foreground 3D application, frames per second.", 1, SCOPE_NONE, {0x56}},
-    {"quorvane_app_frametime_seconds", "seconds", "Frame time of the foreground 3D application.", 0.001, SCOPE_NONE, {0x51}},
-    {"quorvane_cpu_temperature_celsius", "celsius", "CPU temperature.", 1, SCOPE_CPU, {0x80}},
+    {"quorvane_gpu_power_watts", "watts", "GPU power.", kOne, SCOPE_GPU, {0x61}},
+    {"quorvane_gpu_temperature_limit_active", "", "1 while the temperature limit holds the GPU clock.", kOne, SCOPE_GPU, {0x70}},
+    {"quorvane_gpu_power_limit_active", "", "1 while the power limit holds the GPU clock.", kOne, SCOPE_GPU, {0x71}},
+    {"quorvane_gpu_voltage_limit_active", "", "1 while the voltage limit holds the GPU clock.", kOne, SCOPE_GPU, {0x72}},
+    {"quorvane_gpu_no_load_limit_active", "", "1 while the GPU clock is lowered for lack of load.", kOne, SCOPE_GPU, {0x74}},
+    {"quorvane_gpu_sli_sync_limit_active", "", "1 while multi-GPU synchronization holds the GPU clock.", kOne, SCOPE_GPU, {0x75}},
+    {"quorvane_app_framerate", "", "Frame rate of the foreground 3D application, frames per second.", kOne, SCOPE_NONE, {0x50}},
+    {"quorvane_app_framerate_min", "", "Lowest frame rate of the foreground 3D application, frames per second.", kOne, SCOPE_NONE, {0x52}},
+    {"quorvane_app_framerate_avg", "", "Average frame rate of the foreground 3D application, frames per second.", kOne, SCOPE_NONE, {0x53}},
+    {"quorvane_app_framerate_max", "", "Highest frame rate of the foreground 3D application, frames per second.", kOne, SCOPE_NONE, {0x54}},
+    {"quorvane_app_framerate_1pct_low", "", "1% low frame rate of the foreground 3D application, frames per second.", kOne, SCOPE_NONE, {0x55}},
+    {"quorvane_app_framerate_0_1pct_low", "", "0.1% low frame rate of the foreground 3D application, frames per second.", kOne, SCOPE_NONE, {0x56}},
+    {"quorvane_app_frametime_seconds", "seconds", "Frame time of the foreground 3D application.", kMs, SCOPE_NONE, {0x51}},
+    {"quorvane_cpu_temperature_celsius", "celsius", "CPU temperature.", kOne, SCOPE_CPU, {0x80}},
     {"quorvane_cpu_usage_ratio", "ratio", "CPU load.", kPercent, SCOPE_CPU, {0x90}},
     {"quorvane_cpu_clock_hertz", "hertz", "CPU clock.", kMHz, SCOPE_CPU, {0xA0}},
-    {"quorvane_cpu_power_watts", "watts", "CPU power.", 1, SCOPE_CPU, {0x100}},
+    {"quorvane_cpu_power_watts", "watts", "CPU power.", kOne, SCOPE_CPU, {0x100}},
     {"quorvane_memory_used_bytes", "bytes", "Physical memory in use.", kMB, SCOPE_NONE, {0x91}},
     {"quorvane_memory_commit_charge_bytes", "bytes", "Committed virtual memory.", kMB, SCOPE_NONE, {0x92}},
     {"quorvane_process_memory_used_bytes", "bytes", "Physical memory of the foreground process.", kMB, SCOPE_NONE, {0x93}},
     // Plug-in values keep their own units (a label); GPU plug-ins carry the GPU labels.
-    {"quorvane_plugin_value", "", "Value of a monitoring plug-in, in the units of its label.", 1, SCOPE_NONE, {-1}},
+    {"quorvane_plugin_value", "", "Value of a monitoring plug-in, in the units of its label.", kOne, SCOPE_NONE, {-1}},
 };
 constexpr int kFamilyCount = int(sizeof g_families / sizeof g_families[0]);
 constexpr int kPluginFamily = kFamilyCount - 1;
@@ -102,9 +111,10 @@ void AppendUtf8(std::string& out, unsigned cp) {
     }
 }
 
-// Samples are floats; scaling goes through their shortest decimal form so that 1.025 V stays
-// "1.025" rather than the float's binary neighbour 1.0249999761581421.
-void AppendValue(std::string& out, float value, double scale) {
+// Samples are floats: their shortest decimal form is what the source showed, so the power of ten
+// moves that form's exponent instead of multiplying binary values (30.1109 ms is 0.0301109 s,
+// not 0.030110900000000003).
+void AppendValue(std::string& out, float value, SCALE scale) {
     if (std::isnan(value)) {
         out += "NaN";
         return;
@@ -114,14 +124,20 @@ void AppendValue(std::string& out, float value, double scale) {
         return;
     }
     char text[64];
-    auto r = std::to_chars(text, text + sizeof text, value);
-    if (scale != 1) {
-        double exact = 0;
-        std::from_chars(text, r.ptr, exact);
-        // Dividing by an exact 100 or 1000 rounds once; multiplying by 0.01 would round twice.
-        exact = scale < 1 ? exact / std::round(1 / scale) : exact * scale;
+    auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    char* e = std::find(text, r.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+    r.ptr = e + 1;
+    r = std::to_chars(r.ptr, text + sizeof text, exponent + scale.exp10);
+    double exact = 0;
+    std::from_chars(text, r.ptr, exact);
+    exact *= scale.factor;
+    // Whole numbers read better in full ("1995000000" rather than "1.995e+09").
+    if (exact == std::floor(exact) && std::fabs(exact) < 1e15)
+        r = std::to_chars(text, text + sizeof text, exact, std::chars_format::fixed, 0);
+    else
         r = std::to_chars(text, text + sizeof text, exact);
-    }
     out.append(text, r.ptr);
 }
 
@@ -212,7 +228,7 @@ std::string QvRenderMetricsPage(const QV_METRICS_SNAPSHOT& snapshot, BOOL bOpenM
     AppendFamilyHeader(out, "quorvane_monitoring_pass_duration_seconds", "gauge", "seconds",
                        "Duration of the last polling pass.", bOpenMetrics);
     out += "quorvane_monitoring_pass_duration_seconds ";
-    AppendValue(out, snapshot.fPassMs, 0.001);
+    AppendValue(out, snapshot.fPassMs, kMs);
     out += "\n";
 
     // Samples of one family must stand together: bucket them by family, keeping list order.

@@ -110,6 +110,10 @@ TEST(MetricsPage, SamplesCarryBaseUnitsAndTheirLabels) {
         {0x90, 2, 12, "quorvane_cpu_usage_ratio{cpu=\"3\",source=\"s\"} 0.12"},
         {0x90, -1, 12, "quorvane_cpu_usage_ratio{source=\"s\"} 0.12"},
         {0x91, -1, 2048, "quorvane_memory_used_bytes{source=\"s\"} 2147483648"},
+        // Scaled through the decimal digits, not the float's binary neighbours.
+        {0xA0, -1, 2096.017f, "quorvane_cpu_clock_hertz{source=\"s\"} 2096017000"},
+        {0x61, 0, 0.1f, "quorvane_gpu_power_watts{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 0.1"},
+        {0x30, 0, 0.1f, "quorvane_gpu_usage_ratio{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 0.001"},
         // A GPU beyond the known ones keeps its number but has no identifier to give.
         {0x61, 5, 250, "quorvane_gpu_power_watts{gpu=\"6\",source=\"s\"} 250"},
         {0xF0, 1, 3, "quorvane_plugin_value{gpu=\"2\",gpu_id=\"VEN_1002&DEV_73BF&BUS_2\",source=\"s\",units=\"\"} 3"},
