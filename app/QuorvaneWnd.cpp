@@ -599,6 +599,12 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
     std::vector<UINT_PTR> removed, others;
     MSG msg;
     while (PeekMessageA(&msg, GetHwnd(), WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        // PeekMessage hands out WM_QUIT whatever the filter: an exit asked for during the pass
+        // must reach the message loop, not be taken for a timer.
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage((int)msg.wParam);
+            break;
+        }
         removed.push_back(msg.wParam);
         bool ours = msg.wParam == QV_TIMER_MONITORING || msg.wParam == QV_TIMER_FAN_CONTROL || msg.wParam == QV_TIMER_LCD;
         if (!ours && std::find(others.begin(), others.end(), msg.wParam) == others.end())

@@ -4,6 +4,7 @@
 #include "MonitoringEnvironmentWin.h"
 #include "MonitoringPluginLoader.h"
 #include "QuorvaneApp.h"
+#include "QuorvaneDATFile.h"
 #include "QuorvaneWnd.h"
 #include "Settings.h"
 
@@ -128,6 +129,7 @@ void CQuorvaneWndMonitoring::Start() {
     m_bStarted = TRUE;
     LoadLogSettings();
     OnSourcesListChanged();
+    ReloadMetricsEndpoint();
 }
 
 void CQuorvaneWndMonitoring::LoadLogSettings() {
@@ -168,6 +170,7 @@ void CQuorvaneWndMonitoring::Stop() {
     if (!m_bStarted)
         return;
     m_bStarted = FALSE;
+    m_metrics.Stop();
     ReleaseOSD();
     m_lcd.Stop();
     m_cycle.StopMonitoringThread();
@@ -224,6 +227,57 @@ void CQuorvaneWndMonitoring::MainWindowSteps() {
         ReleaseOSD();
     SwitchAutoProfiles();
     m_wnd.RefreshTelemetry();
+    PublishMetrics();
+}
+
+// ---- Metrics endpoint ---------------------------------------------------------------------------
+
+void CQuorvaneWndMonitoring::ReloadMetricsEndpoint() {
+    BOOL enable = m_bStarted && GetSettingInt(QvSetting::MetricsEndpoint) != 0;
+    std::string address = GetSettingString(QvSetting::MetricsEndpointAddress);
+    int port = GetSettingInt(QvSetting::MetricsEndpointPort);
+    if (port < 1 || port > 65535)
+        port = atoi(GetSettingDesc(QvSetting::MetricsEndpointPort).lpDefault);
+    if (!enable) {
+        m_metrics.Stop();
+        return;
+    }
+    // Rebinding an unchanged address would only drop scrapes in flight.
+    if (m_metrics.IsRunning() && m_metrics.GetAddress() == address && m_metrics.GetPort() == port)
+        return;
+    m_metricsIdentity = QV_METRICS_SNAPSHOT();
+    g_datFile.GetSectionValue("Global", "ProductVersion", m_metricsIdentity.version);
+    CHAL& hal = m_wnd.m_hal;
+    for (int gpu = 0; gpu < hal.GetGpuCount(); gpu++) {
+        QV_METRICS_GPU g;
+        g.identifier = hal.GetHardwareString(gpu, HAL_HWSTRING_IDENTIFIER);
+        int selected = hal.GetSelectedGpu();
+        if (hal.SelectGpuFast(gpu))
+            g.name = CollapseBlanks(hal.GetDeviceStrEx());
+        if (selected >= 0)
+            hal.SelectGpuFast(selected);
+        m_metricsIdentity.gpus.push_back(g);
+    }
+    std::string error;
+    if (!m_metrics.Start(address.c_str(), port, error)) {
+        std::string text = "The metrics endpoint could not start: " + error + ".";
+        OutputDebugStringA(text.c_str());
+        m_wnd.Notify(text);
+        return;
+    }
+    PublishMetrics();
+}
+
+void CQuorvaneWndMonitoring::PublishMetrics() {
+    if (!m_metrics.IsRunning())
+        return;
+    auto snapshot = std::make_shared<QV_METRICS_SNAPSHOT>();
+    snapshot->version = m_metricsIdentity.version;
+    snapshot->gpus = m_metricsIdentity.gpus;
+    snapshot->dwPasses = m_cycle.GetCycleCount() + 1; // the cycle counts this pass once its steps are done
+    snapshot->fPassMs = m_cycle.GetSourcesPollTime();
+    QvCaptureMetrics(m_cycle.GetSources(), *snapshot);
+    m_metrics.Publish(std::move(snapshot));
 }
 
 // ---- OSD ----------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "MonitoringAlarms.h"
 #include "MonitoringCycle.h"
 #include "MonitoringLogWin.h"
+#include "MetricsServerWin.h"
 #include "OSDPublisher.h"
 #include "win/OSDSharedMemoryTarget.h"
 #include "win/ServerRequests.h"
@@ -49,6 +50,11 @@ public:
     void OnSourcesListChanged() { m_log.StartLogSession(); }
     // The last log status message (the monitoring window's status line shows it once it exists).
     const std::string& GetLogStatus() const { return m_logStatus; }
+
+    // The metrics endpoint: started, restarted or stopped as the "MetricsEndpoint..." settings now
+    // say; the settings window calls it after a change. Keeps serving when nothing changed.
+    void ReloadMetricsEndpoint();
+    const CQuorvaneMetricsServer& GetMetricsServer() const { return m_metrics; }
 
     // CQuorvaneMonitoringCycleHost
     BOOL IsLogging() override { return m_log.IsEnabled(); }
@@ -99,6 +105,8 @@ private:
     // The sources as the OSD composer reads them (history copied into m_osdSamples).
     void CollectOSDSources();
     void ReleaseOSD();
+    // Hands the endpoint the values of the pass that just ended.
+    void PublishMetrics();
 
     CQuorvaneWnd& m_wnd;
     CQuorvaneMonitoringCycle m_cycle;
@@ -124,4 +132,6 @@ private:
     CQuorvaneWndLCD m_lcd;
     std::string m_propertiesSource;
     int m_nLostGpu = -1;
+    CQuorvaneMetricsServer m_metrics;
+    QV_METRICS_SNAPSHOT m_metricsIdentity; // version and GPUs, copied into every snapshot
 };

@@ -92,6 +92,11 @@
     X(LogLimit, "Settings", "LogLimit", Int, "0")                                            \
     X(LogPath, "Settings", "LogPath", Str, "%ABDir%\\HardwareMonitoring.hml")                \
     X(DontStopLoggingOnWriteFailure, "Settings", "DontStopLoggingOnWriteFailure", Int, "0")  \
+    /* the metrics endpoint for Prometheus; off, and only on this machine's loopback address, */ \
+    /* unless the user chooses otherwise */                                                  \
+    X(MetricsEndpoint, "Settings", "MetricsEndpoint", Int, "0")                              \
+    X(MetricsEndpointAddress, "Settings", "MetricsEndpointAddress", Str, "127.0.0.1")        \
+    X(MetricsEndpointPort, "Settings", "MetricsEndpointPort", Int, "9183")                   \
     X(AttachMonitoringWindow, "Settings", "AttachMonitoringWindow", Int, "1")                \
     X(HideMonitoring, "Settings", "HideMonitoring", Int, "0")                                \
     X(MonitoringWindowOnTop, "Settings", "MonitoringWindowOnTop", Int, "1")                  \

@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb x11-utils imagemagick xdotool nsis zip unzip
   googletest libgtest-dev libbenchmark-dev
+  prometheus curl
 )
 
 missing=()

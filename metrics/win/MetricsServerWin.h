@@ -1,0 +1,51 @@
+#pragma once
+// The metrics endpoint: a Winsock listener on its own thread that answers scrapes from the last
+// published snapshot. Publishing only swaps a pointer, so the monitoring cycle never waits for a
+// client; a slow or hostile client costs at most one of a few connection slots for a few seconds.
+#include "MetricsPage.h"
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CQuorvaneMetricsServer {
+public:
+    CQuorvaneMetricsServer() = default;
+    ~CQuorvaneMetricsServer() { Stop(); }
+    CQuorvaneMetricsServer(const CQuorvaneMetricsServer&) = delete;
+    CQuorvaneMetricsServer& operator=(const CQuorvaneMetricsServer&) = delete;
+
+    // Binds the numeric address ("localhost" is 127.0.0.1) and port and starts serving; on failure
+    // nothing runs and the error says why. Port 0 takes any free port (GetPort tells which).
+    BOOL Start(const char* lpAddress, int nPort, std::string& error);
+    void Stop();
+    BOOL IsRunning() const { return m_thread.joinable(); }
+    const std::string& GetAddress() const { return m_address; }
+    int GetPort() const { return m_nPort; }
+
+    // Called on the cycle's thread at the end of each pass.
+    void Publish(std::shared_ptr<const QV_METRICS_SNAPSHOT> snapshot);
+
+    // Limits: open connections (more are closed at once), request head size (see MetricsHttp.h)
+    // and how long a connection may take to send its request and to read the answer.
+    static constexpr int kMaxConnections = 16;
+    static constexpr DWORD kRequestTimeoutMs = 5000;
+    static constexpr DWORD kResponseTimeoutMs = 10000;
+
+private:
+    void Run();
+    std::shared_ptr<const QV_METRICS_SNAPSHOT> GetSnapshot();
+
+    SOCKET m_listener = INVALID_SOCKET;
+    std::string m_address;
+    int m_nPort = 0;
+    BOOL m_bWinsock = FALSE;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+    std::mutex m_lock; // guards m_snapshot only
+    std::shared_ptr<const QV_METRICS_SNAPSHOT> m_snapshot;
+};
