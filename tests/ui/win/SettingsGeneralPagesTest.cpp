@@ -155,7 +155,11 @@ TEST_F(SettingsGeneralPages, SlotsMustSaveSomething) {
     EXPECT_FALSE(page->Validate());
     HWND error = GetDlgItem(hDlg, QV_SETTINGS_ERROR_ID_BASE + 205);
     ASSERT_TRUE(error);
-    EXPECT_TRUE(IsWindowVisible(error));
+    // The dialog is hidden: the label's own visibility is what the page sets.
+    EXPECT_TRUE(GetWindowLongA(error, GWL_STYLE) & WS_VISIBLE);
+    char text[128] = {};
+    GetWindowTextA(error, text, sizeof text);
+    EXPECT_STREQ("Choose what a slot saves.", text);
     Click(205, TRUE);
     EXPECT_TRUE(page->Validate());
     page->Apply();
