@@ -125,6 +125,7 @@ BOOL CQuorvaneWnd::OnCreate() {
     m_curves.OnCreate();
     if (!m_start.bQuietStart)
         ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
+    UpdateProgramTrayIcon(); // a quiet start is reached from the notification area
     if (m_start.nPropertyPage >= 0) {
         m_ctl.OnCommand(QV_WND_CMD_PROPERTY_PAGE + m_start.nPropertyPage);
         Note("page " + std::to_string(m_start.nPropertyPage));
@@ -153,6 +154,8 @@ void CQuorvaneWnd::CreateHotkeysAndAssistant() {
     m_pAssistant = std::make_unique<CQuorvaneWndAssistant>(m_ctl, static_cast<CQuorvaneWndServices&>(*this), *m_pSeams,
                                                            m_pApp->GetInstallDir() + "\\Skins", note);
     m_pHotkeys = std::make_unique<CQuorvaneWndHotkeys>(GetHwnd(), m_ctl, *m_pSeams, note);
+    // The hotkey fields of the settings window take keys that would otherwise fire actions.
+    m_pHotkeys->SetSettingsOpenQuery([this] { return m_settings.IsOpen(); });
     if (!m_pHotkeys->Start(m_ctl.HasTenSlots()))
         m_pApp->ShowMessage("Failed to initialize hotkey handler, global hotkeys will not function properly!",
                             MB_OK | MB_ICONWARNING);
@@ -171,6 +174,38 @@ void CQuorvaneWnd::SetProgramIcon() {
         if (icon)
             SendMessageA(GetHwnd(), WM_SETICON, s.which, reinterpret_cast<LPARAM>(icon));
     }
+}
+
+void CQuorvaneWnd::UpdateProgramTrayIcon() {
+    BOOL want = !IsWindowVisible(GetHwnd()) &&
+                !(GetSettingInt("SingleTrayIconMode", 0) && m_monitoring.GetTrayIcons().GetCount() > 0);
+    if (want == m_bProgramTrayIcon)
+        return;
+    if (!want) {
+        RemoveProgramTrayIcon();
+        return;
+    }
+    NOTIFYICONDATAA nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = GetHwnd();
+    nid.uID = 0xFFFF; // apart from the sources' icons, numbered from 0
+    nid.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
+    nid.uCallbackMessage = QV_MSG_TRAY;
+    nid.hIcon = (HICON)LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
+    lstrcpynA(nid.szTip, "Quorvane", sizeof nid.szTip);
+    m_bProgramTrayIcon = Shell_NotifyIconA(NIM_ADD, &nid);
+}
+
+void CQuorvaneWnd::RemoveProgramTrayIcon() {
+    if (!m_bProgramTrayIcon)
+        return;
+    NOTIFYICONDATAA nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = GetHwnd();
+    nid.uID = 0xFFFF;
+    Shell_NotifyIconA(NIM_DELETE, &nid);
+    m_bProgramTrayIcon = FALSE;
 }
 
 void CQuorvaneWnd::BindControls() {
@@ -492,6 +527,9 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     BOOL mouse = lParam >= WM_MOUSEFIRST && lParam <= WM_MOUSELAST;
     if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN && mouse &&
         uMsg != QV_MSG_HOTKEY_REPORT) {
+        // With a single icon, a source's icon stands for the hidden window too.
+        if (lParam == WM_LBUTTONUP && !IsWindowVisible(GetHwnd()) && GetSettingInt("SingleTrayIconMode", 0))
+            return WindowProc(QV_MSG_TRAY, 0, WM_LBUTTONUP);
         if (lParam == WM_LBUTTONUP) // through WM_COMMAND, like the page commands of the tray menu
             PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_PROPERTY_PAGE + 2, 0);
         return 0;
@@ -540,6 +578,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (lParam == WM_LBUTTONUP) {
             ::ShowWindow(GetHwnd(), SW_RESTORE);
             SetForegroundWindow(GetHwnd());
+            RemoveProgramTrayIcon();
             Note("restore");
         }
         return 0;
@@ -559,12 +598,17 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CLOSE:
+        if (GetSettingInt("SendToTrayOnClose", 0)) {
+            ShowWindow(FALSE);
+            return 0;
+        }
         SaveWindowPlacement();
         m_monitoringTimer.Kill();
         m_curves.OnExit(); // before the owned editor goes with this window
         DestroyWindow(GetHwnd());
         return 0;
     case WM_DESTROY:
+        RemoveProgramTrayIcon();
         m_pHotkeys.reset(); // the watcher's device is bound to this window
         m_monitoringTimer.Kill();
         m_monitoring.Stop();
@@ -585,8 +629,12 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 m_pControlMemory->OnNotification();
             return 0;
         }
-        if (uMsg == g_uTaskbarCreatedMsg && uMsg)
+        if (uMsg == g_uTaskbarCreatedMsg && uMsg) {
+            // The shell lost every icon: add ours again.
+            m_bProgramTrayIcon = FALSE;
+            UpdateProgramTrayIcon();
             return 0;
+        }
         break;
     }
     return CSkinnedWnd::WindowProc(uMsg, wParam, lParam);
@@ -618,7 +666,10 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
 
 void CQuorvaneWnd::RunTimer(UINT_PTR nIDEvent) {
     switch (nIDEvent) {
-    case QV_TIMER_MONITORING: m_monitoring.OnPollTimer(); break;
+    case QV_TIMER_MONITORING:
+        m_monitoring.OnPollTimer();
+        UpdateProgramTrayIcon(); // a source's icon may have come or gone (single-icon mode)
+        break;
     case QV_TIMER_FAN_CONTROL: m_curves.OnTimer(nIDEvent); break;
     case QV_TIMER_LCD: m_monitoring.OnLCDTimer(); break;
     default: CSkinnedWnd::OnTimer(nIDEvent); break;
@@ -726,6 +777,7 @@ void CQuorvaneWnd::Notify(const std::string& text) {
 
 void CQuorvaneWnd::ShowWindow(BOOL show) {
     ::ShowWindow(GetHwnd(), show ? SW_SHOW : SW_HIDE);
+    UpdateProgramTrayIcon();
     if (!show)
         Note("hide");
 }

@@ -104,6 +104,11 @@ class CQuorvaneWnd : public CSkinnedWnd,
     std::string GetBitmapCachePath() const;
     BOOL SaveBitmapCache();
     void SetProgramIcon();
+    // The program's own notification-area icon while the window is hidden ("SendToTrayOnClose",
+    // the hide command); left out in single-icon mode while a source shows an icon there.
+    void UpdateProgramTrayIcon();
+    void RemoveProgramTrayIcon();
+    BOOL m_bProgramTrayIcon = FALSE;
     CQuorvaneTuningHAL& Hal() { return m_halAdapter; }
 
     // CQuorvaneWndServices

@@ -30,6 +30,16 @@ void CQuorvaneWndController::LoadSettings() {
         m_currentFan = 0;
 }
 
+void CQuorvaneWndController::ReloadProfileOptions() {
+    bool locked = m_services.GetSettingInt("LockProfiles", 0) != 0;
+    if (locked != m_slots.IsLocked())
+        m_slots.SetLocked(locked);
+    m_profileContents = m_services.GetSettingInt("ProfileContents", 1);
+    m_rememberSettings = m_services.GetSettingInt("RememberSettings", 1) != 0;
+    m_restoreAfterSuspend = m_services.GetSettingInt("RestoreAfterSuspendedMode", 1) != 0;
+    m_pauseInSuspend = m_services.GetSettingInt("PauseInSuspendedMode", 1) != 0;
+}
+
 void CQuorvaneWndController::SaveSettings(BOOL withStartup) {
     const QUORVANE_TUNING_STATE& s = m_tuner.State();
     m_services.SetSettingInt("Link", s.link ? 1 : 0);

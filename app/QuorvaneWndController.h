@@ -80,6 +80,9 @@ class CQuorvaneWndController : private CQuorvaneApplyHost {
     BOOL GetFanSync() const { return m_fanSync; }
     int GetGpuPage() const { return m_gpuPage; }
     BOOL IsRememberSettings() const { return m_rememberSettings; }
+    // The profile options the settings window edits (lock, contents, start-up and suspend
+    // behaviour), read again after it applied them.
+    void ReloadProfileOptions();
     bool HasTenSlots() const { return m_tenSlots; }
     void SetTenSlots(bool ten) { m_tenSlots = ten; }
     QUORVANE_GPU_BUTTONS GpuButtons();

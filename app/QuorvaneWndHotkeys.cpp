@@ -15,6 +15,14 @@ BOOL CQuorvaneWndHotkeys::Start(bool tenSlots) {
     return m_manager.IsWatcherReady();
 }
 
+void CQuorvaneWndHotkeys::Reload(bool tenSlots) {
+    // A slot hotkey of a five-slot skin is not read: clear what an earlier load may have set.
+    for (int id = 6; id <= 10 && !tenSlots; id++)
+        m_manager.SetHotkey(id, 0);
+    m_manager.Load([](const char* key) { return GetSettingString("Settings", key, "0"); }, tenSlots);
+    m_manager.ResetKeyState();
+}
+
 void CQuorvaneWndHotkeys::OnProfileHotkey(int slot) {
     // Loaded and applied for every GPU, as a second instance's /profileN is.
     m_ctl.OnCommand(QV_WND_CMD_PROFILE + (UINT)slot);

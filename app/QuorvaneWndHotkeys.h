@@ -22,13 +22,16 @@ public:
     // Window's thread: one report of the watcher (posted as QV_MSG_HOTKEY_REPORT).
     void OnReport(DWORD report) { m_dispatcher.OnReport(report); }
     CQuorvaneHotkeyManager& Manager() { return m_manager; }
+    // The settings were applied: the table is read again (the watcher starts or stops with it).
+    void Reload(bool tenSlots);
+    // Reports are ignored while this says the settings window is open (its recorder takes keys).
+    void SetSettingsOpenQuery(std::function<BOOL()> query) { m_settingsOpen = std::move(query); }
 
 private:
     void OnProfileHotkey(int slot) override;
     void OnServerHotkey(int id, BOOL pressed) override { m_seams.ServerHotkey(id, pressed); }
     void OnLoggingHotkey(int id) override { m_seams.LoggingHotkey(id); }
-    // The settings sheet does not exist yet; when it does, it edits the table while open.
-    BOOL IsSettingsOpen() override { return FALSE; }
+    BOOL IsSettingsOpen() override { return m_settingsOpen && m_settingsOpen(); }
 
     HWND m_window;
     CQuorvaneWndController& m_ctl;
@@ -36,4 +39,5 @@ private:
     std::function<void(const std::string&)> m_note;
     CQuorvaneHotkeyManager m_manager;
     CQuorvaneHotkeyDispatcher m_dispatcher;
+    std::function<BOOL()> m_settingsOpen;
 };

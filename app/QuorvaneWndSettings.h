@@ -17,7 +17,18 @@ public:
     HWND GetMainHwnd() override;
     void OnSettingsApplied(DWORD changed) override;
 
+    // ---- General, Profiles and User interface pages ----
+    std::string GetInstallDir() override;
+    BOOL IsStartWithWindows() override;
+    BOOL SetStartWithWindows(BOOL enable, BOOL viaTaskScheduler) override;
+    void CheckForUpdatesNow(HWND owner) override;
+    BOOL HasTenProfileSlots() override;
+    COLORREF GetAccentColor() override;
+
 private:
+    // What the General, Profiles and User interface pages changed, picked up by the running program.
+    void ApplyGeneralSettings(DWORD changed);
+
     CQuorvaneWnd& m_wnd;
     CQuorvaneSettingsWnd m_sheet;
 };

@@ -106,6 +106,7 @@ void CSettingsForm::Heading(const char* text) {
         m_y += 4;
     HWND h = Create("STATIC", -1, text, SS_LEFT | SS_NOPREFIX, 0, m_x, m_y, m_width, 10);
     SendMessageA(h, WM_SETFONT, (WPARAM)m_hBold, FALSE);
+    m_headings.push_back(h);
     Create("STATIC", -1, "", SS_ETCHEDHORZ, 0, m_x, m_y + 10, m_width, 1);
     m_y += 14;
 }
@@ -303,6 +304,21 @@ BOOL CSettingsForm::IsChanged() const {
 
 // ---- error texts ----
 
+void CSettingsForm::PlaceError(int id, int xDu, int yDu, int wDu, int hDu) {
+    for (const ERROR_LABEL& e : m_errors)
+        if (e.id == id)
+            return;
+    HWND hLabel = Create("STATIC", QV_SETTINGS_ERROR_ID_BASE + id, "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0,
+                         xDu, yDu, wDu, hDu);
+    ShowWindow(hLabel, SW_HIDE);
+    m_errors.push_back({id, hLabel});
+}
+
+void CSettingsForm::AddErrorRow(int id) {
+    PlaceError(id, m_x, m_y - 2, m_width);
+    m_y += 9;
+}
+
 void CSettingsForm::SetError(int id, const std::string& text) {
     HWND hField = Item(id);
     if (!hField)
@@ -347,6 +363,13 @@ void CSettingsForm::ClearError(int id) {
 BOOL CSettingsForm::IsErrorLabel(HWND hWnd) const {
     for (const ERROR_LABEL& e : m_errors)
         if (e.hLabel == hWnd)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CSettingsForm::IsHeadingLabel(HWND hWnd) const {
+    for (HWND h : m_headings)
+        if (h == hWnd)
             return TRUE;
     return FALSE;
 }

@@ -68,9 +68,16 @@ public:
     // Whether any bound field differs from its stored value.
     BOOL IsChanged() const;
 
+    // Where field id shows its error, when beside or under the field would cover another column:
+    // PlaceError at an explicit place (dialog units), AddErrorRow on a row of its own under the
+    // current row of the column. Call before the field is first validated.
+    void PlaceError(int id, int xDu, int yDu, int wDu, int hDu = 10);
+    void AddErrorRow(int id);
+
     void SetError(int id, const std::string& text);
     void ClearError(int id);
     BOOL IsErrorLabel(HWND hWnd) const;
+    BOOL IsHeadingLabel(HWND hWnd) const;
 
     std::string GetText(int id) const;
     void SetText(int id, const std::string& text);
@@ -110,4 +117,5 @@ private:
     int m_x = 7, m_width = 300, m_labelWidth = 90, m_y = 7;
     std::vector<BINDING> m_bindings;
     std::vector<ERROR_LABEL> m_errors;
+    std::vector<HWND> m_headings;
 };

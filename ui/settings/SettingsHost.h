@@ -4,6 +4,8 @@
 // works on, and picks up applied changes without a restart where that is possible.
 #include <windows.h>
 
+#include <string>
+
 // What an applied page changed, so the program reloads only that.
 enum : DWORD {
     QV_SETTINGS_CHANGED_GENERAL = 0x0001,    // start-up, shared memory, profiles behaviour
@@ -28,4 +30,22 @@ public:
     virtual HWND GetMainHwnd() = 0;
     // Called once per OK or Apply, after every page has written its settings.
     virtual void OnSettingsApplied(DWORD changed) = 0;
+
+    // ---- General, Profiles and User interface pages ----
+    // The installation folder (its "Skins" and "Localization" folders list what can be picked).
+    virtual std::string GetInstallDir() { return std::string(); }
+    // Whether the program is registered to start with Windows (scheduled task or "Run" value).
+    virtual BOOL IsStartWithWindows() { return FALSE; }
+    // Registers or removes the start with Windows in the chosen form and removes the other form;
+    // FALSE when the registration failed (the failure has been reported to the user).
+    virtual BOOL SetStartWithWindows(BOOL enable, BOOL viaTaskScheduler) {
+        (void)enable, (void)viaTaskScheduler;
+        return FALSE;
+    }
+    // Runs the update check now and tells the user what it found; owner parents the messages.
+    virtual void CheckForUpdatesNow(HWND owner) { (void)owner; }
+    // The skin offers ten profile slots (slots 6 to 0 and their hotkeys exist only then).
+    virtual BOOL HasTenProfileSlots() { return TRUE; }
+    // The skin's accent colour, which the window's headings take.
+    virtual COLORREF GetAccentColor() { return GetSysColor(COLOR_HOTLIGHT); }
 };

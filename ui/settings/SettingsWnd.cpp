@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 const char* const CQuorvaneSettingsWnd::WINDOW_TITLE = "Quorvane settings";
@@ -54,6 +56,27 @@ std::vector<WORD> PageTemplate() {
     return t;
 }
 
+// The accent darkened until it reads on the dialog face (contrast of at least 4.5:1), so that a
+// light accent of a dark skin still works as text colour.
+COLORREF ReadableOn(COLORREF text, COLORREF face) {
+    auto luminance = [](COLORREF c) {
+        auto channel = [](int v) {
+            double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+    };
+    double lf = luminance(face);
+    for (int i = 0; i < 20; i++) {
+        double lt = luminance(text);
+        double ratio = (std::max(lt, lf) + 0.05) / (std::min(lt, lf) + 0.05);
+        if (ratio >= 4.5)
+            break;
+        text = RGB(GetRValue(text) * 85 / 100, GetGValue(text) * 85 / 100, GetBValue(text) * 85 / 100);
+    }
+    return text;
+}
+
 } // namespace
 
 BOOL CQuorvaneSettingsWnd::IsPageShown(int page) {
@@ -103,7 +126,10 @@ void CQuorvaneSettingsWnd::Open(int page, int param) {
     }
     PROPSHEETHEADERA psh = {};
     psh.dwSize = sizeof psh;
-    psh.dwFlags = PSH_PROPSHEETPAGE | PSH_NOCONTEXTHELP | PSH_USECALLBACK;
+    psh.dwFlags = PSH_PROPSHEETPAGE | PSH_NOCONTEXTHELP | PSH_USECALLBACK | PSH_USEHICON;
+    // The program's icon, as on the main window; shared, so never destroyed.
+    psh.hIcon = (HICON)LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     psh.hwndParent = m_host.GetMainHwnd();
     psh.hInstance = GetModuleHandleA(nullptr);
     psh.pszCaption = WINDOW_TITLE;
@@ -112,6 +138,7 @@ void CQuorvaneSettingsWnd::Open(int page, int param) {
     psh.ppsp = pages.data();
     psh.pfnCallback = SheetCallback;
 
+    m_headingColor = ReadableOn(m_host.GetAccentColor(), GetSysColor(COLOR_3DFACE));
     m_applied = 0;
     g_pOpening = this;
     g_pSheetHandle = &m_hSheet;
@@ -206,6 +233,12 @@ INT_PTR CQuorvaneSettingsWnd::OnPageMessage(PAGE_SLOT& slot, HWND hWnd, UINT msg
         if (page.Form().IsErrorLabel((HWND)lParam)) {
             HDC dc = (HDC)wParam;
             SetTextColor(dc, RGB(200, 0, 0));
+            SetBkMode(dc, TRANSPARENT);
+            return (INT_PTR)GetSysColorBrush(COLOR_3DFACE);
+        }
+        if (page.Form().IsHeadingLabel((HWND)lParam)) {
+            HDC dc = (HDC)wParam;
+            SetTextColor(dc, m_headingColor);
             SetBkMode(dc, TRANSPARENT);
             return (INT_PTR)GetSysColorBrush(COLOR_3DFACE);
         }

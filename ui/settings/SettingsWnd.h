@@ -41,4 +41,5 @@ private:
     std::vector<std::unique_ptr<PAGE_SLOT>> m_slots;
     int m_pendingParam = -1;
     DWORD m_applied = 0;
+    COLORREF m_headingColor = 0;
 };
