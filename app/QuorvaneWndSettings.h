@@ -17,6 +17,11 @@ public:
     HWND GetMainHwnd() override;
     void OnSettingsApplied(DWORD changed) override;
 
+    // ---- Monitoring page ----
+    CQuorvaneMonitoringSourcesList* GetMonitoringSources() override;
+    void ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) override;
+    std::string GetInstallDir() override;
+
 private:
     CQuorvaneWnd& m_wnd;
     CQuorvaneSettingsWnd m_sheet;

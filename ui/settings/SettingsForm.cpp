@@ -303,6 +303,17 @@ BOOL CSettingsForm::IsChanged() const {
 
 // ---- error texts ----
 
+void CSettingsForm::PlaceError(int id, int xDu, int yDu, int wDu, int hDu) {
+    for (const ERROR_LABEL& e : m_errors)
+        if (e.id == id)
+            return;
+    HWND hLabel = Create("STATIC", QV_SETTINGS_ERROR_ID_BASE + id, "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0,
+                         xDu, yDu, wDu, hDu);
+    ShowWindow(hLabel, SW_HIDE);
+    SetWindowPos(hLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_errors.push_back({id, hLabel});
+}
+
 void CSettingsForm::SetError(int id, const std::string& text) {
     HWND hField = Item(id);
     if (!hField)

@@ -68,6 +68,9 @@ public:
     // Whether any bound field differs from its stored value.
     BOOL IsChanged() const;
 
+    // Where field id shows its error (dialog units), when the place SetError picks would cover
+    // other fields; call before the first SetError of that field.
+    void PlaceError(int id, int xDu, int yDu, int wDu, int hDu = 9);
     void SetError(int id, const std::string& text);
     void ClearError(int id);
     BOOL IsErrorLabel(HWND hWnd) const;

@@ -4,6 +4,10 @@
 // works on, and picks up applied changes without a restart where that is possible.
 #include <windows.h>
 
+#include <string>
+
+class CQuorvaneMonitoringSourcesList;
+
 // What an applied page changed, so the program reloads only that.
 enum : DWORD {
     QV_SETTINGS_CHANGED_GENERAL = 0x0001,    // start-up, shared memory, profiles behaviour
@@ -28,4 +32,17 @@ public:
     virtual HWND GetMainHwnd() = 0;
     // Called once per OK or Apply, after every page has written its settings.
     virtual void OnSettingsApplied(DWORD changed) = 0;
+
+    // ---- Monitoring page ----
+    // The running program's sources list, which the page copies into its working copy; null
+    // while monitoring does not run (the page then edits the cycle and log settings only).
+    virtual CQuorvaneMonitoringSourcesList* GetMonitoringSources() { return nullptr; }
+    // After the page wrote its sources: the live list takes the saved selection, providers and
+    // per-source settings, and recomputes the history of sources whose formula the working copy
+    // changed. bPluginsChanged: the plug-in switches changed, so the offered sources are listed anew.
+    virtual void ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) {
+        (void)working, (void)bPluginsChanged;
+    }
+    // The installation folder (plug-ins, their help files, the log's default place).
+    virtual std::string GetInstallDir() { return std::string(); }
 };

@@ -22,6 +22,7 @@ enum {
     ID_MARK_MIN,
     ID_REMOVE_MARKERS,
     ID_REMOVE_SELECTION,
+    ID_PROPERTIES,
 };
 
 int SettingOr(const char* key, int def) {
@@ -410,6 +411,8 @@ void CQuorvaneMonitoringWnd::OnContextMenu(int x, int y) {
     }
     add(ID_REMOVE_MARKERS, "Remove all markers", FALSE);
     add(ID_REMOVE_SELECTION, "Remove selection", FALSE);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(ID_PROPERTIES, "Properties", FALSE);
     UINT cmd = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
     switch (cmd) {
@@ -440,6 +443,11 @@ void CQuorvaneMonitoringWnd::OnContextMenu(int x, int y) {
         m_positionMarkers.Clear();
         break;
     case ID_REMOVE_SELECTION: m_nSelFirst = m_nSelLast = 0; break;
+    case ID_PROPERTIES:
+        // The settings window is modal: nothing of this panel is touched after it returns.
+        if (m_lpOwner)
+            m_lpOwner->OnMonitoringProperties(g >= 0 ? m_graphs[g].lpSource->GetListPosition() : -1);
+        return;
     default: break;
     }
     InvalidateRect(m_hWnd, nullptr, FALSE);

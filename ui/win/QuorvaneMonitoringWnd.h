@@ -18,6 +18,9 @@ public:
     virtual ~CQuorvaneMonitoringWndOwner() = default;
     virtual void OnMonitoringAttachChanged(BOOL /*bAttach*/) {}
     virtual void OnMonitoringMainCommand(UINT /*uKey*/) {}
+    // "Properties": the settings window's monitoring page at the source with this list position
+    // (-1: none under the cursor).
+    virtual void OnMonitoringProperties(int /*nSource*/) {}
 };
 
 #define QV_MONWND_CLASS "QuorvaneMonitoringWnd"
