@@ -417,7 +417,7 @@ void CQuorvaneWndMonitoring::SetMonitoringLogActive(BOOL bActive) {
 
 void CQuorvaneWndMonitoring::OpenMonitoringProperties(CQuorvaneMonitoringSource* lpSource) {
     m_propertiesSource = lpSource ? lpSource->GetInternalName() : std::string();
-    m_wnd.OpenDialog(QV_DIALOG_SETTINGS, kMonitoringSettingsPage);
+    m_wnd.m_settings.Open(kMonitoringSettingsPage, lpSource ? lpSource->GetListPosition() : -1);
 }
 
 namespace {
@@ -452,3 +452,45 @@ void CQuorvaneWndMonitoring::UpdateTray() {
 }
 
 void CQuorvaneWndMonitoring::UpdateLCD() { m_lcd.Update(m_cycle.GetSources()); }
+
+// ---- Settings window, monitoring page -------------------------------------------------------------
+
+void CQuorvaneWndMonitoring::ApplySourceSettings(CQuorvaneMonitoringSourcesList& working, BOOL bReenumerate) {
+    CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
+    std::vector<CQuorvaneMonitoringSource*> before = list.GetSources();
+    if (bReenumerate)
+        list.EnumerateAvailableSources();
+    list.Repopulate(TRUE);
+    list.RebindProviders();
+    // Sources kept by Repopulate still hold the settings they were created with.
+    list.LoadAll(FALSE);
+    list.ReapplyChangedFormulas(working);
+    m_cycle.RecomputeActiveFlags();
+    if (!m_cycle.IsTrayActive())
+        m_tray.RemoveTrayIcons();
+    if (list.GetSources() != before)
+        OnSourcesListChanged();
+    m_monWnd.Refresh();
+}
+
+void CQuorvaneWndMonitoring::ReloadCycleSettings() {
+    DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt(QvSetting::HwPollPeriod),
+                                                            GetSettingInt(QvSetting::MinHwPollPeriod));
+    m_cycle.GetSources().SetHistorySize(
+        CQuorvaneMonitoringCycle::HistorySize(GetSettingInt(QvSetting::MonitoringDataBufferSize), period));
+}
+
+void CQuorvaneWndMonitoring::ReloadLogSettings() {
+    QV_LOG_SETTINGS old = m_log.GetSettings();
+    LoadLogSettings();
+    QV_LOG_SETTINGS now = m_log.GetSettings();
+    // BeginLogging and EndLogging act on a change of the switch, so they start from the old one.
+    m_log.SetEnabled(old.bEnable);
+    if (now.bEnable && !old.bEnable)
+        m_log.BeginLogging();
+    else if (!now.bEnable && old.bEnable)
+        m_log.EndLogging();
+    else if (now.bEnable && (now.path != old.path || now.bRecreate != old.bRecreate))
+        m_log.StartLogSession();
+}
+

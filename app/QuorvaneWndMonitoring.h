@@ -99,6 +99,17 @@ public:
     void OnLCDTimer() { m_lcd.OnTimer(); }
     CQuorvaneWndLCD& GetLCD() { return m_lcd; }
 
+    // ---- Settings window, monitoring page: its changes taken up at once ----
+    // The live list follows the applied working copy (selection, providers, settings, formulas);
+    // a changed list starts a new log session.
+    void ApplySourceSettings(CQuorvaneMonitoringSourcesList& working, BOOL bReenumerate);
+    // History length after "MonitoringDataBufferSize" or the poll period changed.
+    void ReloadCycleSettings();
+    // Log settings: switching logging on starts a session, off ends it, a new path or mode starts
+    // a new session.
+    void ReloadLogSettings();
+    // CQuorvaneMonitoringWndOwner: "Properties" on a graph opens the monitoring page at its source.
+
 private:
     void SwitchAutoProfiles();
     void LoadLogSettings();

@@ -16,6 +16,14 @@ void CQuorvaneWndSettings::OnSettingsApplied(DWORD changed) {
     if (changed & QV_SETTINGS_CHANGED_CYCLE)
         m_wnd.StartMonitoringTimer();
     ApplyGeneralSettings(changed);
+    // ---- Monitoring page ----
+    CQuorvaneWndMonitoring& monitoring = m_wnd.GetMonitoring();
+    if (changed & QV_SETTINGS_CHANGED_CYCLE)
+        monitoring.ReloadCycleSettings();
+    if (changed & QV_SETTINGS_CHANGED_LOG)
+        monitoring.ReloadLogSettings();
+    if (changed & (QV_SETTINGS_CHANGED_SOURCES | QV_SETTINGS_CHANGED_CYCLE))
+        monitoring.RedrawMonitoringWindow();
 }
 
 // ---- General, Profiles and User interface pages ----
@@ -94,4 +102,14 @@ void CQuorvaneWndSettings::ApplyGeneralSettings(DWORD changed) {
         m_wnd.m_monitoring.RedrawMonitoringWindow();
         m_wnd.m_monitoring.UpdateTray();
     }
+}
+
+// ---- Monitoring page ----
+
+CQuorvaneMonitoringSourcesList* CQuorvaneWndSettings::GetMonitoringSources() {
+    return &m_wnd.GetMonitoring().GetSources();
+}
+
+void CQuorvaneWndSettings::ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) {
+    m_wnd.GetMonitoring().ApplySourceSettings(working, bPluginsChanged);
 }

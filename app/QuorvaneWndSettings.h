@@ -24,6 +24,9 @@ public:
     void CheckForUpdatesNow(HWND owner) override;
     BOOL HasTenProfileSlots() override;
     COLORREF GetAccentColor() override;
+    // ---- Monitoring page ----
+    CQuorvaneMonitoringSourcesList* GetMonitoringSources() override;
+    void ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) override;
 
 private:
     // What the General, Profiles and User interface pages changed, picked up by the running program.

@@ -687,9 +687,13 @@ void CQuorvaneMonitoringSource::GetRange(int nFirst, int nLast) {
 void CQuorvaneMonitoringSource::SetFormula(const char* lpFormula) {
     m_formula = lpFormula ? lpFormula : "";
     m_bFormulaValid = FALSE;
+    m_lFormulaResult = 0;
     if (m_formula.empty())
         return;
-    if (m_translator.Translate(m_formula.c_str()) >= 0 && m_translator.Calc() >= 0)
+    m_lFormulaResult = m_translator.Translate(m_formula.c_str());
+    if (m_lFormulaResult >= 0)
+        m_lFormulaResult = m_translator.Calc();
+    if (m_lFormulaResult >= 0)
         m_bFormulaValid = TRUE;
 }
 

@@ -130,6 +130,9 @@ public:
     void SetFormula(const char* lpFormula);
     const std::string& GetFormula() const { return m_formula; }
     BOOL IsFormulaValid() const { return m_bFormulaValid; }
+    // The translator's code of the last SetFormula: 0, or why the formula was refused (the
+    // settings page names the fault from it).
+    LONG GetFormulaResult() const { return m_lFormulaResult; }
     void ReapplyFormula();
     void SetDefaultFormula(const char* s) { m_defaultFormula = s; }
 
@@ -181,6 +184,7 @@ public:
     void SetDefaultMinOverride(const char* s) { m_defaultMinOverride = s; }
     void SetDefaultMaxOverride(const char* s) { m_defaultMaxOverride = s; }
     void SetGroupOverride(const char* s) { m_group = s; }
+    const std::string& GetGroupOverride() const { return m_group; }
     void SetAlarmThresholds(const char* lpMin, const char* lpMax) { m_alarmMin = lpMin, m_alarmMax = lpMax; }
     const std::string& GetAlarmThresholdMinText() const { return m_alarmMin; }
     const std::string& GetAlarmThresholdMaxText() const { return m_alarmMax; }
@@ -239,6 +243,7 @@ protected:
     std::string m_formula;
     std::string m_defaultFormula;
     BOOL m_bFormulaValid = FALSE;
+    LONG m_lFormulaResult = 0;
     float m_fPollTime = 0;
     CQuorvaneMonitoringDataBuffer m_history;
     CQuorvaneMonitoringDataFilter m_filter;

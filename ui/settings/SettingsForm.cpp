@@ -311,6 +311,7 @@ void CSettingsForm::PlaceError(int id, int xDu, int yDu, int wDu, int hDu) {
     HWND hLabel = Create("STATIC", QV_SETTINGS_ERROR_ID_BASE + id, "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0,
                          xDu, yDu, wDu, hDu);
     ShowWindow(hLabel, SW_HIDE);
+    SetWindowPos(hLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     m_errors.push_back({id, hLabel});
 }
 

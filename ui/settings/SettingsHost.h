@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CQuorvaneMonitoringSourcesList;
+
 // What an applied page changed, so the program reloads only that.
 enum : DWORD {
     QV_SETTINGS_CHANGED_GENERAL = 0x0001,    // start-up, shared memory, profiles behaviour
@@ -48,4 +50,15 @@ public:
     virtual BOOL HasTenProfileSlots() { return TRUE; }
     // The skin's accent colour, which the window's headings take.
     virtual COLORREF GetAccentColor() { return GetSysColor(COLOR_HOTLIGHT); }
+
+    // ---- Monitoring page ----
+    // The running program's sources list, which the page copies into its working copy; null
+    // while monitoring does not run (the page then edits the cycle and log settings only).
+    virtual CQuorvaneMonitoringSourcesList* GetMonitoringSources() { return nullptr; }
+    // After the page wrote its sources: the live list takes the saved selection, providers and
+    // per-source settings, and recomputes the history of sources whose formula the working copy
+    // changed. bPluginsChanged: the plug-in switches changed, so the offered sources are listed anew.
+    virtual void ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) {
+        (void)working, (void)bPluginsChanged;
+    }
 };
