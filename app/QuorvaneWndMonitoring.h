@@ -108,7 +108,6 @@ public:
     // Log settings: switching logging on starts a session, off ends it, a new path or mode starts
     // a new session.
     void ReloadLogSettings();
-    // CQuorvaneMonitoringWndOwner: "Properties" on a graph opens the monitoring page at its source.
 
 private:
     void SwitchAutoProfiles();
