@@ -433,18 +433,7 @@ void CQuorvaneWndMonitoring::UpdateAlarms() {
     m_alarms.Update(m_cycle.GetSources().GetSources(), player, m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
 }
 
-void CQuorvaneWndMonitoring::RedrawMonitoringWindow() {
-    // The lost-connection overlay is decided once per cycle, not on every paint.
-    CHAL& hal = m_wnd.m_hal;
-    int selected = hal.GetSelectedGpu();
-    m_nLostGpu = -1;
-    for (int gpu = 0; gpu < hal.GetGpuCount() && m_nLostGpu < 0; gpu++)
-        if (hal.SelectGpuFast(gpu) && hal.IsLost())
-            m_nLostGpu = gpu;
-    if (selected >= 0)
-        hal.SelectGpuFast(selected);
-    m_monWnd.Refresh();
-}
+void CQuorvaneWndMonitoring::RedrawMonitoringWindow() { m_monWnd.Refresh(); }
 
 void CQuorvaneWndMonitoring::UpdateTray() {
     m_tray.SetOwner(m_wnd.GetHwnd());

@@ -91,7 +91,6 @@ public:
     void SetMonitoringLogActive(BOOL bActive) override;
     std::string GetMonitoringLogPath() override { return m_log.GetResolvedPath(); }
     void OpenMonitoringProperties(CQuorvaneMonitoringSource* lpSource) override;
-    int GetLostGpu() override { return m_nLostGpu; }
     // The source the monitoring settings page should select when it opens (empty: none).
     const std::string& GetPropertiesSource() const { return m_propertiesSource; }
     void UpdateLCD() override;
@@ -141,7 +140,6 @@ private:
     CQuorvaneMonitoringTrayIcons m_tray;
     CQuorvaneWndLCD m_lcd;
     std::string m_propertiesSource;
-    int m_nLostGpu = -1;
     CQuorvaneMetricsServer m_metrics;
     QV_METRICS_SNAPSHOT m_metricsIdentity; // version and GPUs, copied into every snapshot
 };

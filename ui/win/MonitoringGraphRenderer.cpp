@@ -320,7 +320,8 @@ void CQuorvaneMonitoringGraphRenderer::Draw(HDC hDC, const RECT& rc, CQuorvaneMo
     Text(hDC, p.left - 3 * pad, p.top + h, Format(limFmt, lower), m_colors.muted, TA_RIGHT | TA_BOTTOM);
     if (hist.GetCount() > 0) {
         if (const CQuorvaneMonitoringData* nd = hist.Get(-1 - std::min(d.nScroll, hist.GetCount() - 1))) {
-            time_t now = time(nullptr) - (time_t)((GetTickCount() - nd->m_dwTime) / 1000);
+            // Samples carry the wall-clock second of their polling pass.
+            time_t now = (time_t)nd->m_dwTime;
             struct tm tmv;
             localtime_s(&tmv, &now);
             char buf[32];
