@@ -73,7 +73,8 @@ TEST(MetricsServer, StartReportsWhyItCannotListen) {
         {"metrics.example", 9183, "not a numeric"},
         {"300.1.1.1", 9183, "not a numeric"},
         {"127.0.0.1", 70000, "out of range"},
-        {"127.0.0.1", first.GetPort(), "binding 127.0.0.1:"},
+        {"127.0.0.1", first.GetPort(), "the port is in use"},
+        {"192.0.2.1", 9183, "not one of this machine's"},
     };
     for (const auto& c : cases) {
         CQuorvaneMetricsServer server;
