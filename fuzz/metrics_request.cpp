@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (response.compare(0, 9, "HTTP/1.1 ") || head == std::string::npos)
         __builtin_trap();
     bool ok = !response.compare(9, 3, "200");
-    if (ok && (state != QV_HTTP_COMPLETE || request.method != "GET" || (request.path != "/metrics" && request.path != "/")))
+    if (ok &&
+        (state != QV_HTTP_COMPLETE || request.method != "GET" || (request.path != "/metrics" && request.path != "/")))
         __builtin_trap();
     if (response.find("Content-Length: " + std::to_string(response.size() - head - 4) + "\r\n") == std::string::npos)
         __builtin_trap();

@@ -89,9 +89,10 @@ std::string Response(const char* status, const char* contentType, const std::str
 
 const char kText[] = "text/plain; charset=utf-8";
 
-const char kIndexPage[] = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quorvane metrics</title></head>\n"
-                          "<body><h1>Quorvane</h1>\n<p>The monitoring values of this machine for Prometheus: "
-                          "<a href=\"/metrics\">/metrics</a></p></body></html>\n";
+const char kIndexPage[] =
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quorvane metrics</title></head>\n"
+    "<body><h1>Quorvane</h1>\n<p>The monitoring values of this machine for Prometheus: "
+    "<a href=\"/metrics\">/metrics</a></p></body></html>\n";
 } // namespace
 
 QV_HTTP_PARSE QvParseHttpRequest(const char* data, size_t length, QV_HTTP_REQUEST& request) {

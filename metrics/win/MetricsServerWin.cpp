@@ -48,11 +48,11 @@ constexpr DWORD kDrainTimeoutMs = 2000;
 
 std::string WinsockError(const char* what) {
     int code = WSAGetLastError();
-    const char* why = code == WSAEADDRINUSE       ? "the port is in use"
-                      : code == WSAEADDRNOTAVAIL  ? "the address is not one of this machine's"
-                      : code == WSAEACCES         ? "access denied"
-                      : code == WSAEAFNOSUPPORT   ? "this kind of address is not supported"
-                                                  : "Winsock error";
+    const char* why = code == WSAEADDRINUSE      ? "the port is in use"
+                      : code == WSAEADDRNOTAVAIL ? "the address is not one of this machine's"
+                      : code == WSAEACCES        ? "access denied"
+                      : code == WSAEAFNOSUPPORT  ? "this kind of address is not supported"
+                                                 : "Winsock error";
     return std::string(what) + " failed: " + why + " (" + std::to_string(code) + ")";
 }
 
@@ -112,7 +112,8 @@ BOOL CQuorvaneMetricsServer::Start(const char* lpAddress, int nPort, std::string
     sockaddr_storage bound = {};
     int boundLength = sizeof bound;
     getsockname(listener.Get(), (sockaddr*)&bound, &boundLength);
-    m_nPort = ntohs(bound.ss_family == AF_INET6 ? ((sockaddr_in6*)&bound)->sin6_port : ((sockaddr_in*)&bound)->sin_port);
+    m_nPort =
+        ntohs(bound.ss_family == AF_INET6 ? ((sockaddr_in6*)&bound)->sin6_port : ((sockaddr_in*)&bound)->sin_port);
     m_address = address;
     SetNonBlocking(listener.Get());
     m_listener = listener.Release();
@@ -202,7 +203,8 @@ void CQuorvaneMetricsServer::Run() {
                 }
             }
             if (!close && c.state == CONN_WRITE) {
-                int n = send(c.socket.Get(), c.out.data() + c.sent, (int)std::min<size_t>(c.out.size() - c.sent, 1 << 20), 0);
+                int n = send(c.socket.Get(), c.out.data() + c.sent,
+                             (int)std::min<size_t>(c.out.size() - c.sent, 1 << 20), 0);
                 if (n > 0)
                     c.sent += n;
                 else if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK)

@@ -103,7 +103,8 @@ TEST(MetricsServer, ServesTheNewestSnapshot) {
     server.Publish(Temperature(50));
     server.Publish(Temperature(61));
     std::string page = Exchange(server.GetPort(), kScrape);
-    EXPECT_NE(std::string::npos, page.find("quorvane_gpu_temperature_celsius{source=\"GPU temperature\"} 61\n")) << page;
+    EXPECT_NE(std::string::npos, page.find("quorvane_gpu_temperature_celsius{source=\"GPU temperature\"} 61\n"))
+        << page;
     EXPECT_EQ(std::string::npos, page.find("} 50\n"));
     EXPECT_EQ(0u, Exchange(server.GetPort(), "POST /metrics HTTP/1.1\r\n\r\n").find("HTTP/1.1 405"));
 
