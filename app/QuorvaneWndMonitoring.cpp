@@ -234,12 +234,13 @@ void CQuorvaneWndMonitoring::MainWindowSteps() {
 
 void CQuorvaneWndMonitoring::ReloadMetricsEndpoint() {
     BOOL enable = m_bStarted && GetSettingInt(QvSetting::MetricsEndpoint) != 0;
-    std::string address = GetSettingString(QvSetting::MetricsEndpointAddress);
+    std::string address = CQuorvaneMetricsServer::ListenAddress(GetSettingString(QvSetting::MetricsEndpointAddress).c_str());
     int port = GetSettingInt(QvSetting::MetricsEndpointPort);
     if (port < 1 || port > 65535)
         port = atoi(GetSettingDesc(QvSetting::MetricsEndpointPort).lpDefault);
     if (!enable) {
         m_metrics.Stop();
+        m_metricsStatus.clear();
         return;
     }
     // Rebinding an unchanged address would only drop scrapes in flight.
@@ -260,11 +261,13 @@ void CQuorvaneWndMonitoring::ReloadMetricsEndpoint() {
     }
     std::string error;
     if (!m_metrics.Start(address.c_str(), port, error)) {
-        std::string text = "The metrics endpoint could not start: " + error + ".";
-        OutputDebugStringA(text.c_str());
-        m_wnd.Notify(text);
+        m_metricsStatus = "The metrics endpoint could not start: " + error + ".";
+        OutputDebugStringA(m_metricsStatus.c_str());
+        m_wnd.Notify(m_metricsStatus);
         return;
     }
+    std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    m_metricsStatus = "Serving http://" + host + ":" + std::to_string(m_metrics.GetPort()) + "/metrics";
     PublishMetrics();
 }
 

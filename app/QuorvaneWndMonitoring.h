@@ -55,6 +55,8 @@ public:
     // say; the settings window calls it after a change. Keeps serving when nothing changed.
     void ReloadMetricsEndpoint();
     const CQuorvaneMetricsServer& GetMetricsServer() const { return m_metrics; }
+    // "" while off, the address served, or why it could not start (for the settings window).
+    const std::string& GetMetricsEndpointStatus() const { return m_metricsStatus; }
 
     // CQuorvaneMonitoringCycleHost
     BOOL IsLogging() override { return m_log.IsEnabled(); }
@@ -142,4 +144,5 @@ private:
     std::string m_propertiesSource;
     CQuorvaneMetricsServer m_metrics;
     QV_METRICS_SNAPSHOT m_metricsIdentity; // version and GPUs, copied into every snapshot
+    std::string m_metricsStatus;
 };

@@ -4,6 +4,9 @@
 #include <string_view>
 
 namespace {
+// Longer than any method: such a first word is refused before the line ends.
+constexpr size_t kMaxMethodLength = 32;
+
 bool IsTokenChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || strchr("!#$%&'*+-.^_`|~", c);
 }
@@ -40,7 +43,7 @@ bool ParseRequestLine(std::string_view line, QV_HTTP_REQUEST& request) {
         return false;
     std::string_view method = line.substr(0, sp1), target = line.substr(sp1 + 1, sp2 - sp1 - 1),
                      version = line.substr(sp2 + 1);
-    if (!IsToken(method) || (version != "HTTP/1.1" && version != "HTTP/1.0"))
+    if (!IsToken(method) || method.size() > kMaxMethodLength || (version != "HTTP/1.1" && version != "HTTP/1.0"))
         return false;
     for (char c : target)
         if ((unsigned char)c <= ' ' || c == 0x7F)
@@ -86,9 +89,10 @@ std::string Response(const char* status, const char* contentType, const std::str
 
 const char kText[] = "text/plain; charset=utf-8";
 
-const char kIndexPage[] = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quorvane metrics</title></head>\n"
-                          "<body><h1>Quorvane</h1>\n<p>The monitoring values of this machine for Prometheus: "
-                          "<a href=\"/metrics\">/metrics</a></p></body></html>\n";
+const char kIndexPage[] =
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quorvane metrics</title></head>\n"
+    "<body><h1>Quorvane</h1>\n<p>The monitoring values of this machine for Prometheus: "
+    "<a href=\"/metrics\">/metrics</a></p></body></html>\n";
 } // namespace
 
 QV_HTTP_PARSE QvParseHttpRequest(const char* data, size_t length, QV_HTTP_REQUEST& request) {
@@ -106,7 +110,7 @@ QV_HTTP_PARSE QvParseHttpRequest(const char* data, size_t length, QV_HTTP_REQUES
         // Garbage is refused before the cap is reached: a method is a short token.
         size_t sp = in.find(' ');
         std::string_view method = in.substr(0, sp == std::string_view::npos ? in.size() : sp);
-        if ((!method.empty() && !IsToken(method)) || method.size() > 32)
+        if ((!method.empty() && !IsToken(method)) || method.size() > kMaxMethodLength)
             return QV_HTTP_BAD;
         return length >= QV_HTTP_MAX_REQUEST ? QV_HTTP_TOO_LARGE : QV_HTTP_INCOMPLETE;
     }

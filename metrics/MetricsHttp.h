@@ -19,7 +19,7 @@ enum QV_HTTP_PARSE {
 
 struct QV_HTTP_REQUEST {
     std::string method;
-    std::string path; // without the query
+    std::string path;          // without the query
     BOOL bOpenMetrics = FALSE; // the client accepts the OpenMetrics format
 };
 

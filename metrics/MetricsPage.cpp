@@ -34,7 +34,8 @@ struct FAMILY {
 };
 
 // Output order. IDs not listed fall to the last family; 0 ends an ID list early except in the first
-// position (the GPU temperature's ID is 0).
+// position (the GPU temperature's ID is 0). One family per line, as a table.
+// clang-format off
 const FAMILY g_families[] = {
     {"quorvane_gpu_temperature_celsius", "celsius", "GPU temperature.", kOne, SCOPE_GPU, {0x00, 0xB0, 0xC0, 0xD0, 0xE0}},
     {"quorvane_gpu_pcb_temperature_celsius", "celsius", "GPU board temperature.", kOne, SCOPE_GPU, {0x01, 0xB1, 0xC1, 0xD1, 0xE1}},
@@ -81,6 +82,7 @@ const FAMILY g_families[] = {
     // Plug-in values keep their own units (a label); GPU plug-ins carry the GPU labels.
     {"quorvane_plugin_value", "", "Value of a monitoring plug-in, in the units of its label.", kOne, SCOPE_NONE, {-1}},
 };
+// clang-format on
 constexpr int kFamilyCount = int(sizeof g_families / sizeof g_families[0]);
 constexpr int kPluginFamily = kFamilyCount - 1;
 
@@ -93,10 +95,10 @@ int FamilyOf(int id) {
 }
 
 // Windows-1252 0x80..0x9F; the five unassigned bytes keep their code points, as Windows does.
-const unsigned short g_cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const unsigned short g_cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, unsigned cp) {
     if (cp < 0x80) {
@@ -185,7 +187,9 @@ void QvAppendMetricsLabelValue(std::string& out, const std::string& value) {
     }
 }
 
-const char* QvMetricsFamilyName(int nSourceId) { return g_families[FamilyOf(nSourceId)].name; }
+const char* QvMetricsFamilyName(int nSourceId) {
+    return g_families[FamilyOf(nSourceId)].name;
+}
 
 void QvCaptureMetrics(const CQuorvaneMonitoringSourcesList& list, QV_METRICS_SNAPSHOT& snapshot) {
     snapshot.samples.clear();
@@ -220,8 +224,8 @@ std::string QvRenderMetricsPage(const QV_METRICS_SNAPSHOT& snapshot, BOOL bOpenM
     }
 
     // A counter's family is named without "_total" in OpenMetrics, with it in the older format.
-    AppendFamilyHeader(out, bOpenMetrics ? "quorvane_monitoring_passes" : "quorvane_monitoring_passes_total",
-                       "counter", "", "Polling passes since the monitoring started.", bOpenMetrics);
+    AppendFamilyHeader(out, bOpenMetrics ? "quorvane_monitoring_passes" : "quorvane_monitoring_passes_total", "counter",
+                       "", "Polling passes since the monitoring started.", bOpenMetrics);
     out += "quorvane_monitoring_passes_total ";
     out += std::to_string(snapshot.dwPasses);
     out += "\n";

@@ -47,7 +47,13 @@ struct CONNECTION {
 constexpr DWORD kDrainTimeoutMs = 2000;
 
 std::string WinsockError(const char* what) {
-    return std::string(what) + " failed (Winsock error " + std::to_string(WSAGetLastError()) + ")";
+    int code = WSAGetLastError();
+    const char* why = code == WSAEADDRINUSE      ? "the port is in use"
+                      : code == WSAEADDRNOTAVAIL ? "the address is not one of this machine's"
+                      : code == WSAEACCES        ? "access denied"
+                      : code == WSAEAFNOSUPPORT  ? "this kind of address is not supported"
+                                                 : "Winsock error";
+    return std::string(what) + " failed: " + why + " (" + std::to_string(code) + ")";
 }
 
 void SetNonBlocking(SOCKET s) {
@@ -56,11 +62,14 @@ void SetNonBlocking(SOCKET s) {
 }
 } // namespace
 
+std::string CQuorvaneMetricsServer::ListenAddress(const char* lpAddress) {
+    std::string address = lpAddress ? lpAddress : "";
+    return address.empty() || address == "localhost" ? "127.0.0.1" : address;
+}
+
 BOOL CQuorvaneMetricsServer::Start(const char* lpAddress, int nPort, std::string& error) {
     Stop();
-    std::string address = lpAddress && *lpAddress ? lpAddress : "127.0.0.1";
-    if (address == "localhost")
-        address = "127.0.0.1";
+    std::string address = ListenAddress(lpAddress);
     if (nPort < 0 || nPort > 65535) {
         error = "port " + std::to_string(nPort) + " is out of range";
         return FALSE;
@@ -103,7 +112,8 @@ BOOL CQuorvaneMetricsServer::Start(const char* lpAddress, int nPort, std::string
     sockaddr_storage bound = {};
     int boundLength = sizeof bound;
     getsockname(listener.Get(), (sockaddr*)&bound, &boundLength);
-    m_nPort = ntohs(bound.ss_family == AF_INET6 ? ((sockaddr_in6*)&bound)->sin6_port : ((sockaddr_in*)&bound)->sin_port);
+    m_nPort =
+        ntohs(bound.ss_family == AF_INET6 ? ((sockaddr_in6*)&bound)->sin6_port : ((sockaddr_in*)&bound)->sin_port);
     m_address = address;
     SetNonBlocking(listener.Get());
     m_listener = listener.Release();
@@ -193,7 +203,8 @@ void CQuorvaneMetricsServer::Run() {
                 }
             }
             if (!close && c.state == CONN_WRITE) {
-                int n = send(c.socket.Get(), c.out.data() + c.sent, (int)std::min<size_t>(c.out.size() - c.sent, 1 << 20), 0);
+                int n = send(c.socket.Get(), c.out.data() + c.sent,
+                             (int)std::min<size_t>(c.out.size() - c.sent, 1 << 20), 0);
                 if (n > 0)
                     c.sent += n;
                 else if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK)

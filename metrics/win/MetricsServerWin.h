@@ -23,6 +23,9 @@ public:
     // nothing runs and the error says why. Port 0 takes any free port (GetPort tells which).
     BOOL Start(const char* lpAddress, int nPort, std::string& error);
     void Stop();
+    // The address Start listens on for a settings value: empty is the loopback address, and so
+    // is "localhost".
+    static std::string ListenAddress(const char* lpAddress);
     BOOL IsRunning() const { return m_thread.joinable(); }
     const std::string& GetAddress() const { return m_address; }
     int GetPort() const { return m_nPort; }

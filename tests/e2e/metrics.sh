@@ -55,6 +55,9 @@ FIRST=$!
 wait_for 60 wine "$QVW" visible || fail "the window did not come up"
 wait_for 30 serves_three_temperatures || fail "the endpoint does not serve the three GPU temperatures"
 [ -n "$RESULTS" ] && mkdir -p "$RESULTS" && cp "$WORK/page.txt" "$RESULTS/metrics-page.txt"
+promtool check metrics < "$WORK/page.txt" || fail "promtool finds faults in the page"
+promtool check config "$(dirname "$0")/../../docs/prometheus/quorvane-fleet.yml" >/dev/null 2>&1 || \
+    fail "the fleet configuration example is not valid"
 
 # The page a scraper gets when it asks for OpenMetrics.
 curl -sf --max-time 5 -H 'Accept: application/openmetrics-text;version=1.0.0' -D "$WORK/headers.txt" \

@@ -19,7 +19,9 @@ std::string Answer(const std::string& request) {
     return QvAnswerHttpRequest(state, parsed, snapshot);
 }
 
-std::string StatusLine(const std::string& response) { return response.substr(0, response.find("\r\n")); }
+std::string StatusLine(const std::string& response) {
+    return response.substr(0, response.find("\r\n"));
+}
 
 std::string Header(const std::string& response, const std::string& name) {
     size_t at = response.find("\r\n" + name + ": ");
@@ -96,7 +98,8 @@ TEST(MetricsHttp, OpenMetricsOnlyForClientsThatAskForIt) {
                               "text/plain;version=0.0.4;q=0.4,*/*;q=0.1\r\n\r\n");
     EXPECT_EQ("application/openmetrics-text; version=1.0.0; charset=utf-8", Header(open, "Content-Type"));
     EXPECT_EQ("# EOF\n", open.substr(open.size() - 6));
-    EXPECT_NE(std::string::npos, open.find("quorvane_gpu_temperature_celsius{gpu=\"1\",source=\"GPU1 temperature\"} 55\n"));
+    EXPECT_NE(std::string::npos,
+              open.find("quorvane_gpu_temperature_celsius{gpu=\"1\",source=\"GPU1 temperature\"} 55\n"));
 }
 
 } // namespace

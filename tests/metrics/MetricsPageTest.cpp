@@ -38,8 +38,9 @@ void ExpectValidOpenMetrics(const std::string& page) {
     std::vector<std::string> lines = Lines(page);
     ASSERT_EQ("# EOF", lines.back());
     std::regex meta(R"(# (TYPE|UNIT|HELP) ([a-zA-Z_:][a-zA-Z0-9_:]*) (.+))");
-    std::regex sample(R"(([a-zA-Z_:][a-zA-Z0-9_:]*)(\{([a-z_]+="([^"\\\n]|\\[\\"n])*"(,[a-z_]+="([^"\\\n]|\\[\\"n])*")*)?\})? )"
-                      R"((-?[0-9.]+(e[+-]?[0-9]+)?|NaN|\+Inf|-Inf))");
+    std::regex sample(
+        R"(([a-zA-Z_:][a-zA-Z0-9_:]*)(\{([a-z_]+="([^"\\\n]|\\[\\"n])*"(,[a-z_]+="([^"\\\n]|\\[\\"n])*")*)?\})? )"
+        R"((-?[0-9.]+(e[+-]?[0-9]+)?|NaN|\+Inf|-Inf))");
     std::map<std::string, std::string> types;
     std::set<std::string> closed;
     std::string family;
@@ -78,7 +79,10 @@ QV_METRICS_SNAPSHOT EveryKind() {
             break;
         s.samples.push_back({id, i % 2, "source " + std::to_string(i), "", float(i)});
     }
-    s.samples.push_back({0xF0, 1, "Plug-in \\ temperature", "\xB0" "C", 40.5f});
+    s.samples.push_back({0xF0, 1, "Plug-in \\ temperature",
+                         "\xB0"
+                         "C",
+                         40.5f});
     return s;
 }
 
@@ -101,11 +105,15 @@ TEST(MetricsPage, SamplesCarryBaseUnitsAndTheirLabels) {
         const char* line;
     } cases[] = {
         {0x00, 0, 65, "quorvane_gpu_temperature_celsius{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 65"},
-        {0xB0, 1, 70.5f, "quorvane_gpu_temperature_celsius{gpu=\"2\",gpu_id=\"VEN_1002&DEV_73BF&BUS_2\",source=\"s\"} 70.5"},
-        {0x20, 0, 1935.5f, "quorvane_gpu_core_clock_hertz{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 1935500000"},
+        {0xB0, 1, 70.5f,
+         "quorvane_gpu_temperature_celsius{gpu=\"2\",gpu_id=\"VEN_1002&DEV_73BF&BUS_2\",source=\"s\"} 70.5"},
+        {0x20, 0, 1935.5f,
+         "quorvane_gpu_core_clock_hertz{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 1935500000"},
         {0x10, 0, 45, "quorvane_gpu_fan_speed_ratio{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 0.45"},
-        {0x31, 0, 1024, "quorvane_gpu_memory_used_bytes{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 1073741824"},
-        {0x40, 0, 1.025f, "quorvane_gpu_voltage_volts{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 1.025"},
+        {0x31, 0, 1024,
+         "quorvane_gpu_memory_used_bytes{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 1073741824"},
+        {0x40, 0, 1.025f,
+         "quorvane_gpu_voltage_volts{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",source=\"s\"} 1.025"},
         {0x51, -1, 16.5f, "quorvane_app_frametime_seconds{source=\"s\"} 0.0165"},
         {0x90, 2, 12, "quorvane_cpu_usage_ratio{cpu=\"3\",source=\"s\"} 0.12"},
         {0x90, -1, 12, "quorvane_cpu_usage_ratio{source=\"s\"} 0.12"},
@@ -129,8 +137,10 @@ TEST(MetricsPage, SamplesCarryBaseUnitsAndTheirLabels) {
 
 TEST(MetricsPage, FamiliesAreGroupedWhateverTheListOrder) {
     QV_METRICS_SNAPSHOT s = TwoGpus();
-    s.samples = {{0x00, 0, "GPU1 temperature", "", 50}, {0x20, 0, "GPU1 core clock", "", 1000},
-                 {0x00, 1, "GPU2 temperature", "", 60}, {0xB0, 0, "GPU1 temperature 2", "", 55}};
+    s.samples = {{0x00, 0, "GPU1 temperature", "", 50},
+                 {0x20, 0, "GPU1 core clock", "", 1000},
+                 {0x00, 1, "GPU2 temperature", "", 60},
+                 {0xB0, 0, "GPU1 temperature 2", "", 55}};
     std::string page = QvRenderMetricsPage(s);
     ExpectValidOpenMetrics(page);
     size_t first = page.find("source=\"GPU1 temperature\"");
@@ -147,7 +157,8 @@ TEST(MetricsPage, HeaderFamiliesDescribeProgramAndGpus) {
          {"# TYPE quorvane_build info", "quorvane_build_info{version=\"1.2.3\"} 1",
           "quorvane_gpu_info{gpu=\"1\",gpu_id=\"VEN_10DE&DEV_2204&BUS_1\",name=\"Card \\\"A\\\"\"} 1",
           "# TYPE quorvane_monitoring_passes counter", "quorvane_monitoring_passes_total 42",
-          "# UNIT quorvane_monitoring_pass_duration_seconds seconds", "quorvane_monitoring_pass_duration_seconds 0.0301109"})
+          "# UNIT quorvane_monitoring_pass_duration_seconds seconds",
+          "quorvane_monitoring_pass_duration_seconds 0.0301109"})
         EXPECT_NE(std::string::npos, page.find(std::string(line) + "\n")) << line;
 }
 
@@ -160,9 +171,12 @@ TEST(MetricsPage, LabelValuesAreEscapedAndConvertedToUtf8) {
         {"a\"b", "a\\\"b"},
         {"C:\\dir", "C:\\\\dir"},
         {"two\nlines", "two\\nlines"},
-        {"\xB0" "C", "\xC2\xB0" "C"},       // the degree sign of the units
+        {"\xB0"
+         "C",
+         "\xC2\xB0"
+         "C"},                                      // the degree sign of the units
         {"\x80 \x99", "\xE2\x82\xAC \xE2\x84\xA2"}, // the Windows-only range: euro and trade mark signs
-        {"\x81", "\xC2\x81"},               // unassigned bytes keep their code point
+        {"\x81", "\xC2\x81"},                       // unassigned bytes keep their code point
         {"\xFF", "\xC3\xBF"},
     };
     for (const auto& c : cases) {

@@ -73,7 +73,8 @@ TEST(MetricsServer, StartReportsWhyItCannotListen) {
         {"metrics.example", 9183, "not a numeric"},
         {"300.1.1.1", 9183, "not a numeric"},
         {"127.0.0.1", 70000, "out of range"},
-        {"127.0.0.1", first.GetPort(), "binding 127.0.0.1:"},
+        {"127.0.0.1", first.GetPort(), "the port is in use"},
+        {"192.0.2.1", 9183, "not one of this machine's"},
     };
     for (const auto& c : cases) {
         CQuorvaneMetricsServer server;
@@ -102,7 +103,8 @@ TEST(MetricsServer, ServesTheNewestSnapshot) {
     server.Publish(Temperature(50));
     server.Publish(Temperature(61));
     std::string page = Exchange(server.GetPort(), kScrape);
-    EXPECT_NE(std::string::npos, page.find("quorvane_gpu_temperature_celsius{source=\"GPU temperature\"} 61\n")) << page;
+    EXPECT_NE(std::string::npos, page.find("quorvane_gpu_temperature_celsius{source=\"GPU temperature\"} 61\n"))
+        << page;
     EXPECT_EQ(std::string::npos, page.find("} 50\n"));
     EXPECT_EQ(0u, Exchange(server.GetPort(), "POST /metrics HTTP/1.1\r\n\r\n").find("HTTP/1.1 405"));
 
