@@ -2,6 +2,10 @@
 
 #include "Settings.h"
 
-std::string GetProxyPassword() { return GetSettingString(QvSetting::ProxyPassword); }
+std::string GetProxyPassword() {
+    return GetSettingString(QvSetting::ProxyPassword);
+}
 
-BOOL SetProxyPassword(const char* password) { return SetSettingString(QvSetting::ProxyPassword, password ? password : ""); }
+BOOL SetProxyPassword(const char* password) {
+    return SetSettingString(QvSetting::ProxyPassword, password ? password : "");
+}
