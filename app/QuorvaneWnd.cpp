@@ -126,10 +126,9 @@ BOOL CQuorvaneWnd::OnCreate() {
     if (!m_start.bQuietStart)
         ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
     UpdateProgramTrayIcon(); // a quiet start is reached from the notification area
-    if (m_start.nPropertyPage >= 0) {
-        m_ctl.OnCommand(QV_WND_CMD_PROPERTY_PAGE + m_start.nPropertyPage);
-        Note("page " + std::to_string(m_start.nPropertyPage));
-    }
+    // Opened once creation is over: the modal settings window must not hold up the start.
+    if (m_start.nPropertyPage >= 0)
+        PostMessageA(GetHwnd(), WM_COMMAND, QV_WND_CMD_PROPERTY_PAGE + m_start.nPropertyPage, 0);
     if (m_start.nProfile >= 0)
         Note("profile " + std::to_string(m_start.nProfile));
     return TRUE;
@@ -541,6 +540,13 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             return 0;
         break;
     case WM_COMMAND:
+        if (LOWORD(wParam) == QV_CMD_EXIT && m_settings.IsOpen()) {
+            // The settings window's modal loop would take the quit message: close it as Cancel
+            // does and exit once the main loop runs again.
+            m_settings.Close();
+            PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_EXIT, 0);
+            return 0;
+        }
         if (LOWORD(wParam) == QV_CMD_EXIT) {
             Note("exit");
             SaveWindowPlacement();
@@ -549,12 +555,17 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             PostQuitMessage(0);
             return 0;
         }
+        if (LOWORD(wParam) >= QV_CMD_PROPERTY_PAGE && LOWORD(wParam) < QV_CMD_PROPERTY_PAGE + 100) {
+            // The settings window is modal: the request is noted before it opens, so that requests
+            // arriving while it is open are noted after it, in the order they came.
+            Note("page " + std::to_string(LOWORD(wParam) - QV_CMD_PROPERTY_PAGE));
+            m_ctl.OnCommand(LOWORD(wParam));
+            return 0;
+        }
         if (m_ctl.OnCommand(LOWORD(wParam))) {
             UINT id = LOWORD(wParam);
             if (id == QV_CMD_REFRESH)
                 Note("refresh");
-            else if (id >= QV_CMD_PROPERTY_PAGE)
-                Note("page " + std::to_string(id - QV_CMD_PROPERTY_PAGE));
             else if (id >= QV_CMD_PROFILE)
                 Note("profile " + std::to_string(id - QV_CMD_PROFILE));
             return 0;

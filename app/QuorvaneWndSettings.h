@@ -13,6 +13,7 @@ public:
     // page: the fixed page number (WM_COMMAND 40100 + page); param goes to that page.
     void Open(int page, int param = -1) { m_sheet.Open(page, param); }
     BOOL IsOpen() const { return m_sheet.IsOpen(); }
+    void Close() { m_sheet.Close(); }
 
     HWND GetMainHwnd() override;
     void OnSettingsApplied(DWORD changed) override;

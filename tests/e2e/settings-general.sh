@@ -99,6 +99,9 @@ import -window root "$SHOTS/settings-general-refused.png" 2>/dev/null
 
 # Ctrl+F1 is taken; OK writes it and the running program reloads its hotkeys.
 wine "$QVS" key 220 0x70 c
+text=$(wine "$QVS" text 220 | tr -d '\r')
+# The modifier's name is the keyboard layout's ("Ctrl" or "Control").
+[[ "$text" == C*" + F1" ]] || fail "the recorder shows '$text' for Ctrl+F1"
 wine "$QVS" error 220 >/dev/null && fail "the error stayed after a valid key"
 close_with ok
 wait_for 10 bash -c "tr -d '\r' <'$CFG' | grep -qx 'Profile1Hotkey=00020070h'" || fail "Profile1Hotkey not written: '$(setting Profile1Hotkey)'"

@@ -53,8 +53,7 @@ public:
         m_form.AddCheck(IDC_UNLOCK_VOLTAGE_CONTROL, "Unlock voltage &control");
         m_form.AddCheck(IDC_UNLOCK_VOLTAGE_MONITORING, "Unlock voltage monitor&ing");
         m_form.AddCheck(IDC_FORCE_CONSTANT_VOLTAGE, "&Force constant voltage");
-        m_form.AddCombo(IDC_UNOFFICIAL_OVERCLOCKING, "Unofficial OC",
-                        {"Off", "On", "On, without power states"}, 95);
+        m_form.AddCombo(IDC_UNOFFICIAL_OVERCLOCKING, "Unofficial OC", {"Off", "On", "On, without power states"}, 95);
         m_form.AddLabel("Hardware access changes apply at the next start.", 18);
         // The model database may still disable what is unlocked here, per card.
         m_form.BindCheck(IDC_HAL_ERROR_REPORTING, QvSetting::HALErrorReporting, QV_SETTINGS_CHANGED_RESTART);

@@ -104,8 +104,9 @@ void CHotkeyEdit::SetCode(HWND hEdit, DWORD code) {
     if (it == Fields().end())
         return;
     it->second.code = QvIsValidHotkeyCode(code) ? code : 0;
-    // Set through the base procedure: the text is the control's own, not typed.
-    DefSubclassProc(hEdit, WM_SETTEXT, 0, (LPARAM)GetText(it->second.code).c_str());
+    // SetWindowTextA converts for the subclass chain, which is Unicode: an ANSI text handed to
+    // DefSubclassProc directly was read as UTF-16 and shown as garbage.
+    SetWindowTextA(hEdit, GetText(it->second.code).c_str());
 }
 
 DWORD CHotkeyEdit::CodeFromKey(WPARAM vk, LPARAM lParam, BOOL shift, BOOL ctrl, BOOL alt) {

@@ -16,7 +16,7 @@ enum {
     IDC_UNLOCK_AUTO_PROFILES = 210,
     IDC_PROFILE_2D,
     IDC_PROFILE_3D,
-    IDC_HOTKEY_FIRST = 220,  // + hotkey action - 1: slots 1 to 9, then slot 0
+    IDC_HOTKEY_FIRST = 220, // + hotkey action - 1: slots 1 to 9, then slot 0
 };
 
 class CProfilesPage : public CSettingsPage {
@@ -81,7 +81,8 @@ public:
             m_form.ClearError(IDC_CONTENTS_MONITORING);
         // A recorded key is judged at once, not only when the page is left.
         if (id >= IDC_HOTKEY_FIRST && id < IDC_HOTKEY_FIRST + (int)QV_HOTKEY_PROFILE0 && code == EN_CHANGE) {
-            std::string msg = CHotkeyEdit::CheckAssignment(id - IDC_HOTKEY_FIRST + 1, CHotkeyEdit::GetCode(m_form.Item(id)));
+            std::string msg =
+                CHotkeyEdit::CheckAssignment(id - IDC_HOTKEY_FIRST + 1, CHotkeyEdit::GetCode(m_form.Item(id)));
             if (msg.empty())
                 m_form.ClearError(id);
             else

@@ -150,6 +150,11 @@ void CQuorvaneSettingsWnd::Open(int page, int param) {
     m_slots.clear();
 }
 
+void CQuorvaneSettingsWnd::Close() {
+    if (m_hSheet)
+        PostMessageA(m_hSheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
 int CALLBACK CQuorvaneSettingsWnd::SheetCallback(HWND hWnd, UINT msg, LPARAM) {
     if (msg == PSCB_INITIALIZED && g_pSheetHandle)
         *g_pSheetHandle = hWnd;

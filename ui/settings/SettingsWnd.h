@@ -17,6 +17,8 @@ public:
     // to the page's Select. Returns when the window closes, or at once when it was open already.
     void Open(int page, int param = -1);
     BOOL IsOpen() const { return m_hSheet != nullptr; }
+    // Closes an open window as Cancel does (nothing written); Open returns once it is gone.
+    void Close();
     HWND GetHwnd() const { return m_hSheet; }
     // Whether "Properties" in the settings shows page.
     static BOOL IsPageShown(int page);

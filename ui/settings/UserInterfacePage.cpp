@@ -40,9 +40,8 @@ std::vector<std::string> List(const std::string& pattern, bool folders, const ch
         names.push_back(fd.cFileName);
     } while (FindNextFileA(h, &fd));
     FindClose(h);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return lstrcmpiA(a.c_str(), b.c_str()) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
     return names;
 }
 

@@ -35,7 +35,9 @@ struct CFakeHost : IQuorvaneSettingsHost {
     std::vector<std::pair<bool, bool>> calls;
 };
 
-INT_PTR CALLBACK NoDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+INT_PTR CALLBACK NoDialogProc(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG;
+}
 
 // A hidden dialog of the page's size in the shell font, as the property sheet gives a page.
 HWND CreatePageDialog() {
@@ -98,20 +100,20 @@ TEST_F(SettingsGeneralPages, UntouchedPagesWriteNothing) {
 
 TEST_F(SettingsGeneralPages, StartWithWindowsIsRegisteredOnlyWhenItsFormChanges) {
     struct CASE {
-        BOOL registered, storedVia;  // before
-        BOOL start, via;             // ticked
-        int calls;                   // expected registrations, with start and via as ticked
+        BOOL registered, storedVia; // before
+        BOOL start, via;            // ticked
+        int calls;                  // expected registrations, with start and via as ticked
     } cases[] = {
-        {FALSE, FALSE, TRUE, FALSE, 1},  // switched on
-        {TRUE, FALSE, FALSE, FALSE, 1},  // switched off
-        {TRUE, FALSE, TRUE, TRUE, 1},    // moved into the scheduler
-        {FALSE, FALSE, FALSE, TRUE, 0},  // only the form for later
-        {TRUE, TRUE, TRUE, TRUE, 0},     // nothing changed
+        {FALSE, FALSE, TRUE, FALSE, 1}, // switched on
+        {TRUE, FALSE, FALSE, FALSE, 1}, // switched off
+        {TRUE, FALSE, TRUE, TRUE, 1},   // moved into the scheduler
+        {FALSE, FALSE, FALSE, TRUE, 0}, // only the form for later
+        {TRUE, TRUE, TRUE, TRUE, 0},    // nothing changed
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << c.registered << c.storedVia << c.start << c.via);
-        dir.Write("Profiles\\Quorvane.cfg", std::string("[Settings]\r\nStartupViaTaskScheduler=") +
-                                                (c.storedVia ? "1" : "0") + "\r\n");
+        dir.Write("Profiles\\Quorvane.cfg",
+                  std::string("[Settings]\r\nStartupViaTaskScheduler=") + (c.storedVia ? "1" : "0") + "\r\n");
         host.registered = c.registered;
         host.calls.clear();
         Open(CreateGeneralPage);
@@ -169,11 +171,11 @@ TEST_F(SettingsGeneralPages, SlotsMustSaveSomething) {
 
 TEST_F(SettingsGeneralPages, AutomaticProfileSlotsMapToSlotNumbers) {
     CSettingsForm& form = Open(CreateProfilesPage);
-    EXPECT_FALSE(IsWindowEnabled(form.Item(211)));  // locked until unlocked
+    EXPECT_FALSE(IsWindowEnabled(form.Item(211))); // locked until unlocked
     Click(210, TRUE);
     EXPECT_TRUE(IsWindowEnabled(form.Item(211)));
-    form.SetChoice(211, 10);  // "Profile 0", the tenth slot
-    form.SetChoice(212, 0);   // "None"
+    form.SetChoice(211, 10); // "Profile 0", the tenth slot
+    form.SetChoice(212, 0);  // "None"
     page->Apply();
     EXPECT_EQ(0, GetSettingInt(QvSetting::Profile2D));
     EXPECT_EQ(-1, GetSettingInt(QvSetting::Profile3D));
@@ -183,8 +185,8 @@ TEST_F(SettingsGeneralPages, FiveSlotSkinOffersFiveSlots) {
     host.ten = FALSE;
     CSettingsForm& form = Open(CreateProfilesPage);
     EXPECT_EQ(6, (int)SendMessageA(form.Item(211), CB_GETCOUNT, 0, 0));
-    EXPECT_TRUE(IsWindowEnabled(form.Item(224)));   // slot 5
-    EXPECT_FALSE(IsWindowEnabled(form.Item(225)));  // slot 6
+    EXPECT_TRUE(IsWindowEnabled(form.Item(224)));  // slot 5
+    EXPECT_FALSE(IsWindowEnabled(form.Item(225))); // slot 6
 }
 
 TEST_F(SettingsGeneralPages, LanguagesAreInstalledPacksAndEnglishIsStoredEmpty) {
@@ -194,7 +196,7 @@ TEST_F(SettingsGeneralPages, LanguagesAreInstalledPacksAndEnglishIsStoredEmpty) 
     dir.Write("Skins\\default.usf", "x");
     CSettingsForm& form = Open(CreateUserInterfacePage);
     HWND languages = form.Item(302);
-    ASSERT_EQ(2, (int)SendMessageA(languages, CB_GETCOUNT, 0, 0));  // English, German
+    ASSERT_EQ(2, (int)SendMessageA(languages, CB_GETCOUNT, 0, 0)); // English, German
     EXPECT_EQ(1, form.GetChoice(302));
     // The stored skin is missing but stays selected, so an untouched field keeps it.
     char text[64] = {};
