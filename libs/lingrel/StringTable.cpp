@@ -45,7 +45,7 @@ const LOCALIZED_STRING_DESC g_english[] = {
     {176, "Reason: failed to load %s"},
     {205, "Monitoring settings"},
     {207, "Built-in"},
-    {263, "Plug-in settings"},
+    {263, "No description is available for this plug-in."},
     {265, "External profile loaded"},
 };
 

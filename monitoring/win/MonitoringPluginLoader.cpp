@@ -179,7 +179,9 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
                                            std::vector<std::string>* refusals) {
     descs.clear();
     CQuorvaneMonitoringEnvironment* env = GetMonitoringEnvironment();
-    if (!env || !env->GetSettingInt("Monitoring", "EnablePlugins", "1", FALSE))
+    // The switches are read like every setting, user file first: the plug-ins dialog writes them
+    // there, while a hand-edited main file still counts.
+    if (!env || !env->GetSettingInt("Monitoring", "EnablePlugins", "1", TRUE))
         return FALSE;
     auto refuse = [refusals](const std::string& line) {
         if (refusals)
@@ -203,7 +205,7 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
             refuse(file + ": path too long");
             continue;
         }
-        BOOL enabled = env->GetSettingInt("Monitoring", file.c_str(), "0", FALSE) == 1;
+        BOOL enabled = env->GetSettingInt("Monitoring", file.c_str(), "0", TRUE) == 1;
         if (!enabled && !wholePlugins)
             continue;
         LOADED_PLUGIN plugin;

@@ -3,7 +3,8 @@
 # a bad poll period and a bad formula refused with their messages (nothing written), then a new
 # poll period and a source's OSD switch confirmed with OK: the settings file holds them and the
 # running cycle follows at once (the hardware monitoring block read by zelmread: the passes come
-# at the new period, the source carries its OSD flag). Cancel leaves the file byte-identical.
+# at the new period, the source carries its OSD flag and its new place in the list, the log file
+# starts). Cancel leaves the file byte-identical.
 #   settings-monitoring.sh <dist folder> <qv_window.exe> <qv_settings.exe> <zelmread.exe> <KVOX.exe>
 set -uo pipefail
 DIST=$1
@@ -21,6 +22,8 @@ CFG="$WORK/Quorvane/Profiles/Quorvane.cfg"
 POLL=1001
 FORMULA=1043
 OSD=1060
+LOG=1004
+DOWN=1022
 
 fail() {
     echo "FAIL: $*"
@@ -109,18 +112,32 @@ wait_for 10 error_is $FORMULA "Invalid formula: a name is neither x nor a source
 wine "$QVS" error $POLL >/dev/null && fail "the corrected poll period still shows an error"
 cmp -s "$CFG" "$WORK/before.cfg" || fail "a refused formula wrote the settings file"
 
-# Valid values and the first source (GPU1 temperature) shown in the OSD: OK.
+# Valid values; the first source (GPU1 temperature) shown in the OSD and moved one place down;
+# logging on. OK.
 wine "$QVS" set $FORMULA ""
 wine "$QVS" check $OSD 1
+wine "$QVS" check $DOWN 1
+wine "$QVS" check $LOG 1
 wine "$QVS" press ok
 wait_for 30 wine "$QVS" closed || fail "OK did not close the window"
 [ "$(setting Settings HwPollPeriod)" = 4000 ] || fail "HwPollPeriod was not written"
 [ "$(setting "Source GPU1 temperature" ShowInOSD)" = 1 ] || fail "ShowInOSD of GPU1 temperature was not written"
 [ -z "$(setting "Source GPU1 temperature" Formula | tr -d '"')" ] || fail "the formula changed"
+setting Settings Sources | grep -q '^+GPU2 temperature,+GPU1 temperature,+GPU3 temperature,' ||
+    fail "the new order was not written"
+[ "$(setting Settings EnableLog)" = 1 ] || fail "EnableLog was not written"
 
 # The running program follows without a restart.
 wait_for 30 osd_flag_is 1 || fail "the running list did not take the OSD switch"
 passes_apart 3 || fail "the cycle did not take the 4 s poll period"
+order_moved() {
+    block && python3 -c 'import json,sys
+names = [s["name"] for s in json.load(open(sys.argv[1]))["sources"]]
+assert names[:3] == ["GPU2 temperature", "GPU1 temperature", "GPU3 temperature"], names[:3]' "$WORK/block.json"
+}
+order_moved || fail "the running list did not take the new order"
+wait_for 30 grep -q "Hardware monitoring log v1.6" "$WORK/Quorvane/HardwareMonitoring.hml" ||
+    fail "switching logging on did not start a log session"
 
 # Cancel writes nothing, whatever was changed.
 cp "$CFG" "$WORK/before.cfg"

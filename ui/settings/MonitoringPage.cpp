@@ -112,6 +112,10 @@ std::string FormulaFault(LONG code) {
     return "it cannot be read";
 }
 
+// Colours are kept as the settings write them, red in the high byte ("FF0000h" is red).
+COLORREF ToColorRef(DWORD rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+DWORD FromColorRef(COLORREF c) { return ((DWORD)GetRValue(c) << 16) | ((DWORD)GetGValue(c) << 8) | GetBValue(c); }
+
 class CMonitoringPage : public CSettingsPage {
 public:
     explicit CMonitoringPage(IQuorvaneSettingsHost& host) : CSettingsPage(host) {}
@@ -214,11 +218,11 @@ void CMonitoringPage::CreateCycleAndLog() {
 
     f.SetColumn(7, 168, 62);
     f.Heading("Polling");
-    f.AddEdit(IDC_POLL_PERIOD, "Poll &period", 40, ES_NUMBER, "ms");
+    f.AddEdit(IDC_POLL_PERIOD, "Poll period", 40, ES_NUMBER, "ms");
     f.BindInt(IDC_POLL_PERIOD, QvSetting::HwPollPeriod, QV_SETTINGS_CHANGED_CYCLE, (int)minPeriod, 60000);
-    f.AddEdit(IDC_HISTORY, "&History length", 40, ES_NUMBER, "samples");
+    f.AddEdit(IDC_HISTORY, "History length", 40, ES_NUMBER, "samples");
     f.BindInt(IDC_HISTORY, QvSetting::MonitoringDataBufferSize, QV_SETTINGS_CHANGED_CYCLE, 0, 86400);
-    f.AddEdit(IDC_INTERLEAVE, "&Interleave", 40, ES_NUMBER, "cycles");
+    f.AddEdit(IDC_INTERLEAVE, "Interleave", 40, ES_NUMBER, "cycles");
     f.BindInt(IDC_INTERLEAVE, QvSetting::HwPollInterleave, QV_SETTINGS_CHANGED_CYCLE, 0, 100);
     f.Place("STATIC", -1, "History length 0: one hour at the poll period.", SS_LEFT | SS_NOPREFIX, 7, 64, 168, 9);
     // Errors go under the rows (the place beside a field belongs to the log column).
@@ -231,11 +235,11 @@ void CMonitoringPage::CreateCycleAndLog() {
     f.AddCheck(IDC_LOG_ENABLE, "&Log history to file");
     f.BindCheck(IDC_LOG_ENABLE, QvSetting::EnableLog, QV_SETTINGS_CHANGED_LOG);
     int y = f.GetRow();
-    f.AddEdit(IDC_LOG_PATH, "Pat&h", 92);
+    f.AddEdit(IDC_LOG_PATH, "Path", 92);
     f.BindText(IDC_LOG_PATH, QvSetting::LogPath, QV_SETTINGS_CHANGED_LOG);
     f.Place("BUTTON", IDC_LOG_BROWSE, "...", BS_PUSHBUTTON | WS_TABSTOP, 183 + 48 + 94, y, 28, 12);
     y = f.GetRow();
-    f.AddEdit(IDC_LOG_LIMIT, "Size li&mit", 30, ES_NUMBER);
+    f.AddEdit(IDC_LOG_LIMIT, "Size limit", 30, ES_NUMBER);
     f.BindInt(IDC_LOG_LIMIT, QvSetting::LogLimit, QV_SETTINGS_CHANGED_LOG, 0, kMaxLogLimitMB);
     f.Place("STATIC", -1, "MB (0: no limit)", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 183 + 48 + 33, y, 80, 12);
     f.AddCheck(IDC_LOG_RECREATE, "&Recreate the file for each session");
@@ -302,7 +306,7 @@ void CMonitoringPage::CreateSources() {
 
     const int x = 147, lw = 52, fx = x + lw, fw = 146;
     // Source
-    int y = 132;
+    int y = 130;
     TabLabel(TAB_SOURCE, "&Name", x, y, lw);
     TabEdit(TAB_SOURCE, IDC_NAME, fx, y, fw);
     y += 14;
@@ -322,16 +326,15 @@ void CMonitoringPage::CreateSources() {
     f.PlaceError(IDC_MAX_LIMIT, x, y + 13, 200);
     y += 23;
     TabCheck(TAB_SOURCE, IDC_GROUP_OVERRIDE, "G&roup", x, y + 1, lw);
-    TabEdit(TAB_SOURCE, IDC_GROUP, fx, y, 60);
-    y += 14;
+    TabEdit(TAB_SOURCE, IDC_GROUP, fx, y, 50);
+    TabCheck(TAB_SOURCE, IDC_FILTER, "Filter out &spikes", fx + 58, y + 1, 88);
+    y += 15;
     TabLabel(TAB_SOURCE, "Pro&vider", x, y, lw);
     TabCombo(TAB_SOURCE, IDC_PROVIDER, {}, fx, y, 100);
     TabButton(TAB_SOURCE, IDC_PROVIDER_SETUP, "Set&up...", fx + 103, y, 43);
-    y += 16;
-    TabCheck(TAB_SOURCE, IDC_FILTER, "Filter out &spikes", x, y, 150);
 
     // Show in
-    y = 132;
+    y = 130;
     TabCheck(TAB_SHOW, IDC_OSD, "&On-Screen Display, as", x, y + 1, 96);
     TabCombo(TAB_SHOW, IDC_OSD_TYPE, {"text", "graph", "text, graph"}, x + 100, y, 70);
     y += 16;
@@ -350,7 +353,7 @@ void CMonitoringPage::CreateSources() {
                              SS_LEFT | SS_NOPREFIX, x, y, 200, 18));
 
     // Alarm
-    y = 132;
+    y = 130;
     TabLabel(TAB_ALARM, "Alarm &below", x, y, lw);
     TabEdit(TAB_ALARM, IDC_ALARM_MIN, fx, y, 40);
     TabLabel(TAB_ALARM, "a&bove", fx + 46, y, 24);
@@ -548,7 +551,7 @@ void CMonitoringPage::LoadFields(int entry) {
                                          : GetSettingString(s->GetSectionName().c_str(), "Units", "", TRUE);
     f.SetText(IDC_UNITS, units);
     // What the source shows without an override, and the format its values are printed with.
-    std::string note = "empty: \"";
+    std::string note = "default ";
     {
         std::string own = s->GetUnits();
         if (!units.empty()) {
@@ -556,7 +559,7 @@ void CMonitoringPage::LoadFields(int entry) {
             own = s->GetUnits();
             s->SetUnitsOverride(units.c_str());
         }
-        note += own + "\", format " + s->GetFormat();
+        note += (own.empty() ? std::string("none") : own) + ", format " + s->GetFormat();
     }
     f.SetText(IDC_UNITS_NOTE, note);
     f.SetText(IDC_FORMULA, s->GetFormula());
@@ -945,7 +948,7 @@ INT_PTR CMonitoringPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (id == IDC_TRAY_SWATCH || id == IDC_GRAPH_SWATCH) {
             HBRUSH& brush = id == IDC_TRAY_SWATCH ? m_hTrayBrush : m_hGraphBrush;
             if (!brush)
-                brush = CreateSolidBrush(id == IDC_TRAY_SWATCH ? m_trayColor : m_graphColor);
+                brush = CreateSolidBrush(ToColorRef(id == IDC_TRAY_SWATCH ? m_trayColor : m_graphColor));
             (void)wParam;
             return (INT_PTR)brush;
         }
@@ -966,12 +969,12 @@ void CMonitoringPage::PickColor(DWORD& rgb, int swatchId) {
     CHOOSECOLORA cc = {};
     cc.lStructSize = sizeof cc;
     cc.hwndOwner = GetHwnd();
-    cc.rgbResult = rgb & 0xFFFFFF;
+    cc.rgbResult = ToColorRef(rgb);
     cc.lpCustColors = custom;
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
     if (!ChooseColorA(&cc))
         return;
-    rgb = cc.rgbResult & 0xFFFFFF;
+    rgb = FromColorRef(cc.rgbResult);
     DeleteBrushes();
     InvalidateRect(m_form.Item(swatchId), nullptr, TRUE);
     PropSheet_Changed(GetParent(GetHwnd()), GetHwnd());

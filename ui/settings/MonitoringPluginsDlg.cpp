@@ -71,7 +71,15 @@ void ShowPlugin(HWND hDlg, PLUGINS_DLG& d, int row) {
 
 void OnInit(HWND hDlg, PLUGINS_DLG& d) {
     SetWindowTextA(hDlg, "Monitoring plug-ins");
-    AddControl(hDlg, "STATIC", -1, "&Plug-ins (checked ones offer their sources):", SS_LEFT, 0, 7, 7, 120, 10);
+    // Over the settings window rather than in the middle of the screen.
+    RECT owner, self;
+    HWND hOwner = GetWindow(hDlg, GW_OWNER);
+    if (hOwner && GetWindowRect(hOwner, &owner) && GetWindowRect(hDlg, &self))
+        SetWindowPos(hDlg, nullptr, owner.left + ((owner.right - owner.left) - (self.right - self.left)) / 2,
+                     owner.top + ((owner.bottom - owner.top) - (self.bottom - self.top)) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    AddControl(hDlg, "STATIC", -1, "Checked &plug-ins offer their sources; the selected one is described on the right.",
+               SS_LEFT, 0, 7, 7, 296, 10);
     HWND list = AddControl(hDlg, WC_LISTVIEWA, IDC_PLUGIN_LIST, "",
                            LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | WS_TABSTOP,
                            WS_EX_CLIENTEDGE, 7, 18, 120, 128);
@@ -172,7 +180,7 @@ INT_PTR CALLBACK DlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 std::vector<WORD> DialogTemplate() {
     std::vector<WORD> t(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
     DLGTEMPLATE* dlg = (DLGTEMPLATE*)t.data();
-    dlg->style = DS_SETFONT | DS_SHELLFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    dlg->style = DS_SETFONT | DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     dlg->cx = 310;
     dlg->cy = 191;
     t.push_back(0); // no menu

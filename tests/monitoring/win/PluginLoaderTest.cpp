@@ -92,6 +92,20 @@ TEST_F(PluginLoader, SourcesOfEnabledPluginsOnly) {
     EXPECT_TRUE(descs.empty());
 }
 
+// The plug-ins dialog switches through Enable, which writes the user file: that decides over the
+// main file, both ways.
+TEST_F(PluginLoader, SwitchesWrittenByEnableDecide) {
+    Config("QvTestFlaky.dll=1\n");
+    CQuorvaneMonitoringPluginLoader::Enable("QvTestFlaky.dll", FALSE);
+    CQuorvaneMonitoringPluginLoader::Enable("DiskThroughput.dll", TRUE);
+    std::vector<MONITORING_PLUGIN_DESC> descs;
+    ASSERT_TRUE(CQuorvaneMonitoringPluginLoader::Scan(descs, FALSE));
+    std::vector<std::string> files;
+    for (const MONITORING_PLUGIN_DESC& d : descs)
+        files.push_back(CQuorvaneMonitoringPluginsList::GetRecordText(d));
+    EXPECT_EQ(files, (std::vector<std::string>{"DiskThroughput.dll:0", "DiskThroughput.dll:1"}));
+}
+
 TEST_F(PluginLoader, BoundPluginReadsAndUnloads) {
     Config("QvTestFlaky.dll=1\n");
     std::vector<MONITORING_PLUGIN_DESC> descs;
