@@ -320,6 +320,15 @@ void CSettingsForm::AddErrorRow(int id) {
     m_y += 9;
 }
 
+// Labels are drawn transparently over the page's own (themed) background: a changed text needs
+// the page to repaint what was under the old one.
+void CSettingsForm::RepaintBehind(HWND hLabel) const {
+    RECT rc;
+    GetWindowRect(hLabel, &rc);
+    MapWindowPoints(nullptr, m_hPage, (POINT*)&rc, 2);
+    RedrawWindow(m_hPage, &rc, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 void CSettingsForm::SetError(int id, const std::string& text) {
     HWND hField = Item(id);
     if (!hField)
@@ -350,7 +359,7 @@ void CSettingsForm::SetError(int id, const std::string& text) {
     }
     SetWindowTextA(hLabel, text.c_str());
     ShowWindow(hLabel, SW_SHOW);
-    InvalidateRect(hLabel, nullptr, TRUE);
+    RepaintBehind(hLabel);
 }
 
 void CSettingsForm::ClearError(int id) {
@@ -358,6 +367,7 @@ void CSettingsForm::ClearError(int id) {
         if (e.id == id) {
             SetWindowTextA(e.hLabel, "");
             ShowWindow(e.hLabel, SW_HIDE);
+            RepaintBehind(e.hLabel);
         }
 }
 

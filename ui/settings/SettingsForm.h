@@ -110,6 +110,7 @@ private:
     HWND Create(const char* className, int id, const char* text, DWORD style, DWORD exStyle, int xDu, int yDu,
                 int wDu, int hDu);
     void RowLabel(const char* label, int heightDu);
+    void RepaintBehind(HWND hLabel) const;
 
     HWND m_hPage = nullptr;
     HFONT m_hFont = nullptr;

@@ -239,13 +239,13 @@ INT_PTR CQuorvaneSettingsWnd::OnPageMessage(PAGE_SLOT& slot, HWND hWnd, UINT msg
             HDC dc = (HDC)wParam;
             SetTextColor(dc, RGB(200, 0, 0));
             SetBkMode(dc, TRANSPARENT);
-            return (INT_PTR)GetSysColorBrush(COLOR_3DFACE);
+            return (INT_PTR)GetStockObject(HOLLOW_BRUSH);
         }
         if (page.Form().IsHeadingLabel((HWND)lParam)) {
             HDC dc = (HDC)wParam;
             SetTextColor(dc, m_headingColor);
             SetBkMode(dc, TRANSPARENT);
-            return (INT_PTR)GetSysColorBrush(COLOR_3DFACE);
+            return (INT_PTR)GetStockObject(HOLLOW_BRUSH);
         }
         break;
     case WM_DESTROY:
