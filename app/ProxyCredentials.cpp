@@ -95,7 +95,9 @@ BOOL SetProxyPassword(const char* password) {
         // Removing the key lets the shipped empty default show through.
         if (GetFileAttributesA(GetUserSettingsPath().c_str()) == INVALID_FILE_ATTRIBUTES)
             return TRUE;
-        return WritePrivateProfileStringA(desc.lpSection, desc.lpKey, nullptr, GetUserSettingsPath().c_str());
+        BOOL removed = WritePrivateProfileStringA(desc.lpSection, desc.lpKey, nullptr, GetUserSettingsPath().c_str());
+        InvalidateSettingsCache();
+        return removed;
     }
     std::string clear(password);
     DATA_BLOB in = {static_cast<DWORD>(clear.size()), reinterpret_cast<BYTE*>(clear.data())};

@@ -40,20 +40,23 @@ void CQuorvaneWndLCD::Start(HWND hMainWnd, const std::string& installDir, UINT_P
     m_emulator.Init((installDir + "\\LGLCDEmulator.cfg").c_str());
     m_output.Configure(&m_emulator, installDir, nullptr);
     int period = GetSettingInt(QvSetting::LCDScrollTimerPeriod);
-    if (period > 0 && hMainWnd) {
-        m_timerId = timerId;
-        SetTimer(hMainWnd, timerId, static_cast<UINT>(period), nullptr);
-    }
+    m_timerId = timerId;
+    m_timerPeriod = period > 0 ? static_cast<UINT>(period) : 0;
 }
 
 void CQuorvaneWndLCD::Stop() {
-    if (m_timerId && m_hMainWnd)
+    if (m_bTimerRunning && m_hMainWnd)
         KillTimer(m_hMainWnd, m_timerId);
+    m_bTimerRunning = FALSE;
     m_timerId = 0;
     m_output.Shutdown();
     m_emulator.Uninit();
 }
 
-void CQuorvaneWndLCD::Update(CQuorvaneMonitoringSourcesList& list) {
-    m_output.Show(BuildLCDText(CollectLCDItems(list, GetSettingInt(QvSetting::Fahrenheit) != 0)));
+void CQuorvaneWndLCD::Update(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit) {
+    m_output.Show(BuildLCDText(CollectLCDItems(list, bFahrenheit)));
+    // The buttons are polled only while a screen shows the text: a timer every few tens of
+    // milliseconds with nothing to poll would cost more than the whole monitoring cycle.
+    if (m_output.IsConnected() && !m_bTimerRunning && m_timerPeriod && m_hMainWnd)
+        m_bTimerRunning = SetTimer(m_hMainWnd, m_timerId, m_timerPeriod, nullptr) != 0;
 }

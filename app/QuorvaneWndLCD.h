@@ -25,11 +25,12 @@ std::vector<LCD_TEXT_ITEM> CollectLCDItems(CQuorvaneMonitoringSourcesList& list,
 
 class CQuorvaneWndLCD {
 public:
-    // Initialises the emulator and starts the button timer (period "LCDScrollTimerPeriod").
+    // Initialises the emulator; the button timer (period "LCDScrollTimerPeriod") starts once a
+    // screen shows the text.
     void Start(HWND hMainWnd, const std::string& installDir, UINT_PTR timerId);
     void Stop();
     // One cycle: the text of the LCD sources, drawn and sent.
-    void Update(CQuorvaneMonitoringSourcesList& list);
+    void Update(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit);
     void OnTimer() { m_output.OnButtonTimer(); }
 
     CQuorvaneLogitechLCDEmulator& GetEmulator() { return m_emulator; }
@@ -40,4 +41,6 @@ private:
     CQuorvaneLCDOutput m_output;
     HWND m_hMainWnd = nullptr;
     UINT_PTR m_timerId = 0;
+    UINT m_timerPeriod = 0;
+    BOOL m_bTimerRunning = FALSE;
 };

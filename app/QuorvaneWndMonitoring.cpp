@@ -443,7 +443,15 @@ void CQuorvaneWndMonitoring::UpdateTray() {
     m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt("Settings", "Fahrenheit", "0") != 0);
 }
 
-void CQuorvaneWndMonitoring::UpdateLCD() { m_lcd.Update(m_cycle.GetSources()); }
+void CQuorvaneWndMonitoring::UpdateLCD() {
+    m_lcd.Update(m_cycle.GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
+}
+
+void CQuorvaneWndMonitoring::ReloadSettings() {
+    InvalidateSettingsCache();
+    LoadOSDLayouts();
+    m_cycle.RecomputeActiveFlags();
+}
 
 // ---- Settings window, monitoring page -------------------------------------------------------------
 

@@ -31,6 +31,9 @@ public:
     void Start();
     // Stops the worker and empties the list, which closes the shared block.
     void Stop();
+    // The settings window applied a change: settings read once (OSD layouts, which outputs the
+    // cycle feeds) are read again, and remembered settings reads are dropped.
+    void ReloadSettings();
     void OnPollTimer() { m_cycle.Run(); }
 
     CQuorvaneMonitoringCycle& GetCycle() { return m_cycle; }

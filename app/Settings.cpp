@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "TextFile.h"
@@ -42,6 +44,76 @@ std::string ReadPrivateProfile(const char* section, const char* key, const char*
     return std::string(buffer.data());
 }
 
+// Reads of the settings pair are remembered until either file changes (size or write time, so a
+// change by another process is seen at the next read as before) or this process writes: opening
+// and closing the files costs several round trips to the system per read, and the monitoring
+// cycle reads some settings every pass.
+struct FILE_STAMP {
+    BOOL bExists = FALSE;
+    DWORD dwSizeLow = 0, dwSizeHigh = 0;
+    FILETIME ftWrite = {0, 0};
+    bool operator==(const FILE_STAMP& o) const {
+        return bExists == o.bExists && dwSizeLow == o.dwSizeLow && dwSizeHigh == o.dwSizeHigh &&
+               ftWrite.dwLowDateTime == o.ftWrite.dwLowDateTime && ftWrite.dwHighDateTime == o.ftWrite.dwHighDateTime;
+    }
+};
+
+FILE_STAMP StampOf(const std::string& path) {
+    FILE_STAMP stamp;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        stamp.bExists = TRUE;
+        stamp.dwSizeLow = data.nFileSizeLow;
+        stamp.dwSizeHigh = data.nFileSizeHigh;
+        stamp.ftWrite = data.ftLastWriteTime;
+    }
+    return stamp;
+}
+
+std::mutex g_cacheLock;
+std::map<std::string, std::string> g_cache;
+std::string g_cachePaths;
+FILE_STAMP g_userStamp, g_mainStamp;
+
+// File times advance in steps of a few milliseconds, so two writes of the same size in quick
+// succession can leave the same stamp: a file written within the last two seconds is read
+// through, and remembered only once it has settled.
+BOOL IsSettled(const FILE_STAMP& stamp) {
+    if (!stamp.bExists)
+        return TRUE;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER n, w;
+    n.LowPart = now.dwLowDateTime;
+    n.HighPart = now.dwHighDateTime;
+    w.LowPart = stamp.ftWrite.dwLowDateTime;
+    w.HighPart = stamp.ftWrite.dwHighDateTime;
+    return n.QuadPart > w.QuadPart && n.QuadPart - w.QuadPart > 2 * 10000000ull;
+}
+
+std::string ReadSettingsFile(const char* section, const char* key, const char* def, const std::string& path) {
+    const std::string user = GetUserSettingsPath(), main = GetMainSettingsPath();
+    FILE_STAMP userStamp = StampOf(user), mainStamp = StampOf(main);
+    if (!IsSettled(userStamp) || !IsSettled(mainStamp))
+        return ReadPrivateProfile(section, key, def, path);
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    if (!(userStamp == g_userStamp) || !(mainStamp == g_mainStamp) || g_cachePaths != user + '|' + main) {
+        g_cache.clear();
+        g_userStamp = userStamp;
+        g_mainStamp = mainStamp;
+        g_cachePaths = user + '|' + main;
+    }
+    std::string id = path + '|' + (section ? section : "") + '|' + (key ? key : "") + '|' + def;
+    auto it = g_cache.find(id);
+    if (it != g_cache.end())
+        return it->second;
+    std::string value = ReadPrivateProfile(section, key, def, path);
+    // A null section or key asks for a list; those are not per-cycle reads.
+    if (section && key)
+        g_cache.emplace(std::move(id), value);
+    return value;
+}
+
 void EnsureProfilesFolder() {
     CreateDirectoryA((GetSettingsRoot() + "\\Profiles").c_str(), nullptr);
 }
@@ -67,7 +139,14 @@ std::string FormatInt(int value, BOOL bSigned) {
 
 }  // namespace
 
+void InvalidateSettingsCache() {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    g_cache.clear();
+    g_cachePaths.clear();
+}
+
 void SetSettingsRoot(const char* installDir) {
+    InvalidateSettingsCache();
     g_settingsRoot = installDir ? installDir : "";
     while (!g_settingsRoot.empty() && (g_settingsRoot.back() == '\\' || g_settingsRoot.back() == '/'))
         g_settingsRoot.pop_back();
@@ -96,19 +175,19 @@ std::string GetSettingString(const char* section, const char* key, const char* d
         def = "";
     if (bEmptyIsValue) {
         if (bUserFile) {
-            std::string value = ReadPrivateProfile(section, key, kMissingMarker, GetUserSettingsPath());
+            std::string value = ReadSettingsFile(section, key, kMissingMarker, GetUserSettingsPath());
             if (value != kMissingMarker)
                 return value;
         }
-        std::string value = ReadPrivateProfile(section, key, kMissingMarker, GetMainSettingsPath());
+        std::string value = ReadSettingsFile(section, key, kMissingMarker, GetMainSettingsPath());
         return value != kMissingMarker ? value : std::string(def);
     }
     if (bUserFile) {
-        std::string value = ReadPrivateProfile(section, key, "", GetUserSettingsPath());
+        std::string value = ReadSettingsFile(section, key, "", GetUserSettingsPath());
         if (!value.empty())
             return value;
     }
-    std::string value = ReadPrivateProfile(section, key, "", GetMainSettingsPath());
+    std::string value = ReadSettingsFile(section, key, "", GetMainSettingsPath());
     return value.empty() ? std::string(def) : value;
 }
 
@@ -118,7 +197,9 @@ int GetSettingInt(const char* section, const char* key, const char* def, DWORD p
 
 BOOL SetSettingString(const char* section, const char* key, const char* value) {
     EnsureProfilesFolder();
-    return WritePrivateProfileStringA(section, key, value ? value : "", GetUserSettingsPath().c_str());
+    BOOL written = WritePrivateProfileStringA(section, key, value ? value : "", GetUserSettingsPath().c_str());
+    InvalidateSettingsCache();
+    return written;
 }
 
 BOOL SetSettingInt(const char* section, const char* key, int value, BOOL bSigned) {

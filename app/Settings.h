@@ -1,7 +1,8 @@
 #pragma once
 // Settings access: the settings file pair, the GPU profile files and the profile slot files, all
-// INI text read and written through the private-profile functions on every access (nothing is
-// cached, so another process's change is seen at the next read).
+// INI text read and written through the private-profile functions. Reads of the settings pair are
+// remembered until either file changes on disk or this process writes it, so another process's
+// change is still seen at the next read; the profile files are read on every access.
 //
 //   <root>\Quorvane.cfg             main settings file, shipped, never written
 //   <root>\Profiles\Quorvane.cfg    user settings file, read first, target of every write
@@ -23,6 +24,9 @@
 // executable; tests point it at a temporary installation folder.
 void SetSettingsRoot(const char* installDir);
 std::string GetSettingsRoot();
+// Forgets the remembered reads of the settings pair; for code that writes the files other than
+// through the setters below.
+void InvalidateSettingsCache();
 
 // Settings file pair. With bUserFile the user file is read first, else only the main file.
 // Without bEmptyIsValue an empty value counts as absent; with it, only a missing key does.

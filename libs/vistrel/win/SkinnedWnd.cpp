@@ -535,19 +535,54 @@ void CSkinnedWnd::UpdateLayered() {
 // ----------------------------------------------------------------------------------------------
 // Drawing
 
+void CSkinnedWnd::DrawBackground(HDC hDC, const RECT* pClip) {
+    // The same on every paint, and the gradient is the dearest thing GDI+ draws (under Wine it
+    // is rasterised over the whole window whatever the clip): drawn once per size and skin, then
+    // copied.
+    int w = SkinToClient(m_nSkinWidth), h = SkinToClient(m_nSkinHeight);
+    LPCSTR bgnd = GetWndParam("Bgnd", ""), bgnd2 = GetWndParam("Bgnd2", ""), image = GetWndParam("BgndImage", "");
+    char key[512];
+    snprintf(key, sizeof(key), "%p|%p|%dx%d|%08lX|%.100s|%.100s|%.200s", (void*)m_pSkin, (const void*)m_pWndSection, w,
+             h, (unsigned long)m_pSkin->GetImageFingerprint(), bgnd, bgnd2, image);
+    auto draw = [&](HDC dc) {
+        CSkinCanvas canvas(dc, this);
+        RECT all = {0, 0, m_nSkinWidth, m_nSkinHeight};
+        COLORREF bg = m_pSkin->GetColor(bgnd, RGB(20, 22, 27));
+        COLORREF bg2 = m_pSkin->GetColor(bgnd2, bg);
+        canvas.FillRect(all, bg);
+        if (bg2 != bg)
+            canvas.FillGradient(all, 0, bg, bg2);
+        if (*image)
+            canvas.Image(all, image);
+    };
+    if (m_bgndKey != key) {
+        m_bgndKey.clear();
+        if (!m_bgndCache.Create(w, h, 32)) {
+            draw(hDC);
+            return;
+        }
+        CAutoWindowDC screen(NULL);
+        CAutoMemoryDC mem(screen.Get());
+        CAutoSelectObject sel(mem.Get(), m_bgndCache.GetBitmap());
+        draw(mem.Get());
+        GdiFlush();
+        m_bgndKey = key;
+    }
+    RECT rc = {0, 0, w, h};
+    if (pClip)
+        IntersectRect(&rc, &rc, pClip);
+    CAutoMemoryDC mem(hDC);
+    CAutoSelectObject sel(mem.Get(), m_bgndCache.GetBitmap());
+    BitBlt(hDC, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, mem.Get(), rc.left, rc.top, SRCCOPY);
+}
+
 // Draws the background and the controls; with a clip (client pixels) only what meets it.
 void CSkinnedWnd::RenderTo(HDC hDC, const RECT* pClip) {
     if (pClip)
         IntersectClipRect(hDC, pClip->left, pClip->top, pClip->right, pClip->bottom);
+    DrawBackground(hDC, pClip);
     CSkinCanvas canvas(hDC, this);
     RECT all = {0, 0, m_nSkinWidth, m_nSkinHeight};
-    COLORREF bg = m_pSkin->GetColor(GetWndParam("Bgnd", ""), RGB(20, 22, 27));
-    COLORREF bg2 = m_pSkin->GetColor(GetWndParam("Bgnd2", ""), bg);
-    canvas.FillRect(all, bg);
-    if (bg2 != bg)
-        canvas.FillGradient(all, 0, bg, bg2);
-    if (*GetWndParam("BgndImage", ""))
-        canvas.Image(all, GetWndParam("BgndImage", ""));
     int glow = SkinToClient(6);
     for (CSkinnedControl* c : m_controls) {
         if (!c->IsVisible() || c->GetType() == SKIN_CONTROL_INDICATOR_SOURCE)
@@ -563,7 +598,12 @@ void CSkinnedWnd::RenderTo(HDC hDC, const RECT* pClip) {
     COLORREF border = m_pSkin->GetColor(GetWndParam("BorderColor", ""), CLR_NONE);
     if (border != CLR_NONE) {
         int r = m_pWndSection->GetIntParam("Radius", 0);
-        canvas.FrameRoundRect(all, r, border);
+        // A repaint well inside the window does not reach the border.
+        RECT inner = {0, 0, SkinToClient(m_nSkinWidth), SkinToClient(m_nSkinHeight)}, meet;
+        int reach = SkinToClient(r > 2 ? r : 2) + 2;
+        InflateRect(&inner, -reach, -reach);
+        if (!pClip || !IntersectRect(&meet, &inner, pClip) || !EqualRect(&meet, pClip))
+            canvas.FrameRoundRect(all, r, border);
     }
 }
 

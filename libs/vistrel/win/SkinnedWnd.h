@@ -144,6 +144,7 @@ private:
     void Discard(CSkinnedControl* pControl);
     void CollectGarbage();
     void RenderTo(HDC hDC, const RECT* pClip);
+    void DrawBackground(HDC hDC, const RECT* pClip);
     void UpdateShape();
     void RequestLayeredUpdate();
     void RefreshTooltips();
@@ -177,5 +178,7 @@ private:
     int m_nScalingMode;
     BOOL m_bAsyncScaling;
     CDIB m_backBuffer;
+    CDIB m_bgndCache;        // the window's fill, gradient and image at client size
+    std::string m_bgndKey;   // what m_bgndCache was drawn from
     CDIBCache m_dibCache;
 };

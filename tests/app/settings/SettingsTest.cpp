@@ -210,3 +210,21 @@ TEST(ProfileFiles, SharedMemorySectionIsNotAFileSection) {
     EXPECT_TRUE(IsProfileKeyPresent("corvsharedmemory", "CoreClk"));
     SetSharedMemoryProfileReader(nullptr, nullptr);
 }
+
+// Reads are remembered, but never past a change: this process's writes, another program's edit
+// (a different text, possibly of the same length, right after the last read) and a file that
+// appears or goes.
+TEST(SettingsPair, RememberedReadsFollowEveryChange) {
+    CTempInstallDir dir;
+    dir.Write("Quorvane.cfg", "[Settings]\r\nFahrenheit=0\r\n");
+    EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 0);
+    dir.Write("Quorvane.cfg", "[Settings]\r\nFahrenheit=1\r\n");
+    EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 1);
+    dir.Write("Profiles\\Quorvane.cfg", "[Settings]\r\nFahrenheit=0\r\n");
+    EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 0);
+    SetSettingInt("Settings", "Fahrenheit", 1);
+    EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 1);
+    DeleteFileA(dir.File("Profiles\\Quorvane.cfg").c_str());
+    dir.Write("Quorvane.cfg", "[Settings]\r\nFahrenheit=2\r\n");
+    EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 2);
+}
