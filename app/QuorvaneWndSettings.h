@@ -17,7 +17,12 @@ public:
     HWND GetMainHwnd() override;
     void OnSettingsApplied(DWORD changed) override;
 
+    // ---- Fan, On-Screen Display, Benchmark, Screen capture and Video capture pages ----
+    CQuorvaneCurves* GetCurves() override;
+    void RequestAutoPrerecordSync() override { m_bSyncAutoPrerecord = TRUE; }
+
 private:
     CQuorvaneWnd& m_wnd;
     CQuorvaneSettingsWnd m_sheet;
+    BOOL m_bSyncAutoPrerecord = FALSE; // the video capture page wrote its settings
 };

@@ -4,6 +4,8 @@
 // works on, and picks up applied changes without a restart where that is possible.
 #include <windows.h>
 
+class CQuorvaneCurves;
+
 // What an applied page changed, so the program reloads only that.
 enum : DWORD {
     QV_SETTINGS_CHANGED_GENERAL = 0x0001,    // start-up, shared memory, profiles behaviour
@@ -28,4 +30,13 @@ public:
     virtual HWND GetMainHwnd() = 0;
     // Called once per OK or Apply, after every page has written its settings.
     virtual void OnSettingsApplied(DWORD changed) = 0;
+
+    // ---- Fan, On-Screen Display, Benchmark, Screen capture and Video capture pages ----
+    // The software fan control: its settings, the editor's host and the hardware library; null
+    // when the program runs without it.
+    virtual CQuorvaneCurves* GetCurves() { return nullptr; }
+    // The video capture page wrote its settings: the next OnSettingsApplied re-synchronises the
+    // server's automatic pre-recording, forced (a running pre-recording restarts with the new
+    // settings).
+    virtual void RequestAutoPrerecordSync() {}
 };
