@@ -37,7 +37,7 @@ public:
         CSettingsForm& f = m_form;
         f.SetColumn(7, 346, 70);
         f.Heading("Frame-rate benchmark");
-        f.AddEdit(IDC_PATH, "Results &file", 210);
+        f.AddEdit(IDC_PATH, "Results file", 210);
         f.AddButton(IDC_BROWSE, "&Browse...", 60);
         f.AddLabel("%ABDir% stands for the program's folder; the other path variables of the log file work "
                    "here too.",

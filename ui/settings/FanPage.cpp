@@ -30,6 +30,10 @@ public:
             m_form.AddLabel("The fan curve editor could not be created.");
             return;
         }
+        RECT props;
+        GetWindowRect(m_pProps->GetHwnd(), &props);
+        int x = (rc.right - (props.right - props.left)) / 2;
+        SetWindowPos(m_pProps->GetHwnd(), nullptr, x > 0 ? x : 0, m_form.DuY(2), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         m_pProps->Load(m_pCurves->Settings());
         m_pCurves->SetHostedFanPage(m_pProps.get());
         m_pCurves->OnRefresh();

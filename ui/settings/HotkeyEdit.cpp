@@ -104,8 +104,9 @@ void CHotkeyEdit::SetCode(HWND hEdit, DWORD code) {
     if (it == Fields().end())
         return;
     it->second.code = QvIsValidHotkeyCode(code) ? code : 0;
-    // Set through the base procedure: the text is the control's own, not typed.
-    DefSubclassProc(hEdit, WM_SETTEXT, 0, (LPARAM)GetText(it->second.code).c_str());
+    // SetWindowTextA, not DefSubclassProc: the subclass chain may pass the text on as wide
+    // characters, which showed "None" as two boxes under Wine. The field lets WM_SETTEXT through.
+    SetWindowTextA(hEdit, GetText(it->second.code).c_str());
 }
 
 DWORD CHotkeyEdit::CodeFromKey(WPARAM vk, LPARAM lParam, BOOL shift, BOOL ctrl, BOOL alt) {

@@ -57,7 +57,7 @@ public:
         CSettingsForm& f = m_form;
         f.SetColumn(7, 178, 62);
         f.Heading("OSD layout");
-        f.AddCombo(IDC_LAYOUT, "&Layout", {}, 110);
+        f.AddCombo(IDC_LAYOUT, "Layout", {}, 110);
         int y = f.GetRow();
         f.Place("BUTTON", IDC_LAYOUT_ADD, "&Add...", WS_TABSTOP, 69, y, 34, 14);
         f.Place("BUTTON", IDC_LAYOUT_EDIT, "&Edit...", WS_TABSTOP, 107, y, 34, 14);
@@ -66,11 +66,12 @@ public:
         f.AddCheck(IDC_SHOW_TIME, "Show the &time in the OSD");
         f.AddCheck(IDC_CAPTURE_OSD, "Show the OSD in screen and video &captures");
         f.Heading("Graphs (a layout's own values take precedence)");
-        f.AddEdit(IDC_GRAPH_WIDTH, "&Width", 40, 0, "(< 0: characters)");
-        f.AddEdit(IDC_GRAPH_WIDTH_EMBEDDED, "Width in te&xt", 40);
-        f.AddEdit(IDC_GRAPH_HEIGHT, "&Height", 40, 0, "(< 0: lines)");
-        f.AddEdit(IDC_GRAPH_MARGIN, "&Margin", 40, 0, "pixels");
-        f.AddCombo(IDC_GRAPH_STYLE, "&Style", {"Line", "Bars", "Outline"}, 70);
+        f.AddEdit(IDC_GRAPH_WIDTH, "Width", 40);
+        f.AddEdit(IDC_GRAPH_WIDTH_EMBEDDED, "Width in text", 40);
+        f.AddEdit(IDC_GRAPH_HEIGHT, "Height", 40);
+        f.AddEdit(IDC_GRAPH_MARGIN, "Margin", 40, 0, "pixels");
+        f.AddLabel("Sizes in pixels; negative sizes count characters and lines of the OSD font.", 18);
+        f.AddCombo(IDC_GRAPH_STYLE, "Style", {"Line", "Bars", "Outline"}, 70);
         f.AddCheck(IDC_GRAPH_LABEL, "Name a&bove each graph");
 
         f.SetColumn(193, 160, 68);

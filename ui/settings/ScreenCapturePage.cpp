@@ -25,13 +25,13 @@ public:
         CSettingsForm& f = m_form;
         f.SetColumn(7, 346, 70);
         f.Heading("Screenshots");
-        capturefields::AddEditableCombo(f, IDC_FORMAT, "Image &format", {"bmp", "png", "jpg", "tga"}, 60);
-        f.AddEdit(IDC_FOLDER, "F&older", 210);
+        capturefields::AddEditableCombo(f, IDC_FORMAT, "Image format", {"bmp", "png", "jpg", "tga"}, 60);
+        f.AddEdit(IDC_FOLDER, "Folder", 210);
         f.AddButton(IDC_BROWSE, "&Browse...", 60);
         f.AddLabel("Empty: the Screenshots folder in the common Pictures folder.");
-        f.AddEdit(IDC_QUALITY, "&Quality", 30, ES_NUMBER, "% (25 to 100; compressed formats)");
+        f.AddEdit(IDC_QUALITY, "Quality", 30, ES_NUMBER, "%");
         f.Heading("Hotkey");
-        f.AddEdit(IDC_HOTKEY, "&Screenshot", 100);
+        f.AddEdit(IDC_HOTKEY, "Screenshot", 100);
 
         f.BindText(IDC_FORMAT, QvSetting::ScreenCaptureFormat, QV_SETTINGS_CHANGED_CAPTURE, CheckFormat);
         f.BindText(IDC_FOLDER, QvSetting::ScreenCaptureFolder, QV_SETTINGS_CHANGED_CAPTURE, capturefields::CheckFolder);

@@ -74,30 +74,30 @@ public:
         CSettingsForm& f = m_form;
         f.SetColumn(7, 172, 62);
         f.Heading("Video");
-        f.AddCombo(IDC_FORMAT, "&Format", {}, 108);
+        f.AddCombo(IDC_FORMAT, "Format", {}, 108);
         int encoderRow = f.GetRow();
         // Each field's label is created just before it.
-        m_encoderLabels[0] = GetWindow(f.AddEdit(IDC_VFW, "VFW co&dec", 40), GW_HWNDPREV);
+        m_encoderLabels[0] = GetWindow(f.AddEdit(IDC_VFW, "VFW codec", 40), GW_HWNDPREV);
         f.MoveTo(encoderRow);
-        m_encoderLabels[1] = GetWindow(f.AddEdit(IDC_PLUGIN, "Encoder plug-&in", 108), GW_HWNDPREV);
-        capturefields::AddEditableCombo(f, IDC_CONTAINER, "C&ontainer", {"avi", "mkv", "mp4"}, 50);
-        f.AddEdit(IDC_QUALITY, "&Quality", 30, ES_NUMBER, "% (25 to 100)");
-        f.AddEdit(IDC_FRAMERATE, "Frame &rate", 30, ES_NUMBER, "frames/s");
+        m_encoderLabels[1] = GetWindow(f.AddEdit(IDC_PLUGIN, "Encoder plug-in", 108), GW_HWNDPREV);
+        capturefields::AddEditableCombo(f, IDC_CONTAINER, "Container", {"avi", "mkv", "mp4"}, 50);
+        f.AddEdit(IDC_QUALITY, "Quality", 30, ES_NUMBER, "%");
+        f.AddEdit(IDC_FRAMERATE, "Frame rate", 30, ES_NUMBER, "frames/s");
         std::vector<std::string> sizes = {"Full frame", "1/2 of the frame", "1/3 of the frame", "1/4 of the frame"};
         std::vector<int> sizeCodes = {1, 2, 3, 4};
         for (const auto& s : videocapture::ParseCustomFramesizes(GetSettingString(QvSetting::VideoCaptureCustomFramesizes))) {
             sizes.push_back(s.first);
             sizeCodes.push_back((int)s.second);
         }
-        f.AddCombo(IDC_FRAMESIZE, "Frame si&ze", sizes, 108);
+        f.AddCombo(IDC_FRAMESIZE, "Frame size", sizes, 108);
         std::vector<std::string> threads = {"Automatic", "No compression threads"};
         std::vector<int> threadValues = {-1, 0};
         for (int i = 1; i <= 8; i++) {
             threads.push_back(std::to_string(i));
             threadValues.push_back(i);
         }
-        f.AddCombo(IDC_THREADS, "&Threads", threads, 108);
-        f.AddEdit(IDC_FOLDER, "Fol&der", 108);
+        f.AddCombo(IDC_THREADS, "Threads", threads, 108);
+        f.AddEdit(IDC_FOLDER, "Folder", 108);
         f.AddButton(IDC_BROWSE, "&Browse...", 50);
         f.Heading("Hotkeys");
         f.AddEdit(IDC_HOTKEY_VIDEO, "Capture video", 100);
@@ -115,13 +115,13 @@ public:
         f.Place("STATIC", IDC_LEVEL_TEXT, "", SS_CENTERIMAGE, 341, row, 12, 12);
         SendMessageA(f.Item(IDC_LEVEL), TBM_SETRANGE, FALSE, MAKELPARAM(0, 5));
         f.MoveTo(row + 16);
-        f.AddCombo(IDC_RANGE, "Colour ran&ge", {"Automatic", "Full (0-255)", "Limited (16-235)"}, 100);
+        f.AddCombo(IDC_RANGE, "Colour range", {"Automatic", "Full (0-255)", "Limited (16-235)"}, 100);
         f.Heading("Pre-recording");
         f.AddEdit(IDC_PRERECORD_SIZE, "Size limit", 45, ES_NUMBER, "MB");
         f.AddEdit(IDC_PRERECORD_TIME, "Time limit", 45, ES_NUMBER, "seconds");
         f.AddCheck(IDC_AUTO_PRERECORD, "Pre-record &all the time");
         f.Heading("Audio streams");
-        static const char* const kStreams[2] = {"Stream &1", "Stream &2"};
+        static const char* const kStreams[2] = {"Stream 1", "Stream 2"};
         for (int s = 0; s < 2; s++) {
             row = f.GetRow();
             f.AddCombo(IDC_AUDIO_SOURCE + s, kStreams[s], {"None", "Playback", "Recording", "Playback + recording"}, 58);
@@ -132,7 +132,7 @@ public:
             row = f.GetRow();
             for (int o = 0; o < 3; o++)
                 f.Place("BUTTON", IDC_AUDIO_OPTION_FIRST + s * 3 + o, kAudioOptions[o], BS_AUTOCHECKBOX | WS_TABSTOP,
-                        249 + o * 36, row - 2, 36, 10);
+                        197 + o * 52, row - 2, 50, 10);
             f.MoveTo(row + 9);
         }
 
