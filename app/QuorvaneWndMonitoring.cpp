@@ -304,6 +304,14 @@ void CQuorvaneWndMonitoring::LoadOSDLayouts() {
     m_osdComposer->SetGraphSettings(g);
 }
 
+void CQuorvaneWndMonitoring::ReloadCaptureSettings(BOOL bVideoPageApplied) {
+    int wasAutoPrerecord = m_serverRequests->GetSettings().autoPrerecord;
+    m_serverRequests->SetSettings(LoadCaptureSettings());
+    int autoPrerecord = m_serverRequests->GetSettings().autoPrerecord;
+    if (bVideoPageApplied && ((autoPrerecord != 0) != (wasAutoPrerecord != 0) || autoPrerecord))
+        m_serverRequests->SyncAutoPrerecord(TRUE);
+}
+
 const CQuorvaneOSDLayout* CQuorvaneWndMonitoring::FindOSDLayout(int index) const {
     for (const auto& l : m_osdLayouts)
         if (l.first == index)

@@ -75,6 +75,9 @@ public:
     // OSD layouts of the settings file, by section index; the current one is "OSDLayout".
     void LoadOSDLayouts();
     const CQuorvaneOSDLayout* FindOSDLayout(int index) const;
+    // The capture settings were changed: requests use them from now on. After the video capture
+    // page, the server's automatic pre-recording is synchronised forced (restarted while on).
+    void ReloadCaptureSettings(BOOL bVideoPageApplied);
     // Requests to the statistics server's hook library (hotkey actions 16..65).
     CQuorvaneServerRequests& GetServerRequests() { return *m_serverRequests; }
 

@@ -24,6 +24,17 @@ void CQuorvaneWndSettings::OnSettingsApplied(DWORD changed) {
         monitoring.ReloadLogSettings();
     if (changed & (QV_SETTINGS_CHANGED_SOURCES | QV_SETTINGS_CHANGED_CYCLE))
         monitoring.RedrawMonitoringWindow();
+
+    // ---- Fan, On-Screen Display, Benchmark, Screen capture and Video capture pages ----
+    // The fan page hands its settings to the fan control itself (its apply restarts control).
+    if (changed & QV_SETTINGS_CHANGED_OSD)
+        m_wnd.m_monitoring.LoadOSDLayouts();
+    if (changed & QV_SETTINGS_CHANGED_CAPTURE) {
+        m_wnd.m_monitoring.ReloadCaptureSettings(m_bSyncAutoPrerecord);
+        m_bSyncAutoPrerecord = FALSE;
+    }
+    if (changed & QV_SETTINGS_CHANGED_METRICS)
+        m_wnd.m_monitoring.ReloadMetricsEndpoint();
 }
 
 // ---- General, Profiles and User interface pages ----
@@ -112,4 +123,8 @@ CQuorvaneMonitoringSourcesList* CQuorvaneWndSettings::GetMonitoringSources() {
 
 void CQuorvaneWndSettings::ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) {
     m_wnd.GetMonitoring().ApplySourceSettings(working, bPluginsChanged);
+}
+
+CQuorvaneCurves* CQuorvaneWndSettings::GetCurves() {
+    return &m_wnd.m_curves;
 }

@@ -28,6 +28,9 @@ public:
     // ---- Monitoring page ----
     CQuorvaneMonitoringSourcesList* GetMonitoringSources() override;
     void ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) override;
+    // ---- Fan, On-Screen Display, Benchmark, Screen capture and Video capture pages ----
+    CQuorvaneCurves* GetCurves() override;
+    void RequestAutoPrerecordSync() override { m_bSyncAutoPrerecord = TRUE; }
 
 private:
     // What the General, Profiles and User interface pages changed, picked up by the running program.
@@ -35,4 +38,5 @@ private:
 
     CQuorvaneWnd& m_wnd;
     CQuorvaneSettingsWnd m_sheet;
+    BOOL m_bSyncAutoPrerecord = FALSE; // the video capture page wrote its settings
 };

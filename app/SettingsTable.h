@@ -162,6 +162,12 @@
     X(VideoPrerecordSizeLimit, "Settings", "VideoPrerecordSizeLimit", Int, "0")              \
     X(VideoPrerecordTimeLimit, "Settings", "VideoPrerecordTimeLimit", Int, "0")              \
     X(AutoPrerecord, "Settings", "AutoPrerecord", Int, "0")                                  \
+    /* video capture page: extra frame sizes ("label,hex code,..."), hidden formats, and the   */ \
+    /* encoders the VFW and external plug-in formats need (empty: not configured)              */ \
+    X(VideoCaptureCustomFramesizes, "Settings", "VideoCaptureCustomFramesizes", Str, "")     \
+    X(VideoCaptureShowHiddenFormats, "Settings", "VideoCaptureShowHiddenFormats", Int, "0")  \
+    X(VideoCaptureVFWCompressor, "Settings", "VideoCaptureVFWCompressor", Str, "")           \
+    X(VideoCaptureExternalPlugin, "Settings", "VideoCaptureExternalPlugin", Str, "")         \
     X(BenchmarkPath, "Settings", "BenchmarkPath", Str, "%ABDir%\\Benchmark.txt")             \
     X(AppendBenchmark, "Settings", "AppendBenchmark", Int, "1")                              \
     /* hotkeys */                                                                            \

@@ -160,12 +160,14 @@ void CQuorvaneCurves::OnRefresh() {
         if (m_hal.GetVoltageFrequencyCurvePoint(&voltage, &clock))
             m_pEditor->SetCurrentPoint(voltage, clock / 1000);
     }
-    if (m_pFanWnd && m_pFanWnd->GetHwnd()) {
-        CQuorvaneFanProperties& page = m_pFanWnd->Page();
-        int fan = page.Editor().GetMode();
+    for (CQuorvaneFanProperties* page : {m_pFanWnd && m_pFanWnd->GetHwnd() ? &m_pFanWnd->Page() : nullptr,
+                                         m_pHostedPage && m_pHostedPage->GetHwnd() ? m_pHostedPage : nullptr}) {
+        if (!page)
+            continue;
+        int fan = page->Editor().GetMode();
         float t = m_hal.GetGpuTemperature(0);
         float speed = m_hal.IsHwFanSpeedReportingSupported(fan) ? (float)m_hal.GetHwFanSpeed(fan) : HAL_NO_VALUE;
-        page.SetCurrentPoint(t, speed);
+        page->SetCurrentPoint(t, speed);
     }
 }
 

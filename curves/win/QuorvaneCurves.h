@@ -59,6 +59,11 @@ public:
     CQuorvaneFanWnd* GetFanWnd() { return m_pFanWnd.get(); }
     CQuorvaneVoltageFrequencyCurveWnd* GetVoltageFrequencyEditor() { return m_pEditor.get(); }
     void CloseFanWindow() { m_pFanWnd.reset(); }
+    // The "Fan" page of the settings window: built over this object's library and host; while it
+    // is shown it gets the live point as the fan window does (null when it goes).
+    CHAL& Hal() { return m_hal; }
+    IQuorvaneCurvesHost& Host() { return m_host; }
+    void SetHostedFanPage(CQuorvaneFanProperties* pPage) { m_pHostedPage = pPage; }
 
 private:
     void RestartControl();
@@ -69,5 +74,6 @@ private:
     CQuorvaneFanControl m_control;
     CMMTimer m_timer;
     std::unique_ptr<CQuorvaneFanWnd> m_pFanWnd;
+    CQuorvaneFanProperties* m_pHostedPage = nullptr;
     std::unique_ptr<CQuorvaneVoltageFrequencyCurveWnd> m_pEditor;
 };

@@ -57,7 +57,7 @@ CQuorvaneFanProperties::~CQuorvaneFanProperties() {
         DeleteObject(m_hFont);
 }
 
-BOOL CQuorvaneFanProperties::Create(HWND hParent, int x, int y) {
+BOOL CQuorvaneFanProperties::Create(HWND hParent, int x, int y, int cy) {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     HINSTANCE hInstance = GetModuleHandleA(nullptr);
@@ -78,13 +78,26 @@ BOOL CQuorvaneFanProperties::Create(HWND hParent, int x, int y) {
     if (hdc)
         ReleaseDC(hParent, hdc);
     auto S = [dpi](int n) { return MulDiv(n, dpi, 96); };
+    // A host with less height (a settings page) gets a shorter curve editor; the controls below
+    // the editor move up with it.
+    const CONTROL_DESC& frameDesc = kControls[3];
+    int shrink = cy > 0 ? S(490) - cy : 0;
+    if (shrink > S(frameDesc.h) - S(120))
+        shrink = S(frameDesc.h) - S(120);
+    if (shrink < 0)
+        shrink = 0;
     m_hWnd = CreateWindowExA(WS_EX_CONTROLPARENT, kClass, "Fan", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, x, y, S(480),
-                             S(490), hParent, nullptr, hInstance, this);
+                             S(490) - shrink, hParent, nullptr, hInstance, this);
     if (!m_hWnd)
         return FALSE;
     m_hFont = CreateFontA(-S(12), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, "Tahoma");
     for (const CONTROL_DESC& c : kControls) {
-        HWND h = CreateWindowExA(0, c.cls, c.text, WS_CHILD | WS_VISIBLE | c.style, S(c.x), S(c.y), S(c.w), S(c.h),
+        int top = S(c.y), height = S(c.h);
+        if (c.id == QV_IDC_FAN_GROUP || c.id == QV_IDC_FAN_FRAME)
+            height -= shrink;
+        else if (c.y > frameDesc.y)
+            top -= shrink;
+        HWND h = CreateWindowExA(0, c.cls, c.text, WS_CHILD | WS_VISIBLE | c.style, S(c.x), top, S(c.w), height,
                                  m_hWnd, (HMENU)(UINT_PTR)c.id, hInstance, nullptr);
         SendMessageA(h, WM_SETFONT, (WPARAM)m_hFont, FALSE);
     }
@@ -178,6 +191,13 @@ void CQuorvaneFanProperties::Load(const QUORVANE_FAN_CONTROL_SETTINGS& s) {
     m_bModified = FALSE;
     m_bShownStepMode = m_editor.GetCurve(m_editor.GetMode())->GetStepMode();
     m_bLoading = FALSE;
+}
+
+void CQuorvaneFanProperties::NotifyParent(int id, WORD code) {
+    // A hosting settings page enables its Apply button on the commands of its children.
+    HWND parent = GetParent(m_hWnd);
+    if (parent)
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, code), (LPARAM)Item(id));
 }
 
 void CQuorvaneFanProperties::UpdateVisibility() {
@@ -285,6 +305,7 @@ LRESULT CQuorvaneFanProperties::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         SendMessageA(Item(QV_IDC_FAN_PREDEFINED), CB_SETCURSEL, 0, 0);
         SyncHysteresisMode();
         m_bModified = TRUE;
+        NotifyParent(QV_IDC_FAN_CURVE, BN_CLICKED);
         return 0;
     case WM_COMMAND: {
         int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -298,6 +319,8 @@ LRESULT CQuorvaneFanProperties::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         } else if ((id == QV_IDC_FAN_PERIOD || id == QV_IDC_FAN_HYSTERESIS) && code == EN_CHANGE && !m_bLoading) {
             m_bModified = TRUE;
         }
+        if (m_bModified && !m_bLoading)
+            NotifyParent(id, (WORD)code);
         return 0;
     }
     case WM_NOTIFY: {
@@ -305,6 +328,7 @@ LRESULT CQuorvaneFanProperties::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         if (hdr->code == UDN_DELTAPOS) {
             // Up arrows give positive deltas with the 0..100 range; the position itself is not used.
             OnSpin((int)hdr->idFrom, ((NMUPDOWN*)lParam)->iDelta);
+            NotifyParent((int)hdr->idFrom - 1, EN_CHANGE);
             return 1;
         }
         break;

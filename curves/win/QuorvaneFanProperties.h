@@ -35,7 +35,8 @@ public:
     CQuorvaneFanProperties(IQuorvaneCurvesHost& host, CHAL& hal);
     ~CQuorvaneFanProperties();
 
-    BOOL Create(HWND hParent, int x, int y);
+    // cy > 0: fit into that height (pixels) by giving the curve editor less room.
+    BOOL Create(HWND hParent, int x, int y, int cy = 0);
     HWND GetHwnd() const { return m_hWnd; }
     // Opening the page: takes copies of the settings' curves and shows the flags.
     void Load(const QUORVANE_FAN_CONTROL_SETTINGS& settings);
@@ -56,6 +57,8 @@ private:
     int GetInt(int id) const;
     void SetInt(int id, int n);
     void UpdateVisibility();
+    // Tells the hosting window that the user changed something (as a child control's command).
+    void NotifyParent(int id, WORD code);
     void OnPredefined();
     void OnSpin(int id, int delta);
     void SyncHysteresisMode();

@@ -7,6 +7,7 @@
 #include <string>
 
 class CQuorvaneMonitoringSourcesList;
+class CQuorvaneCurves;
 
 // What an applied page changed, so the program reloads only that.
 enum : DWORD {
@@ -61,4 +62,13 @@ public:
     virtual void ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) {
         (void)working, (void)bPluginsChanged;
     }
+
+    // ---- Fan, On-Screen Display, Benchmark, Screen capture and Video capture pages ----
+    // The software fan control: its settings, the editor's host and the hardware library; null
+    // when the program runs without it.
+    virtual CQuorvaneCurves* GetCurves() { return nullptr; }
+    // The video capture page wrote its settings: the next OnSettingsApplied re-synchronises the
+    // server's automatic pre-recording, forced (a running pre-recording restarts with the new
+    // settings).
+    virtual void RequestAutoPrerecordSync() {}
 };
