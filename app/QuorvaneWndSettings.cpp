@@ -73,6 +73,10 @@ BOOL CQuorvaneWndSettings::HasTenProfileSlots() {
     return m_wnd.m_ctl.HasTenSlots();
 }
 
+std::string CQuorvaneWndSettings::GetMetricsEndpointStatus() {
+    return m_wnd.m_monitoring.GetMetricsEndpointStatus();
+}
+
 COLORREF CQuorvaneWndSettings::GetAccentColor() {
     return m_wnd.m_pApp->GetSkin().GetColor("Accent", GetSysColor(COLOR_HOTLIGHT));
 }

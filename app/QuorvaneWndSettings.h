@@ -25,6 +25,7 @@ public:
     void CheckForUpdatesNow(HWND owner) override;
     BOOL HasTenProfileSlots() override;
     COLORREF GetAccentColor() override;
+    std::string GetMetricsEndpointStatus() override;
     // ---- Monitoring page ----
     CQuorvaneMonitoringSourcesList* GetMonitoringSources() override;
     void ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) override;

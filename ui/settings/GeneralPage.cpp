@@ -24,7 +24,23 @@ enum {
     IDC_PROXY_USER,
     IDC_PROXY_PASSWORD,
     IDC_CHECK_NOW,
+    IDC_METRICS_ENABLE = 150,
+    IDC_METRICS_ADDRESS,
+    IDC_METRICS_PORT,
+    IDC_METRICS_STATUS,
 };
+
+// The endpoint binds numeric addresses (and "localhost"): catch what cannot be one before it is
+// stored, so a typo is refused here rather than as a bind error later.
+std::string CheckMetricsAddress(const std::string& text) {
+    if (text.empty())
+        return "Enter an address, e.g. 127.0.0.1.";
+    if (text == "localhost")
+        return std::string();
+    if (text.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos)
+        return "Enter a numeric address (127.0.0.1, 0.0.0.0 or ::1).";
+    return std::string();
+}
 
 class CGeneralPage : public CSettingsPage {
 public:
@@ -86,6 +102,20 @@ public:
         m_form.BindText(IDC_PROXY_USER, QvSetting::ProxyUsername, QV_SETTINGS_CHANGED_UPDATE);
         m_storedPassword = GetProxyPassword();
         m_form.SetText(IDC_PROXY_PASSWORD, m_storedPassword);
+
+        m_form.Heading("Metrics for Prometheus");
+        m_form.AddCheck(IDC_METRICS_ENABLE, "Serve monitoring values over &HTTP");
+        m_form.AddEdit(IDC_METRICS_ADDRESS, "Address", 90);
+        m_form.AddErrorRow(IDC_METRICS_ADDRESS);
+        m_form.AddEdit(IDC_METRICS_PORT, "Port", 40);
+        m_form.AddErrorRow(IDC_METRICS_PORT);
+        std::string status = m_host.GetMetricsEndpointStatus();
+        m_form.AddLabel(status.empty() ? "Off. Other addresses than 127.0.0.1 open it to the network." : status.c_str(),
+                        18);
+        m_form.BindCheck(IDC_METRICS_ENABLE, QvSetting::MetricsEndpoint, QV_SETTINGS_CHANGED_METRICS);
+        m_form.BindText(IDC_METRICS_ADDRESS, QvSetting::MetricsEndpointAddress, QV_SETTINGS_CHANGED_METRICS,
+                        CheckMetricsAddress);
+        m_form.BindInt(IDC_METRICS_PORT, QvSetting::MetricsEndpointPort, QV_SETTINGS_CHANGED_METRICS, 1, 65535);
     }
 
     void OnCommand(WORD id, WORD code, HWND) override {

@@ -49,6 +49,8 @@ public:
     virtual void CheckForUpdatesNow(HWND owner) { (void)owner; }
     // The skin offers ten profile slots (slots 6 to 0 and their hotkeys exist only then).
     virtual BOOL HasTenProfileSlots() { return TRUE; }
+    // The metrics endpoint's state ("" when off, the address it serves, or why it cannot).
+    virtual std::string GetMetricsEndpointStatus() { return std::string(); }
     // The skin's accent colour, which the window's headings take.
     virtual COLORREF GetAccentColor() { return GetSysColor(COLOR_HOTLIGHT); }
 

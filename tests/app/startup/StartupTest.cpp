@@ -297,7 +297,11 @@ TEST_F(AppTest, MainWindowHandlesThePrivateMessages) {
     ASSERT_TRUE(app_.InitInstance("/propertypage1"));
     CQuorvaneWnd* wnd = app_.GetMainWnd();
     HWND h = app_.GetMainHwnd();
-    EXPECT_EQ(wnd->GetLastCommand(), "page 1");
+    // The start-up page opens once creation is over: its request waits in the queue (taken out
+    // here, so that the modal settings window does not open inside the test).
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, h, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 40101u);
     SendMessageA(h, WM_COMMAND, 40003, 0);
     EXPECT_EQ(wnd->GetAppliedProfile(), 3);
     SendMessageA(h, WM_COMMAND, 40011, 0);
