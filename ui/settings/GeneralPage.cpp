@@ -110,7 +110,7 @@ public:
         m_form.AddEdit(IDC_METRICS_PORT, "Port", 40);
         m_form.AddErrorRow(IDC_METRICS_PORT);
         std::string status = m_host.GetMetricsEndpointStatus();
-        m_form.AddLabel(status.empty() ? "Off. Other addresses than 127.0.0.1 open it to the network." : status.c_str(),
+        m_form.AddLabel(status.empty() ? "Off. Any address but 127.0.0.1 opens it to the network." : status.c_str(),
                         18);
         m_form.BindCheck(IDC_METRICS_ENABLE, QvSetting::MetricsEndpoint, QV_SETTINGS_CHANGED_METRICS);
         m_form.BindText(IDC_METRICS_ADDRESS, QvSetting::MetricsEndpointAddress, QV_SETTINGS_CHANGED_METRICS,
