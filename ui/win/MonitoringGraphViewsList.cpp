@@ -229,21 +229,7 @@ LRESULT CALLBACK CQuorvaneMonitoringGraphViewsList::StaticWndProc(HWND hWnd, UIN
 LRESULT CQuorvaneMonitoringGraphViewsList::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hDC = BeginPaint(m_hWnd, &ps);
-        RECT rc;
-        GetClientRect(m_hWnd, &rc);
-        CAutoMemoryDC mem(hDC);
-        CAutoGdiObject bmp(CreateCompatibleBitmap(hDC, std::max(1, (int)rc.right), std::max(1, (int)rc.bottom)));
-        if (mem.IsValid() && bmp.IsValid()) {
-            CAutoSelectObject sel(mem.Get(), bmp.Get());
-            Render(mem.Get(), rc.right, rc.bottom);
-            BitBlt(hDC, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, SRCCOPY);
-        }
-        EndPaint(m_hWnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); }); return 0;
     case WM_PRINTCLIENT: {
         RECT rc;
         GetClientRect(m_hWnd, &rc);

@@ -714,6 +714,22 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
+void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render) {
+    PAINTSTRUCT ps;
+    HDC hDC = BeginPaint(hWnd, &ps);
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    // Everything goes through one back buffer: no flicker at a 100 ms poll.
+    CAutoMemoryDC mem(hDC);
+    CAutoGdiObject bmp(CreateCompatibleBitmap(hDC, std::max(1, (int)rc.right), std::max(1, (int)rc.bottom)));
+    if (mem.IsValid() && bmp.IsValid()) {
+        CAutoSelectObject sel(mem.Get(), bmp.Get());
+        render(mem.Get(), rc.right, rc.bottom);
+        BitBlt(hDC, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, SRCCOPY);
+    }
+    EndPaint(hWnd, &ps);
+}
+
 LRESULT CALLBACK CQuorvaneMonitoringWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_NCCREATE) {
         auto* cs = (CREATESTRUCTA*)lParam;
@@ -729,22 +745,7 @@ LRESULT CALLBACK CQuorvaneMonitoringWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPA
 LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hDC = BeginPaint(m_hWnd, &ps);
-        RECT rc;
-        GetClientRect(m_hWnd, &rc);
-        // Everything goes through one back buffer: no flicker at a 100 ms poll.
-        CAutoMemoryDC mem(hDC);
-        CAutoGdiObject bmp(CreateCompatibleBitmap(hDC, std::max(1, (int)rc.right), std::max(1, (int)rc.bottom)));
-        if (mem.IsValid() && bmp.IsValid()) {
-            CAutoSelectObject sel(mem.Get(), bmp.Get());
-            Render(mem.Get(), rc.right, rc.bottom);
-            BitBlt(hDC, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, SRCCOPY);
-        }
-        EndPaint(m_hWnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); }); return 0;
     case WM_PRINTCLIENT: {
         // Another program (or PrintWindow) asks for the panel's own pixels, wherever it is shown.
         RECT rc;

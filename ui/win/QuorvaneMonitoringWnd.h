@@ -8,6 +8,7 @@
 #include "MonitoringGraphRenderer.h"
 #include "MonitoringSourcesList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     virtual int GetLostGpu() { return -1; }
     virtual BOOL IsOSDServerBlocked() { return FALSE; }
 };
+
+// Paints a window through one back buffer: render draws the whole client area (width, height).
+void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render);
 
 #define QV_MONWND_CLASS "QuorvaneMonitoringWnd"
 
