@@ -1,8 +1,8 @@
 #pragma once
-#include "QuorvaneCommandLineInfo.h"
-#include "QuorvaneHAL.h"
+#include "app/CommandLine.h"
+#include "app/HardwareLayer.h"
 #include "Vistrel.h"
-#include "QuorvaneWnd.h"
+#include "app/QuorvaneWnd.h"
 #include "win/WinHandles.h"
 
 #include <windows.h>

@@ -1,12 +1,11 @@
-#include "QuorvaneWnd.h"
+#include "app/QuorvaneWnd.h"
 
-#ifdef QV_SKINNED_MAIN_WND
-#include "QuorvaneApp.h"
-#include "QuorvaneDATFile.h"
-#include "QuorvaneHALProfiles.h"
-#include "Settings.h"
-#include "MonitoringEnvironment.h"
-#include "StatisticsServerAccess.h"
+#include "app/QuorvaneApp.h"
+#include "modeldb/ModelDatabase.h"
+#include "tuning/HALProfiles.h"
+#include "settings/Settings.h"
+#include "monitoring/MonitoringEnvironment.h"
+#include "monitoring/StatisticsServerAccess.h"
 #include "win/WinHandles.h"
 
 #include <shellapi.h>
@@ -135,7 +134,7 @@ BOOL CQuorvaneWnd::OnCreate() {
 }
 
 void CQuorvaneWnd::CreateControlMemory() {
-    m_pControlMemory = std::make_unique<CQuorvaneWndControlMemory>(
+    m_pControlMemory = std::make_unique<CQuorvaneControlMemoryLink>(
         m_ctl, m_halAdapter, m_profiles, [this](int gpu) {
             LPCSTR id = m_hal.GetHardwareString(gpu, 1);
             return std::string(id ? id : "");
@@ -150,9 +149,9 @@ void CQuorvaneWnd::CreateControlMemory() {
 void CQuorvaneWnd::CreateHotkeysAndAssistant() {
     auto note = [this](const std::string& text) { Note(text); };
     m_pSeams = std::make_unique<CQuorvanePendingSeams>(note);
-    m_pAssistant = std::make_unique<CQuorvaneWndAssistant>(m_ctl, static_cast<CQuorvaneWndServices&>(*this), *m_pSeams,
+    m_pAssistant = std::make_unique<CQuorvaneAssistantActions>(m_ctl, static_cast<CQuorvaneTuningServices&>(*this), *m_pSeams,
                                                            m_pApp->GetInstallDir() + "\\Skins", note);
-    m_pHotkeys = std::make_unique<CQuorvaneWndHotkeys>(GetHwnd(), m_ctl, *m_pSeams, note);
+    m_pHotkeys = std::make_unique<CQuorvaneHotkeyActions>(GetHwnd(), m_ctl, *m_pSeams, note);
     // The hotkey fields of the settings window take keys that would otherwise fire actions.
     m_pHotkeys->SetSettingsOpenQuery([this] { return m_settings.IsOpen(); });
     if (!m_pHotkeys->Start(m_ctl.HasTenSlots()))
@@ -880,4 +879,3 @@ void CQuorvaneWnd::Note(const std::string& command) {
         }
     }
 }
-#endif

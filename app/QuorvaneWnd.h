@@ -1,24 +1,18 @@
 #pragma once
 // The skinned main window: binds the skin's controls by name, shows the selected GPU's context
-// in user units and forwards every event to CQuorvaneWndController, which holds the logic.
-#if __has_include(<Vistrel.h>) && __has_include(<Pelhar.h>) && __has_include("QuorvaneProfiles.h") && \
-    __has_include("QuorvaneApp.h")
-#define QV_SKINNED_MAIN_WND 1
-#endif
-
-#ifdef QV_SKINNED_MAIN_WND
-#include "QuorvaneProfiles.h"
-#include "QuorvaneWndAssistant.h"
-#include "QuorvaneWndControlMemory.h"
-#include "QuorvaneWndController.h"
-#include "QuorvaneWndHAL.h"
-#include "QuorvaneWndHotkeys.h"
-#include "QuorvaneWndMonitoring.h"
-#include "QuorvaneWndSettings.h"
+// in user units and forwards every event to CQuorvaneTuningController, which holds the logic.
+#include "tuning/Profiles.h"
+#include "app/AssistantActions.h"
+#include "control/win/ControlMemoryLink.h"
+#include "tuning/TuningController.h"
+#include "tuning/TuningHALAdapter.h"
+#include "app/HotkeyActions.h"
+#include "app/MonitoringHost.h"
+#include "app/SettingsWindowLink.h"
 
 #include <Vistrel.h>
 #include <windows.h>
-#include <win/QuorvaneCurves.h>
+#include "curves/win/QuorvaneCurves.h"
 
 #include <memory>
 #include <string>
@@ -38,7 +32,7 @@ constexpr UINT_PTR QV_TIMER_MONITORING = 0x17AF;
 constexpr UINT_PTR QV_TIMER_LCD = 0x3DDA;         // LCD buttons and scrolling
 
 class CQuorvaneWnd : public CSkinnedWnd,
-                     private CQuorvaneWndServices,
+                     private CQuorvaneTuningServices,
                      private CQuorvaneTuningModel,
                      private IQuorvaneProfileHost,
                      private IQuorvaneProfileHardware,
@@ -56,9 +50,9 @@ class CQuorvaneWnd : public CSkinnedWnd,
     BOOL Create(CSkin* pSkin = nullptr);
     int GetAppliedProfile() const { return m_ctl.Slots().GetCurrentSlot(); }
     const std::string& GetLastCommand() const { return m_strLastCommand; }
-    CQuorvaneWndController& GetController() { return m_ctl; }
-    CQuorvaneWndHotkeys* GetHotkeys() { return m_pHotkeys.get(); }
-    CQuorvaneWndMonitoring& GetMonitoring() { return m_monitoring; }
+    CQuorvaneTuningController& GetController() { return m_ctl; }
+    CQuorvaneHotkeyActions* GetHotkeys() { return m_pHotkeys.get(); }
+    CQuorvaneMonitoringHost& GetMonitoring() { return m_monitoring; }
     CQuorvaneCurves& GetCurves() { return m_curves; }
 
     BOOL OnCreate() override;
@@ -67,8 +61,8 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void OnTimer(UINT_PTR nIDEvent) override;
 
   private:
-    friend class CQuorvaneWndMonitoring;
-    friend class CQuorvaneWndSettings;
+    friend class CQuorvaneMonitoringHost;
+    friend class CQuorvaneSettingsWindowLink;
     // The poll timer's cycle, the fan control step and the LCD timer, with queued ticks collapsed.
     void RunTimer(UINT_PTR nIDEvent);
     // The selected GPU's newest values in the telemetry texts (end of each monitoring cycle).
@@ -111,7 +105,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     BOOL m_bProgramTrayIcon = FALSE;
     CQuorvaneTuningHAL& Hal() { return m_halAdapter; }
 
-    // CQuorvaneWndServices
+    // CQuorvaneTuningServices
     int GetSettingInt(LPCSTR key, int defaultValue) override;
     void SetSettingInt(LPCSTR key, int value) override;
     BOOL LoadProfileAllGpus(LPCSTR section, BOOL apply) override;
@@ -192,12 +186,12 @@ class CQuorvaneWnd : public CSkinnedWnd,
     CQuorvaneApp* m_pApp;
     CHAL& m_hal;
     CQuorvaneTuningHALAdapter m_halAdapter;
-    CQuorvaneWndController m_ctl;
+    CQuorvaneTuningController m_ctl;
     CQuorvaneProfiles m_profiles;
     CMMTimer m_monitoringTimer;
-    CQuorvaneWndMonitoring m_monitoring{*this};
+    CQuorvaneMonitoringHost m_monitoring{*this};
     CQuorvaneCurves m_curves;
-    CQuorvaneWndSettings m_settings{*this};
+    CQuorvaneSettingsWindowLink m_settings{*this};
     CSkin m_ownSkin;
     QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
     std::string m_strLastCommand;
@@ -210,8 +204,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
 
     // Global hotkeys and assistant commands, created with the window.
     std::unique_ptr<CQuorvanePendingSeams> m_pSeams;
-    std::unique_ptr<CQuorvaneWndControlMemory> m_pControlMemory;
-    std::unique_ptr<CQuorvaneWndHotkeys> m_pHotkeys;
-    std::unique_ptr<CQuorvaneWndAssistant> m_pAssistant;
+    std::unique_ptr<CQuorvaneControlMemoryLink> m_pControlMemory;
+    std::unique_ptr<CQuorvaneHotkeyActions> m_pHotkeys;
+    std::unique_ptr<CQuorvaneAssistantActions> m_pAssistant;
 };
-#endif

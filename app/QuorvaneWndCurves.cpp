@@ -1,10 +1,9 @@
 // The main window as the host of the fan curve and voltage-frequency curve windows.
-#include "QuorvaneWnd.h"
+#include "app/QuorvaneWnd.h"
 
-#ifdef QV_SKINNED_MAIN_WND
-#include "QuorvaneApp.h"
-#include "QuorvaneDATFile.h"
-#include "Settings.h"
+#include "app/QuorvaneApp.h"
+#include "modeldb/ModelDatabase.h"
+#include "settings/Settings.h"
 
 #include <Lingrel.h>
 #include <win/MessageBoxSeam.h>
@@ -85,4 +84,3 @@ void CQuorvaneWnd::GetLimitRanges(int& powerMin, int& powerMax, int& thermalMin,
     thermalMin = t.bSupported ? t.nMin : 0;
     thermalMax = t.bSupported ? t.nMax : 100;
 }
-#endif

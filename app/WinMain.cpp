@@ -1,5 +1,5 @@
-#include "QuorvaneApp.h"
-#include "QuorvanePluginExports.h"
+#include "app/QuorvaneApp.h"
+#include "control/win/PluginExports.h"
 
 #include <windows.h>
 

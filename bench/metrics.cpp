@@ -1,7 +1,7 @@
 // A scrape of a machine with 3 GPUs and 60 sources: capturing the pass's values (on the cycle's
 // thread), rendering the page and answering the request (on the endpoint's thread).
-#include "MetricsHttp.h"
-#include "MonitoringSourcesList.h"
+#include "metrics/MetricsHttp.h"
+#include "monitoring/MonitoringSourcesList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The per-source cost of a monitoring pass (Update with filter and formula into a full history)
 // and the graph's window scan over an hour of one-second samples.
-#include "MonitoringSource.h"
+#include "monitoring/MonitoringSource.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Loading a 100 MB hardware monitoring log (50 sources) into log sources, against a plain
 // read-split-strtof loop over the same file. Counters: records, and the resident memory the
 // loaded session holds per sample (it should track the samples, not the file's text).
-#include "MonitoringLog.h"
+#include "monitoring/MonitoringLog.h"
 
 #include <benchmark/benchmark.h>
 

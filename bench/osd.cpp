@@ -1,7 +1,7 @@
 // Composing the OSD text once per cycle: 60 sources with a layout and embedded graphs of a
 // full-hour history, written into a server area.
-#include "KVOXArea.h"
-#include "OSDServerArea.h"
+#include "osd/KVOXArea.h"
+#include "osd/OSDServerArea.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The polling pass: 100 sources read, filtered and published into the hardware monitoring block,
 // against a plain copy of the block's bytes; and the memory an hour of history takes.
-#include "MonitoringSourcesList.h"
+#include "monitoring/MonitoringSourcesList.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -1,4 +1,4 @@
-#include "QuorvaneFanSpeedCurve.h"
+#include "curves/QuorvaneFanSpeedCurve.h"
 
 #include <TextFile.h>
 

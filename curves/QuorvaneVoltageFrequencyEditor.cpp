@@ -1,4 +1,4 @@
-#include "QuorvaneVoltageFrequencyEditor.h"
+#include "curves/QuorvaneVoltageFrequencyEditor.h"
 
 #include <cmath>
 #include <cstdio>

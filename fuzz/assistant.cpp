@@ -1,5 +1,5 @@
 // Assistant commands arrive by WM_COPYDATA from any program on the desktop.
-#include "QuorvaneAssistant.h"
+#include "control/AssistantCommands.h"
 
 #include <cstddef>
 #include <cstdint>

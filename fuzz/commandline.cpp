@@ -1,5 +1,5 @@
 // Command lines come from installers, shortcuts and other programs.
-#include "QuorvaneCommandLineInfo.h"
+#include "app/CommandLine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The fan curve settings text: hex from the settings file and the model database.
-#include "QuorvaneFanSpeedCurve.h"
+#include "curves/QuorvaneFanSpeedCurve.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The statistics server's shared memory, written by another program. Input: foreground process
 // id, tick count, zero padding length (u32 each), then the area's first bytes; the padding lets
 // small inputs describe areas with the large entries of newer versions.
-#include "KVOXArea.h"
+#include "osd/KVOXArea.h"
 
 #include <cstdint>
 #include <cstring>

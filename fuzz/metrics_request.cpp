@@ -1,6 +1,6 @@
 // The metrics endpoint reads requests from whoever connects; the answer to any input must be a
 // complete response, and only a well-formed GET of /metrics or / may succeed.
-#include "MetricsHttp.h"
+#include "metrics/MetricsHttp.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Hardware monitoring log files from anywhere: the session scan, the session list and the loader
 // replaying each listed session into log sources must survive any bytes.
-#include "MonitoringLog.h"
+#include "monitoring/MonitoringLog.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // is split at line feeds into: internal name, name template, format, group number format, formula;
 // the rest fills a plug-in source record. Every naming, formatting and formula path must stay
 // inside its buffers.
-#include "MonitoringSource.h"
+#include "monitoring/MonitoringSource.h"
 
 #include <cstdint>
 #include <cstring>

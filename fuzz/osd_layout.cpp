@@ -1,7 +1,7 @@
 // Layout sections are user-editable text: load one from the input ("key=value" lines), take its
 // editor properties apart and back, and compose an OSD text with it over a real area.
-#include "KVOXArea.h"
-#include "OSDServerArea.h"
+#include "osd/KVOXArea.h"
+#include "osd/OSDServerArea.h"
 
 #include <cstring>
 #include <map>

@@ -1,5 +1,5 @@
 // The update text and the versions in it come from a web server.
-#include "QuorvaneUpdateText.h"
+#include "update/UpdateText.h"
 
 #include <cstddef>
 #include <cstdint>

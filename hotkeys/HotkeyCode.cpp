@@ -1,4 +1,4 @@
-#include "HotkeyCode.h"
+#include "hotkeys/HotkeyCode.h"
 
 namespace {
 

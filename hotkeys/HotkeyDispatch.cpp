@@ -1,4 +1,4 @@
-#include "HotkeyDispatch.h"
+#include "hotkeys/HotkeyDispatch.h"
 
 namespace {
 bool IsPushToTalk(int id) {

@@ -1,8 +1,8 @@
 #pragma once
 // What the main window does with the watcher's reports: a press runs the matched action, a
 // release ends the push-to-talk it concerns.
-#include "HotkeyManager.h"
-#include "HotkeyRecorder.h"
+#include "hotkeys/HotkeyManager.h"
+#include "hotkeys/HotkeyRecorder.h"
 
 // The actions, carried out by the main window's side (called on its thread).
 class IQuorvaneHotkeyActions {

@@ -1,4 +1,4 @@
-#include "HotkeyKeyTable.h"
+#include "hotkeys/HotkeyKeyTable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // From the keyboard device's event offsets to hotkey codes, and the key state machine that turns
 // a stream of presses and releases into the watcher's reports. Portable: the DirectInput thread
 // feeds it, and tests feed it directly.
-#include "HotkeyCode.h"
+#include "hotkeys/HotkeyCode.h"
 
 #include <atomic>
 

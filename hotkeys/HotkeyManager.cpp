@@ -1,4 +1,4 @@
-#include "HotkeyManager.h"
+#include "hotkeys/HotkeyManager.h"
 
 #include <TextFile.h>
 

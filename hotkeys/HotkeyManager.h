@@ -1,7 +1,7 @@
 #pragma once
 // The table of assigned global hotkeys: loaded from the settings, matched against every report of
 // the keyboard watcher, and the owner of that watcher, which runs only while a hotkey is assigned.
-#include "HotkeyCode.h"
+#include "hotkeys/HotkeyCode.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "HotkeyRecorder.h"
+#include "hotkeys/HotkeyRecorder.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The hotkey codes currently held, for the hotkeys that act while held (push-to-talk).
-#include "HotkeyCode.h"
+#include "hotkeys/HotkeyCode.h"
 
 #include <vector>
 

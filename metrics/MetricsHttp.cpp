@@ -1,4 +1,4 @@
-#include "MetricsHttp.h"
+#include "metrics/MetricsHttp.h"
 
 #include <cstring>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The endpoint's HTTP side without sockets: reading a request head as bytes arrive, within a size
 // cap, and the whole answer to it. Read-only by design: GET /metrics and GET / are served, every
 // other method gets 405 and every other path 404; the connection closes after each answer.
-#include "MetricsPage.h"
+#include "metrics/MetricsPage.h"
 
 #include <cstddef>
 #include <string>

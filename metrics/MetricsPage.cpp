@@ -1,6 +1,6 @@
-#include "MetricsPage.h"
+#include "metrics/MetricsPage.h"
 
-#include "MonitoringSourcesList.h"
+#include "monitoring/MonitoringSourcesList.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "HwSharedMemory.h"
+#include "monitoring/HwSharedMemory.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "MonitoringCycle.h"
+#include "monitoring/MonitoringCycle.h"
 
 #include "HAL.h"
-#include "MonitoringEnvironment.h"
+#include "monitoring/MonitoringEnvironment.h"
 
 #include <algorithm>
 #include <chrono>

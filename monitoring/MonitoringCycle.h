@@ -4,7 +4,7 @@
 // that shows the values. The cycle owns the sources list and the CPU clock worker; the steps
 // that belong to other parts of the program go through CQuorvaneMonitoringCycleHost, whose
 // defaults do nothing until those parts exist.
-#include "MonitoringSourcesList.h"
+#include "monitoring/MonitoringSourcesList.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "MonitoringDataBuffer.h"
+#include "monitoring/MonitoringDataBuffer.h"
 
 #include <algorithm>
 

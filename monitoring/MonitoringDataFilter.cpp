@@ -1,6 +1,6 @@
-#include "MonitoringDataFilter.h"
+#include "monitoring/MonitoringDataFilter.h"
 
-#include "MonitoringEnvironment.h"
+#include "monitoring/MonitoringEnvironment.h"
 
 #include <cmath>
 

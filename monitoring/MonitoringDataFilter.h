@@ -1,5 +1,5 @@
 #pragma once
-#include "MonitoringDataBuffer.h"
+#include "monitoring/MonitoringDataBuffer.h"
 
 // Four-reading spike filter. Mode 0 (threshold) takes a new reading over only when it lies
 // within threshold percent of itself from the mean of the last four readings, so a single spike

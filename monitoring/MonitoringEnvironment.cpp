@@ -1,4 +1,4 @@
-#include "MonitoringEnvironment.h"
+#include "monitoring/MonitoringEnvironment.h"
 
 #include "TextFile.h"
 

@@ -1,4 +1,4 @@
-#include "MonitoringFormat.h"
+#include "monitoring/MonitoringFormat.h"
 
 #include <cstdio>
 #include <cstring>

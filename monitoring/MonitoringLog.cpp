@@ -1,4 +1,4 @@
-#include "MonitoringLog.h"
+#include "monitoring/MonitoringLog.h"
 
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,7 @@
 // settings and failure rules, the session scanner, and the loader that replays one log session
 // into log sources. Text lines "tt, dd-mm-yyyy hh:mm:ss, payload", CR LF ended; a file holds one
 // or more sessions (header, hardware, source names, source descriptions, then data records).
-#include "MonitoringSourcesList.h"
+#include "monitoring/MonitoringSourcesList.h"
 
 #include <cstdio>
 #include <ctime>

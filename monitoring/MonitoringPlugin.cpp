@@ -1,5 +1,5 @@
-#include "MonitoringPlugin.h"
-#include "MonitoringPluginsList.h"
+#include "monitoring/MonitoringPlugin.h"
+#include "monitoring/MonitoringPluginsList.h"
 
 #include "TextFile.h"
 

@@ -3,7 +3,7 @@
 // sources with, and the bound plug-in object the source owns. Loading the library and calling
 // its exports belongs to the plug-in loader, which installs its own object factory; without it a
 // binding fails cleanly and the source stays unbound.
-#include "MonitoringDataBuffer.h"
+#include "monitoring/MonitoringDataBuffer.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "MonitoringPluginsList.h"
+#include "monitoring/MonitoringPluginsList.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // The descriptions of every monitoring plug-in source found on disk. Scanning the plug-in folder
 // belongs to the plug-in loader, which installs its scanner; without one the list stays empty and
 // every source is built in.
-#include "MonitoringPlugin.h"
+#include "monitoring/MonitoringPlugin.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "MonitoringSource.h"
+#include "monitoring/MonitoringSource.h"
 
-#include "MonitoringEnvironment.h"
-#include "MonitoringFormat.h"
+#include "monitoring/MonitoringEnvironment.h"
+#include "monitoring/MonitoringFormat.h"
 #include "TextFile.h"
 
 #include "NoCase.h"

@@ -2,9 +2,9 @@
 // One measured quantity: identity, settings, correction formula, spike filter, history and alarm
 // state. Kinds supply the raw reading (GetData); Update does everything else with it.
 #include "FormulaTranslator.h"
-#include "MonitoringDataBuffer.h"
-#include "MonitoringDataFilter.h"
-#include "MonitoringPlugin.h"
+#include "monitoring/MonitoringDataBuffer.h"
+#include "monitoring/MonitoringDataFilter.h"
+#include "monitoring/MonitoringPlugin.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "MonitoringSourceKinds.h"
+#include "monitoring/MonitoringSourceKinds.h"
 
 #include "HAL.h"
 #include "HALImplementation.h"
-#include "MonitoringEnvironment.h"
-#include "StatisticsServerAccess.h"
+#include "monitoring/MonitoringEnvironment.h"
+#include "monitoring/StatisticsServerAccess.h"
 
 namespace {
 constexpr DWORD kNoDword = 0xFFFFFFFF;

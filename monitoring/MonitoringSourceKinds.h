@@ -2,7 +2,7 @@
 // The concrete sources: each supplies only the raw reading. GPU kinds read one GPU through the
 // hardware library and give the selection back; CPU and memory kinds read the machine; frame-rate
 // and per-process kinds read the statistics server's memory.
-#include "MonitoringSource.h"
+#include "monitoring/MonitoringSource.h"
 
 #define QV_MONITORING_KIND(name)                                                                                       \
     class name : public CQuorvaneMonitoringSource {                                                                    \

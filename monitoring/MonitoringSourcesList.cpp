@@ -1,8 +1,8 @@
-#include "MonitoringSourcesList.h"
+#include "monitoring/MonitoringSourcesList.h"
 
 #include "HAL.h"
-#include "MonitoringEnvironment.h"
-#include "MonitoringSourceKinds.h"
+#include "monitoring/MonitoringEnvironment.h"
+#include "monitoring/MonitoringSourceKinds.h"
 #include "NoCase.h"
 #include "TextFile.h"
 

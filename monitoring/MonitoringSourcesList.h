@@ -2,9 +2,9 @@
 // Every monitoring source of the program, in display order: which sources the hardware offers,
 // the user's ordered selection ("Sources"), creating each source with its kind or plug-in,
 // settings, lookups for formulas, and the polling pass that also publishes "ZelmSharedMemory".
-#include "HwSharedMemory.h"
-#include "MonitoringPluginsList.h"
-#include "MonitoringSource.h"
+#include "monitoring/HwSharedMemory.h"
+#include "monitoring/MonitoringPluginsList.h"
+#include "monitoring/MonitoringSource.h"
 
 #include <string>
 #include <vector>

@@ -18,7 +18,7 @@
 //   IsServerReady(trailingWord)          TRUE when a 2.9+ server is there; trailingWord = its flag
 //   GetApplications(list)                -1 no server, 0 no running application, 1 some
 //   PublishOSDText(text), ReleaseOSDSlots(), PutEmbeddedGraph(...)   OSD slot owned by "Quorvane"
-#include "KVOXLayout.h"
+#include "osd/KVOXLayout.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
-#include "OSDComposer.h"
+#include "osd/OSDComposer.h"
 
-#include "KVOXLayout.h"
+#include "osd/KVOXLayout.h"
 
 #include <algorithm>
 #include <cctype>

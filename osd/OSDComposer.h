@@ -4,7 +4,7 @@
 //
 // Portable: sources arrive as plain records (OSD_SOURCE), the server as an interface, the system
 // texts as a provider, so the whole composition runs in tests, the fuzzer and the benchmark.
-#include "OSDLayout.h"
+#include "osd/OSDLayout.h"
 
 #include <string>
 #include <vector>

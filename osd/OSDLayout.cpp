@@ -1,4 +1,4 @@
-#include "OSDLayout.h"
+#include "osd/OSDLayout.h"
 
 #include <algorithm>
 #include <cstdio>

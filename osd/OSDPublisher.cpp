@@ -1,4 +1,4 @@
-#include "OSDPublisher.h"
+#include "osd/OSDPublisher.h"
 
 BOOL CQuorvaneOSDPublisher::Update(const std::vector<OSD_SOURCE>& sources, CQuorvaneOSDTarget& target, BOOL bShowTime) {
     BOOL overflow = FALSE, timePlaced = FALSE;

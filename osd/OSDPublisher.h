@@ -2,7 +2,7 @@
 // The cycle's OSD step: compose the text, put the time in front when wanted, publish it into the
 // program's slot, and release the slot when the OSD stops. Portable over a target that is either
 // an area in memory or the named mapping (win/OSDSharedMemoryTarget.h).
-#include "OSDComposer.h"
+#include "osd/OSDComposer.h"
 
 class CQuorvaneOSDTarget : public CQuorvaneOSDServer {
 public:

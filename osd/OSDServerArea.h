@@ -1,8 +1,8 @@
 #pragma once
 // The composer's view of a server area that is already mapped (tests, fuzzing, benchmarks, and the
 // Windows edge, which maps the area per call).
-#include "KVOXArea.h"
-#include "OSDPublisher.h"
+#include "osd/KVOXArea.h"
+#include "osd/OSDPublisher.h"
 
 class CQuorvaneOSDServerArea : public CQuorvaneOSDTarget {
 public:

@@ -1,8 +1,8 @@
-#include "QuorvaneLCD.h"
+#include "osd/QuorvaneLCD.h"
 
 #include <algorithm>
 
-#include "QuorvaneLCDFontData.h"
+#include "osd/QuorvaneLCDFontData.h"
 
 std::string BuildLCDText(const std::vector<LCD_TEXT_ITEM>& items) {
     struct LINE {

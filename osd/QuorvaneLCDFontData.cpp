@@ -2,7 +2,7 @@
 // and the degree sign 0xB0 of the temperature units), one bit per pixel with the most significant
 // bit leftmost, set for ink. Rendered once from DejaVu Sans Mono at 8 points without
 // anti-aliasing; the degree sign drawn by hand.
-#include "QuorvaneLCDFontData.h"
+#include "osd/QuorvaneLCDFontData.h"
 
 const unsigned char g_lcdDefaultFontBits[LCD_DEFAULT_FONT_ROWS][LCD_DEFAULT_FONT_ROW_BYTES] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},

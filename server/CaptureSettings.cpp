@@ -1,4 +1,4 @@
-#include "CaptureSettings.h"
+#include "server/CaptureSettings.h"
 
 #include <cstdlib>
 #include <cstring>

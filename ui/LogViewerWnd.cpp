@@ -1,7 +1,7 @@
-#include "LogViewerWnd.h"
+#include "ui/LogViewerWnd.h"
 
-#include "MonitoringFormat.h"
-#include "MonitoringLog.h"
+#include "monitoring/MonitoringFormat.h"
+#include "monitoring/MonitoringLog.h"
 
 #include <windows.h>
 #include <commdlg.h>

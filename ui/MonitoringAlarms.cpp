@@ -1,6 +1,6 @@
-#include "MonitoringAlarms.h"
+#include "ui/MonitoringAlarms.h"
 
-#include "MonitoringSource.h"
+#include "monitoring/MonitoringSource.h"
 
 BOOL CQuorvaneMonitoringAlarms::IsSoundAlarmActive(const std::vector<CQuorvaneMonitoringSource*>& sources) {
     for (CQuorvaneMonitoringSource* s : sources)

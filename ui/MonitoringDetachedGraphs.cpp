@@ -1,6 +1,6 @@
-#include "MonitoringDetachedGraphs.h"
+#include "ui/MonitoringDetachedGraphs.h"
 
-#include "MonitoringSource.h"
+#include "monitoring/MonitoringSource.h"
 
 #include <algorithm>
 #include <string>

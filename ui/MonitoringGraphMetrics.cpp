@@ -1,4 +1,4 @@
-#include "MonitoringGraphMetrics.h"
+#include "ui/MonitoringGraphMetrics.h"
 
 #include <algorithm>
 #include <cmath>

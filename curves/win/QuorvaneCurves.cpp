@@ -1,4 +1,4 @@
-#include "QuorvaneCurves.h"
+#include "curves/win/QuorvaneCurves.h"
 
 namespace {
 const char kFanWndClass[] = "QuorvaneFanWnd";

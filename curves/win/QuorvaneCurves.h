@@ -2,9 +2,9 @@
 // The main window's side of the curves: the software fan control with its timer, the window
 // holding the "Fan" page until the settings sheet takes the page over, and the voltage-frequency
 // editor with its live operating point.
-#include "QuorvaneCurvesHost.h"
-#include "QuorvaneFanProperties.h"
-#include "QuorvaneVoltageFrequencyCurveWnd.h"
+#include "curves/win/QuorvaneCurvesHost.h"
+#include "curves/win/QuorvaneFanProperties.h"
+#include "curves/win/QuorvaneVoltageFrequencyCurveWnd.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the curve windows need from the main window, so that they stay out of its code.
-#include "QuorvaneFanSpeedCurve.h"
+#include "curves/QuorvaneFanSpeedCurve.h"
 
 #include <VoltageFrequencyCurve.h>
 #include <windows.h>

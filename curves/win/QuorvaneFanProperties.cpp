@@ -1,4 +1,4 @@
-#include "QuorvaneFanProperties.h"
+#include "curves/win/QuorvaneFanProperties.h"
 
 #include <commctrl.h>
 

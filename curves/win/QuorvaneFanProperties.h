@@ -2,8 +2,8 @@
 // The contents of the "Fan" settings page as a child window that a property sheet can host:
 // enabling software control, the firmware mode, the curve editor, predefined curves, the period,
 // the hysteresis and the two control flags.
-#include "QuorvaneCurvesHost.h"
-#include "QuorvaneFanSpeedCurveWnd.h"
+#include "curves/win/QuorvaneCurvesHost.h"
+#include "curves/win/QuorvaneFanSpeedCurveWnd.h"
 
 #include <HAL.h>
 

@@ -1,4 +1,4 @@
-#include "QuorvaneFanSpeedCurveWnd.h"
+#include "curves/win/QuorvaneFanSpeedCurveWnd.h"
 
 BOOL CQuorvaneFanSpeedCurveWnd::OnKeyDown(UINT nChar, BOOL bCtrl, BOOL bShift) {
     if (bCtrl && nChar == 'D') {

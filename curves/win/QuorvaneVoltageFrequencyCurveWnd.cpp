@@ -1,6 +1,6 @@
-#include "QuorvaneVoltageFrequencyCurveWnd.h"
+#include "curves/win/QuorvaneVoltageFrequencyCurveWnd.h"
 
-#include "QuorvaneVoltageFrequencyEditor.h"
+#include "curves/QuorvaneVoltageFrequencyEditor.h"
 
 #include <TokenString.h>
 #include <shellapi.h>

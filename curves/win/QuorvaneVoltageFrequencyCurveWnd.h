@@ -2,7 +2,7 @@
 // The program's voltage-frequency curve editor: opening with the settings' axis ranges, the
 // caption with the undo state, confirmations and errors, help, thermal dumps, the overclocking
 // scanner and the notifications to the main window.
-#include "QuorvaneCurvesHost.h"
+#include "curves/win/QuorvaneCurvesHost.h"
 
 #include <HAL.h>
 #include <Vistrel.h>

@@ -1,5 +1,5 @@
 #define DIRECTINPUT_VERSION 0x0800
-#include "HotkeyEmulator.h"
+#include "hotkeys/win/HotkeyEmulator.h"
 
 #include "win/WinHandles.h"
 

@@ -2,8 +2,8 @@
 // The keyboard watcher: a worker thread that reads the keyboard through DirectInput 8 in
 // background, non-exclusive mode, so that hotkeys work while another program (a full-screen
 // game) has the focus, and reports presses and releases to the main window.
-#include "../HotkeyKeyTable.h"
-#include "../HotkeyManager.h"
+#include "hotkeys/HotkeyKeyTable.h"
+#include "hotkeys/HotkeyManager.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "MetricsServerWin.h"
+#include "metrics/win/MetricsServerWin.h"
 
-#include "MetricsHttp.h"
+#include "metrics/MetricsHttp.h"
 
 #include <ws2tcpip.h>
 

@@ -2,7 +2,7 @@
 // The metrics endpoint: a Winsock listener on its own thread that answers scrapes from the last
 // published snapshot. Publishing only swaps a pointer, so the monitoring cycle never waits for a
 // client; a slow or hostile client costs at most one of a few connection slots for a few seconds.
-#include "MetricsPage.h"
+#include "metrics/MetricsPage.h"
 
 #include <winsock2.h>
 

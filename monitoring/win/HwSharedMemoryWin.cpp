@@ -1,4 +1,4 @@
-#include "HwSharedMemoryWin.h"
+#include "monitoring/win/HwSharedMemoryWin.h"
 
 BOOL CQuorvaneHwSharedMemoryWin::Create(DWORD dwSize, void** lpView) {
     *lpView = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The hardware monitoring block as a named mapping of the paging file, "ZelmSharedMemory", and
 // its mutex "Global\Access_ZelmSharedMemory" (opened for each pass and closed after it).
-#include "HwSharedMemory.h"
+#include "monitoring/HwSharedMemory.h"
 
 #include "win/WinHandles.h"
 

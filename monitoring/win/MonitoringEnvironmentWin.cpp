@@ -1,6 +1,6 @@
-#include "MonitoringEnvironmentWin.h"
+#include "monitoring/win/MonitoringEnvironmentWin.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <shellapi.h>
 

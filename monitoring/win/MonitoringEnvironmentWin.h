@@ -2,8 +2,8 @@
 // The program's monitoring environment: the settings file pair and the GPU profile files of the
 // settings layer, the real tick count, CreateProcessA/ShellExecuteA for alarm programs and the
 // statistics server's named shared memory.
-#include "MonitoringEnvironment.h"
-#include "StatisticsServerSharedMemory.h"
+#include "monitoring/MonitoringEnvironment.h"
+#include "monitoring/win/StatisticsServerSharedMemory.h"
 
 class CQuorvaneMonitoringEnvironmentWin : public CQuorvaneMonitoringEnvironment {
 public:

@@ -1,4 +1,4 @@
-#include "MonitoringLogWin.h"
+#include "monitoring/win/MonitoringLogWin.h"
 
 bool CQuorvaneLogFileWin::Exists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());

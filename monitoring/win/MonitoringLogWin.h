@@ -1,7 +1,7 @@
 #pragma once
 // The log writer's Windows edge: files opened per record with deny-write sharing, and the
 // program's folders and local clock for path variables and timestamps.
-#include "MonitoringLog.h"
+#include "monitoring/MonitoringLog.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "MonitoringPluginLoader.h"
+#include "monitoring/win/MonitoringPluginLoader.h"
 
-#include "MonitoringEnvironment.h"
-#include "MonitoringPluginsList.h"
+#include "monitoring/MonitoringEnvironment.h"
+#include "monitoring/MonitoringPluginsList.h"
 #include "win/WinHandles.h"
 
 #include <cstring>

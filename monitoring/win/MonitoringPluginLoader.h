@@ -3,7 +3,7 @@
 // per-plug-in enable switches in section "Monitoring" and the bound plug-in objects the sources
 // own. Every plug-in is another vendor's code: a DLL that does not load, lacks an export or
 // describes a source badly is refused with a line in the refusal list, and the rest go on.
-#include "MonitoringPlugin.h"
+#include "monitoring/MonitoringPlugin.h"
 
 #include <windows.h>
 

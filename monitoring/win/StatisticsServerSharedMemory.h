@@ -1,7 +1,7 @@
 #pragma once
 // The server-backed kinds over the server's named shared memory, opened per call.
-#include "StatisticsServerAccess.h"
-#include "win/KVOXSharedMemory.h"
+#include "monitoring/StatisticsServerAccess.h"
+#include "osd/win/KVOXSharedMemory.h"
 
 class CQuorvaneStatisticsServerSharedMemory : public CQuorvaneStatisticsServerAccess {
 public:

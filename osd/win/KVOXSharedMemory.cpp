@@ -1,4 +1,4 @@
-#include "win/KVOXSharedMemory.h"
+#include "osd/win/KVOXSharedMemory.h"
 
 #include "win/WinHandles.h"
 

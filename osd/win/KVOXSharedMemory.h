@@ -5,7 +5,7 @@
 // call returns) and unmaps and closes it again: the server may quit or restart between two calls
 // and nothing stays mapped. The foreground window's process and GetTickCount are
 // taken per call. Main window thread only; no state besides the mapping name.
-#include "KVOXArea.h"
+#include "osd/KVOXArea.h"
 
 class CKVOXSharedMemory {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 // The OSD target on Windows: the named mapping, opened afresh by every call, so a server that
 // quits or re-creates its area between two calls is simply found again (or not at all).
-#include "OSDPublisher.h"
-#include "win/KVOXSharedMemory.h"
+#include "osd/OSDPublisher.h"
+#include "osd/win/KVOXSharedMemory.h"
 
 class CQuorvaneOSDSharedMemoryTarget : public CQuorvaneOSDTarget {
 public:

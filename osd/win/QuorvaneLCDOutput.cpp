@@ -1,4 +1,4 @@
-#include "QuorvaneLCDOutput.h"
+#include "osd/win/QuorvaneLCDOutput.h"
 
 #include "win/LogitechLCDEmulator.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "QuorvaneLCD.h"
+#include "osd/QuorvaneLCD.h"
 #include "win/WinHandles.h"
 
 class CLogitechLCDEmulator;

@@ -1,7 +1,7 @@
-#include "win/ServerRequests.h"
+#include "server/win/ServerRequests.h"
 
-#include "KVOXLayout.h"
-#include "win/KVOXSharedMemory.h"
+#include "osd/KVOXLayout.h"
+#include "osd/win/KVOXSharedMemory.h"
 #include "win/WinHandles.h"
 
 #include <shlobj.h>

@@ -5,7 +5,7 @@
 // requests is never called through a stale module. Every request first checks that the server
 // runs (a top-level window titled "KVOX") and returns that fact; a missing library or export
 // makes the request a silent no-op. Main window thread only.
-#include "CaptureSettings.h"
+#include "server/CaptureSettings.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // A CQuorvaneApp with its outside modules stood in, a GPU stand-in, a temporary installation
 // folder and a recorder of message boxes.
-#include "QuorvaneApp.h"
+#include "app/QuorvaneApp.h"
 #include "LocalizationManager.h"
 #include "win/MessageBoxSeam.h"
 

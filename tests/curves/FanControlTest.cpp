@@ -1,5 +1,5 @@
 // The control calls against the emulated card over simulated time.
-#include "QuorvaneFanSpeedCurve.h"
+#include "curves/QuorvaneFanSpeedCurve.h"
 #include "libs/pelhar/PelharTestUtil.h"
 
 #include <gtest/gtest.h>

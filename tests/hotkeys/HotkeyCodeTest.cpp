@@ -1,5 +1,5 @@
 // The hotkey code: validity of stored codes, the numeric-pad alternates and the key text.
-#include "HotkeyCode.h"
+#include "hotkeys/HotkeyCode.h"
 
 #include <gtest/gtest.h>
 

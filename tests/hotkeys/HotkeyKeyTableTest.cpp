@@ -1,6 +1,6 @@
 // From keyboard offsets to reports: the key table rows and the state machine over sequences of
 // presses and releases.
-#include "HotkeyKeyTable.h"
+#include "hotkeys/HotkeyKeyTable.h"
 
 #include <gtest/gtest.h>
 

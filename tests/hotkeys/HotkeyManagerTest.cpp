@@ -1,7 +1,7 @@
 // The hotkey table: loading, matching with the numeric-pad alternates, the assignment rules and
 // the watcher running exactly while something is assigned; then the dispatch of reports.
-#include "HotkeyManager.h"
-#include "HotkeyDispatch.h"
+#include "hotkeys/HotkeyManager.h"
+#include "hotkeys/HotkeyDispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The held set: which held code a release concerns.
-#include "HotkeyRecorder.h"
+#include "hotkeys/HotkeyRecorder.h"
 
 #include <gtest/gtest.h>
 

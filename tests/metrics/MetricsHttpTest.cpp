@@ -1,6 +1,6 @@
 // The endpoint's requests and answers: what is served, what is refused with which status, and how
 // partial, oversized and garbage input is read.
-#include "MetricsHttp.h"
+#include "metrics/MetricsHttp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The scrape page: family names and base units per source kind, labels and their escaping, the
 // OpenMetrics structure rules a scraper enforces, and the capture from a live sources list.
-#include "MetricsPage.h"
-#include "MonitoringSourcesList.h"
+#include "metrics/MetricsPage.h"
+#include "monitoring/MonitoringSourcesList.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "MonitoringDataFilter.h"
+#include "monitoring/MonitoringDataFilter.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>

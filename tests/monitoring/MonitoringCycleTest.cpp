@@ -1,6 +1,6 @@
 // The monitoring cycle: step order and pause rules, timer coalescing, poll period and history
 // length rules, the log record, and the CPU clock worker's protocol.
-#include "MonitoringCycle.h"
+#include "monitoring/MonitoringCycle.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The hardware monitoring log: exact record bytes, the writer's append/recreate, size limit,
 // failure and re-creation rules, the line parser, the session list, and write-read-replay round
 // trips including damaged files.
-#include "MonitoringLog.h"
-#include "MonitoringSourceKinds.h"
+#include "monitoring/MonitoringLog.h"
+#include "monitoring/MonitoringSourceKinds.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "MonitoringSourceKinds.h"
+#include "monitoring/MonitoringSourceKinds.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>

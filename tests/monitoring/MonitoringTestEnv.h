@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory monitoring environment: settings and profile keys in maps, a tick count the test
 // moves, recorded alarm program starts and an optional statistics server.
-#include "MonitoringEnvironment.h"
+#include "monitoring/MonitoringEnvironment.h"
 
 #include <map>
 #include <string>

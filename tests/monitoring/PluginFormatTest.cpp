@@ -1,5 +1,5 @@
 // A plug-in's format string reaches printf only when it is one float conversion.
-#include "MonitoringPlugin.h"
+#include "monitoring/MonitoringPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every kind against the emulated GPUs (two NVIDIA cards and one AMD card) and the machine.
-#include "MonitoringSourceKinds.h"
-#include "StatisticsServerAccess.h"
+#include "monitoring/MonitoringSourceKinds.h"
+#include "monitoring/StatisticsServerAccess.h"
 #include "libs/pelhar/PelharTestUtil.h"
 #include "monitoring/MonitoringTestEnv.h"
 

@@ -1,7 +1,7 @@
 // The sources list: enumeration over the emulated GPUs, the user's selection, building and
 // rebuilding the list, the polling pass with its interleave, and the published block.
-#include "MonitoringSourceKinds.h"
-#include "MonitoringSourcesList.h"
+#include "monitoring/MonitoringSourceKinds.h"
+#include "monitoring/MonitoringSourcesList.h"
 #include "libs/pelhar/PelharTestUtil.h"
 #include "monitoring/MonitoringTestEnv.h"
 

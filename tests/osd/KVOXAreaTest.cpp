@@ -1,4 +1,4 @@
-#include "KVOXArea.h"
+#include "osd/KVOXArea.h"
 #include "KVOXTestArea.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The simulator's area, stepped with a made-up clock, read back through the program's reader at
 // each version the layout gates on.
 #include "KVOXSimulation.h"
-#include "KVOXArea.h"
+#include "osd/KVOXArea.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Builds a statistics server area in memory at a given version, laid out the way a server would:
 // header, application array, the trailing ready word, OSD array.
-#include "KVOXLayout.h"
+#include "osd/KVOXLayout.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "QuorvaneLCD.h"
+#include "osd/QuorvaneLCD.h"
 
 TEST(LCDText, GroupsShareALineAndLabelsAlign) {
     std::vector<LCD_TEXT_ITEM> items = {

@@ -1,6 +1,6 @@
-#include "OSDComposer.h"
+#include "osd/OSDComposer.h"
 #include "KVOXTestArea.h"
-#include "OSDServerArea.h"
+#include "osd/OSDServerArea.h"
 
 #include <gtest/gtest.h>
 

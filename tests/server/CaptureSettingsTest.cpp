@@ -1,4 +1,4 @@
-#include "CaptureSettings.h"
+#include "server/CaptureSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MonitoringDetachedGraphs.h"
-#include "MonitoringSource.h"
+#include "ui/MonitoringDetachedGraphs.h"
+#include "monitoring/MonitoringSource.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "MonitoringAlarms.h"
-#include "MonitoringGraphMetrics.h"
-#include "MonitoringSource.h"
+#include "ui/MonitoringAlarms.h"
+#include "ui/MonitoringGraphMetrics.h"
+#include "monitoring/MonitoringSource.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>

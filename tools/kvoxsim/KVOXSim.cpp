@@ -1,7 +1,7 @@
 // KVOX.exe: the statistics server simulator. Creates "KVOXSharedMemoryV2" at the version asked
 // for, runs simulated 3D applications in it and shows (and optionally prints) the OSD text that
 // clients publish. Run "KVOX.exe --help" for the options.
-#include "KVOXArea.h"
+#include "osd/KVOXArea.h"
 #include "KVOXSimulation.h"
 #include "OSDRender.h"
 #include "win/WinHandles.h"

@@ -2,7 +2,7 @@
 // The simulated statistics server: lays out the shared memory at a chosen version and moves the
 // frame-rate statistics of simulated 3D applications in it. Works on a byte span; KVOXSim.cpp owns
 // the mapping, the window and the command line.
-#include "KVOXLayout.h"
+#include "osd/KVOXLayout.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // Draws an OSD text the way the server shows it in a game: the inline tag language (colour, size
 // and alignment slots, reset tags), the server's own value tags and embedded graph objects.
 // Clients are other programs: every tag is checked, every object is read within the bytes given.
-#include "KVOXLayout.h"
+#include "osd/KVOXLayout.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The "Benchmark" page: where frame-rate benchmark results go, whether they are appended, the
 // record hotkeys, and the hardware monitoring log's hotkeys.
-#include "SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 
 #include <commdlg.h>
 

@@ -1,4 +1,4 @@
-#include "CaptureFields.h"
+#include "ui/settings/CaptureFields.h"
 
 #include <commctrl.h>
 #include <shlobj.h>

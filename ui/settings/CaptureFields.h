@@ -1,7 +1,7 @@
 #pragma once
 // Fields the screen and video capture pages share: the capture folder with its picker and check,
 // and an editable list of file formats bound to a text setting.
-#include "SettingsForm.h"
+#include "ui/settings/SettingsForm.h"
 
 #include <string>
 #include <vector>

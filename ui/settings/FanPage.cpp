@@ -1,9 +1,9 @@
 // The "Fan" page: the software fan control page of the curves subsystem hosted in the settings
 // window. It checks the curve when the page is left or applied (a refused curve keeps the window
 // open with the user's curve) and hands the settings to the running fan control on apply.
-#include "SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 
-#include <win/QuorvaneCurves.h>
+#include "curves/win/QuorvaneCurves.h"
 
 namespace {
 

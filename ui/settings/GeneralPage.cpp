@@ -1,7 +1,7 @@
 // General: start-up, hardware access, shared memory and update checking.
-#include "SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 
-#include <ProxyCredentials.h>
+#include "update/win/ProxyCredentials.h"
 
 namespace {
 

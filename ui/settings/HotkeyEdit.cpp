@@ -1,9 +1,9 @@
-#include "HotkeyEdit.h"
+#include "ui/settings/HotkeyEdit.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include <win/HotkeyEmulator.h>
-#include <HotkeyManager.h>
+#include "hotkeys/win/HotkeyEmulator.h"
+#include "hotkeys/HotkeyManager.h"
 
 #include <commctrl.h>
 

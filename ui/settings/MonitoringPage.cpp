@@ -2,13 +2,13 @@
 // Sources are edited in a working copy of the live list, so that nothing reaches the live list or
 // the settings file before OK or Apply; then the working copy's changed sources are saved and the
 // live list follows the saved settings (the host's ApplyMonitoringSources).
-#include "SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 
-#include "MonitoringCycle.h"
-#include "MonitoringPluginLoader.h"
-#include "MonitoringPluginsDlg.h"
-#include "MonitoringSourcesList.h"
-#include "QuorvaneApp.h"
+#include "monitoring/MonitoringCycle.h"
+#include "monitoring/win/MonitoringPluginLoader.h"
+#include "ui/settings/MonitoringPluginsDlg.h"
+#include "monitoring/MonitoringSourcesList.h"
+#include "LocalizationManager.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -600,7 +600,7 @@ void CMonitoringPage::FillProviders() {
     m_providers.clear();
     const std::string& name = m_entries[m_current].name;
     if (CQuorvaneMonitoringSourcesList::SetContains(m_work->GetBuiltInSet(), name.c_str())) {
-        std::string label = g_pApp ? g_pApp->FormatString(207) : std::string();
+        std::string label = g_localizationManager.LoadStringA(207);
         SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)(label.empty() ? "Built-in" : label.c_str()));
         m_providers.push_back("");
     }

@@ -1,8 +1,8 @@
-#include "MonitoringPluginsDlg.h"
+#include "ui/settings/MonitoringPluginsDlg.h"
 
-#include "MonitoringPluginLoader.h"
-#include "QuorvaneApp.h"
-#include "Settings.h"
+#include "monitoring/win/MonitoringPluginLoader.h"
+#include "LocalizationManager.h"
+#include "settings/Settings.h"
 
 #include <Lingrel.h>
 #include <commctrl.h>
@@ -31,7 +31,7 @@ std::string FileNameOf(const char* path) {
 }
 
 std::string LocalText(UINT id, const char* fallback) {
-    std::string text = g_pApp ? g_pApp->FormatString(id) : std::string();
+    std::string text = g_localizationManager.LoadStringA(id);
     return text.empty() ? fallback : text;
 }
 

@@ -1,4 +1,4 @@
-#include "OSDLayoutEditing.h"
+#include "ui/settings/OSDLayoutEditing.h"
 
 #include <cstdio>
 #include <cstdlib>

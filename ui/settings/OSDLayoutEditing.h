@@ -2,7 +2,7 @@
 // What the OSD layout editor checks and writes, apart from its window: a property typed as text
 // becomes an OSD_LAYOUT_PROPERTY or a reason why not; a key's text is checked before it reaches the
 // layout; an edited layout is written key by key, only where it differs from the settings.
-#include <OSDLayout.h>
+#include "osd/OSDLayout.h"
 
 #include <functional>
 #include <string>

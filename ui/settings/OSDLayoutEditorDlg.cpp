@@ -1,7 +1,7 @@
-#include "OSDLayoutEditorDlg.h"
+#include "ui/settings/OSDLayoutEditorDlg.h"
 
-#include "OSDLayoutEditing.h"
-#include "SettingsForm.h"
+#include "ui/settings/OSDLayoutEditing.h"
+#include "ui/settings/SettingsForm.h"
 
 #include <commctrl.h>
 

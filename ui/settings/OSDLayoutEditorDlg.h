@@ -3,7 +3,7 @@
 // list of typed properties (key, source kind, colour/alignment/size, slot, value), the separators
 // and graph keys as text; OK turns the properties back into the layout's keys. Nothing is written
 // to the settings here: the OSD page saves the layouts when the settings window is applied.
-#include <OSDLayout.h>
+#include "osd/OSDLayout.h"
 #include <windows.h>
 
 class COSDLayoutEditorDlg {

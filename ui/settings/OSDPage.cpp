@@ -1,9 +1,9 @@
 // The "On-Screen Display" page: the current layout with the layout list (add, edit, delete through
 // the layout editor), the time prefix, capturing the OSD, the OSD graph defaults and the OSD and
 // limiter hotkeys. Layouts are kept in memory until OK or Apply, so Cancel writes nothing.
-#include "OSDLayoutEditing.h"
-#include "OSDLayoutEditorDlg.h"
-#include "SettingsPage.h"
+#include "ui/settings/OSDLayoutEditing.h"
+#include "ui/settings/OSDLayoutEditorDlg.h"
+#include "ui/settings/SettingsPage.h"
 
 #include <prsht.h>
 

@@ -1,9 +1,9 @@
 // Profiles: how slots are saved and locked, the automatic 2D/3D profiles and the slot hotkeys.
-#include "SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 
-#include "HotkeyEdit.h"
+#include "ui/settings/HotkeyEdit.h"
 
-#include <HotkeyManager.h>
+#include "hotkeys/HotkeyManager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The "Screen capture" page: image format, target folder, quality and the screenshot hotkey.
-#include "CaptureFields.h"
-#include "SettingsPage.h"
+#include "ui/settings/CaptureFields.h"
+#include "ui/settings/SettingsPage.h"
 
 namespace {
 

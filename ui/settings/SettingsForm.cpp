@@ -1,8 +1,8 @@
-#include "SettingsForm.h"
+#include "ui/settings/SettingsForm.h"
 
-#include "HotkeyEdit.h"
+#include "ui/settings/HotkeyEdit.h"
 
-#include <HotkeyManager.h>
+#include "hotkeys/HotkeyManager.h"
 
 #include <commctrl.h>
 

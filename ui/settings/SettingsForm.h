@@ -5,7 +5,7 @@
 // writes and nothing invalid reaches the settings file.
 #include <windows.h>
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <functional>
 #include <string>

@@ -2,8 +2,8 @@
 // One page of the settings window. A page builds its controls when it is first shown, loads them
 // from the settings, checks what was typed when the user leaves it or confirms, and writes only on
 // OK or Apply: Cancel leaves every setting as it was.
-#include "SettingsForm.h"
-#include "SettingsHost.h"
+#include "ui/settings/SettingsForm.h"
+#include "ui/settings/SettingsHost.h"
 
 #include <memory>
 

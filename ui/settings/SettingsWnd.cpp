@@ -1,4 +1,4 @@
-#include "SettingsWnd.h"
+#include "ui/settings/SettingsWnd.h"
 
 #include <commctrl.h>
 #include <prsht.h>

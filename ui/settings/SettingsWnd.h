@@ -2,7 +2,7 @@
 // The settings window: one property sheet with a page per area (SettingsPage.h lists them in
 // their fixed order). It is modal to the main window, whose timers go on running, and a request
 // to open it while it is open switches its page instead.
-#include "SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // User interface: skin, language, scaling and translucency, units, help texts and the
 // notification area.
-#include "SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 
 #include <algorithm>
 

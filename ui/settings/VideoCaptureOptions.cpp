@@ -1,4 +1,4 @@
-#include "VideoCaptureOptions.h"
+#include "ui/settings/VideoCaptureOptions.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,10 +2,10 @@
 // compression threads, folder, the capture options (the video flag word), pre-recording, the two
 // audio streams (their flag words) and the video, pre-record and push-to-talk hotkeys. A format
 // that cannot be used as configured is refused on apply with the reason next to it.
-#include "CaptureFields.h"
-#include "HotkeyEdit.h"
-#include "SettingsPage.h"
-#include "VideoCaptureOptions.h"
+#include "ui/settings/CaptureFields.h"
+#include "ui/settings/HotkeyEdit.h"
+#include "ui/settings/SettingsPage.h"
+#include "ui/settings/VideoCaptureOptions.h"
 
 #include <commctrl.h>
 #include <prsht.h>

@@ -1,7 +1,7 @@
-#include "MonitoringAlarmSettingsDlg.h"
+#include "ui/win/MonitoringAlarmSettingsDlg.h"
 
 #include "LocalizationManager.h"
-#include "MonitoringSource.h"
+#include "monitoring/MonitoringSource.h"
 #include "win/MessageBoxSeam.h"
 
 #include <commdlg.h>

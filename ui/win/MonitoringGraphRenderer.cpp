@@ -1,6 +1,6 @@
-#include "MonitoringGraphRenderer.h"
+#include "ui/win/MonitoringGraphRenderer.h"
 
-#include "MonitoringSource.h"
+#include "monitoring/MonitoringSource.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>

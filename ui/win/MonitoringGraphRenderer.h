@@ -2,7 +2,7 @@
 // Draws one history graph into a rectangle of a device context, in layers: plot background,
 // alarm bands, selection, grid, dashed threshold lines, hover marker, curves, texts. Only the
 // visible columns are read from the history, so the cost follows the pixels, not its length.
-#include "MonitoringGraphMetrics.h"
+#include "ui/MonitoringGraphMetrics.h"
 
 #include <string>
 #include <vector>

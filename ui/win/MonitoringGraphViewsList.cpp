@@ -1,8 +1,8 @@
-#include "MonitoringGraphViewsList.h"
+#include "ui/win/MonitoringGraphViewsList.h"
 
-#include "MonitoringSource.h"
-#include "QuorvaneMonitoringWnd.h"
-#include "Settings.h"
+#include "monitoring/MonitoringSource.h"
+#include "ui/win/QuorvaneMonitoringWnd.h"
+#include "settings/Settings.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The separate graph views: one window beside the main window that shows every graph detached
 // from the monitoring panel, one view per row, a view stacking its graphs in one plot. It draws
 // with the panel's renderer and settings; closing it attaches every graph again.
-#include "MonitoringGraphRenderer.h"
+#include "ui/win/MonitoringGraphRenderer.h"
 
 #include <vector>
 #include <windows.h>

@@ -1,8 +1,8 @@
-#include "MonitoringTrayIcons.h"
+#include "ui/win/MonitoringTrayIcons.h"
 
-#include "MonitoringGraphMetrics.h"
-#include "MonitoringGraphRenderer.h"
-#include "MonitoringSource.h"
+#include "ui/MonitoringGraphMetrics.h"
+#include "ui/win/MonitoringGraphRenderer.h"
+#include "monitoring/MonitoringSource.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>

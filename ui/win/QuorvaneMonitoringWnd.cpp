@@ -1,10 +1,10 @@
-#include "QuorvaneMonitoringWnd.h"
+#include "ui/win/QuorvaneMonitoringWnd.h"
 
-#include "MonitoringAlarmSettingsDlg.h"
-#include "MonitoringCycle.h"
-#include "MonitoringGraphViewsList.h"
-#include "MonitoringSourcesList.h"
-#include "Settings.h"
+#include "ui/win/MonitoringAlarmSettingsDlg.h"
+#include "monitoring/MonitoringCycle.h"
+#include "ui/win/MonitoringGraphViewsList.h"
+#include "monitoring/MonitoringSourcesList.h"
+#include "settings/Settings.h"
 #include "win/DIB.h"
 #include "win/WinHandles.h"
 

@@ -1,4 +1,4 @@
-#include "QuorvaneCommandLineInfo.h"
+#include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The command-line tools against the GPU emulation that ships with the program.
-#include "app/QuorvaneAppFixture.h"
+#include "tests/app/QuorvaneAppFixture.h"
 
-#include "QuorvaneDATFile.h"
+#include "modeldb/ModelDatabase.h"
 
 namespace {
 // As the shipped Quorvane.cfg does: both emulated vendor layers on.

@@ -7,12 +7,12 @@
 #include <map>
 #include <vector>
 
-#include "QuorvaneDATFile.h"
-#include "QuorvaneHAL.h"
-#include "QuorvaneWndHAL.h"
-#include "QuorvaneWndTuning.h"
-#include "Settings.h"
-#include "app/TempInstallDir.h"
+#include "modeldb/ModelDatabase.h"
+#include "app/HardwareLayer.h"
+#include "tuning/TuningHALAdapter.h"
+#include "tuning/Tuner.h"
+#include "settings/Settings.h"
+#include "tests/support/TempInstallDir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TaskSchedulerHelper.h"
+#include "app/TaskSchedulerHelper.h"
 
 #include <gtest/gtest.h>
 

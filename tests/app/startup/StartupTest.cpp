@@ -1,4 +1,4 @@
-#include "app/QuorvaneAppFixture.h"
+#include "tests/app/QuorvaneAppFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The main window's side: settings loaded at start, the control timer, taking over a page's
 // settings, and the edited curve reaching the main window's context.
 #include "CurvesTestHost.h"
-#include "win/QuorvaneCurves.h"
+#include "curves/win/QuorvaneCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The fan curve editor and the Fan page driven through window messages.
 #include "CurvesTestHost.h"
-#include "win/QuorvaneFanProperties.h"
+#include "curves/win/QuorvaneFanProperties.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

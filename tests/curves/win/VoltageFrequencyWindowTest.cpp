@@ -1,6 +1,6 @@
 // The voltage-frequency editor driven through window messages against the emulated card.
 #include "CurvesTestHost.h"
-#include "win/QuorvaneVoltageFrequencyCurveWnd.h"
+#include "curves/win/QuorvaneVoltageFrequencyCurveWnd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The keyboard watcher under Wine: its stop sequence, the reports it posts to the window in
 // order, DirectInput coming up in background mode, and the keyboard layout's key names.
-#include "win/HotkeyEmulator.h"
+#include "hotkeys/win/HotkeyEmulator.h"
 
 #include <gtest/gtest.h>
 

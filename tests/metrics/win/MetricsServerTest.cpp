@@ -1,6 +1,6 @@
 // The Winsock endpoint against loopback clients: binding errors, serving the newest published
 // snapshot, and connections beyond the limit that leave it serving.
-#include "MetricsServerWin.h"
+#include "metrics/win/MetricsServerWin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // CPU and memory kinds against the machine's real readings (the portable build has none).
-#include "MonitoringSourceKinds.h"
+#include "monitoring/MonitoringSourceKinds.h"
 #include "libs/pelhar/PelharTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Monitoring plug-ins from a plug-ins folder of real DLLs: the shipped samples, deliberately broken
 // ones and a file that is no DLL at all.
-#include "HwSharedMemoryWin.h"
-#include "MonitoringEnvironmentWin.h"
-#include "MonitoringPluginLoader.h"
-#include "MonitoringSourcesList.h"
-#include "app/TempInstallDir.h"
+#include "monitoring/win/HwSharedMemoryWin.h"
+#include "monitoring/win/MonitoringEnvironmentWin.h"
+#include "monitoring/win/MonitoringPluginLoader.h"
+#include "monitoring/MonitoringSourcesList.h"
+#include "tests/support/TempInstallDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The frame-rate kinds through a real named mapping, the way the program reads the server.
-#include "MonitoringSourceKinds.h"
-#include "StatisticsServerSharedMemory.h"
+#include "monitoring/MonitoringSourceKinds.h"
+#include "monitoring/win/StatisticsServerSharedMemory.h"
 #include "monitoring/MonitoringTestEnv.h"
 #include "osd/KVOXTestArea.h"
 

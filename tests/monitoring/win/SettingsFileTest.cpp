@@ -1,7 +1,7 @@
 // Sources against the real settings files and profile file through the program's environment.
-#include "MonitoringEnvironmentWin.h"
-#include "MonitoringSourceKinds.h"
-#include "app/TempInstallDir.h"
+#include "monitoring/win/MonitoringEnvironmentWin.h"
+#include "monitoring/MonitoringSourceKinds.h"
+#include "tests/support/TempInstallDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Windows reader against a real named mapping: opened per call, sized by the mapping itself.
-#include "win/KVOXSharedMemory.h"
+#include "osd/win/KVOXSharedMemory.h"
 #include "osd/KVOXTestArea.h"
 #include "win/WinHandles.h"
 

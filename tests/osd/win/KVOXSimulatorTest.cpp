@@ -1,6 +1,6 @@
 // The simulator (KVOX.exe, built beside the tests) read back through the program's reader.
-#include "win/KVOXSharedMemory.h"
-#include "win/OSDSharedMemoryTarget.h"
+#include "osd/win/KVOXSharedMemory.h"
+#include "osd/win/OSDSharedMemoryTarget.h"
 #include "win/WinHandles.h"
 
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "QuorvaneLCD.h"
+#include "osd/QuorvaneLCD.h"
 #include "win/LogitechLCDEmulator.h"
-#include "win/QuorvaneLCDOutput.h"
+#include "osd/win/QuorvaneLCDOutput.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Each request reaches the stand-in hook library, installed as the server's in a temporary folder.
-#include "win/ServerRequests.h"
+#include "server/win/ServerRequests.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -2,10 +2,10 @@
 // is refused, and that an untouched page writes nothing.
 #include <gtest/gtest.h>
 
-#include "app/TempInstallDir.h"
+#include "tests/support/TempInstallDir.h"
 
-#include <HotkeyEdit.h>
-#include <SettingsForm.h>
+#include "ui/settings/HotkeyEdit.h"
+#include "ui/settings/SettingsForm.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "MonitoringGraphRenderer.h"
-#include "MonitoringSource.h"
+#include "ui/win/MonitoringGraphRenderer.h"
+#include "monitoring/MonitoringSource.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The monitoring panel as a window: graphs detached into the separate views and back, the
 // snapshot with its overlay, and the alarm dialog driven through its controls.
-#include "MonitoringAlarmSettingsDlg.h"
-#include "MonitoringCycle.h"
-#include "MonitoringGraphViewsList.h"
-#include "MonitoringSource.h"
-#include "QuorvaneMonitoringWnd.h"
-#include "app/TempInstallDir.h"
+#include "ui/win/MonitoringAlarmSettingsDlg.h"
+#include "monitoring/MonitoringCycle.h"
+#include "ui/win/MonitoringGraphViewsList.h"
+#include "monitoring/MonitoringSource.h"
+#include "ui/win/QuorvaneMonitoringWnd.h"
+#include "tests/support/TempInstallDir.h"
 #include "monitoring/MonitoringTestEnv.h"
 #include "win/DIB.h"
 #include "win/MessageBoxSeam.h"

@@ -2,10 +2,10 @@
 // installation folder and a host that records what the pages ask of the program.
 #include <gtest/gtest.h>
 
-#include "../../app/TempInstallDir.h"
+#include "tests/support/TempInstallDir.h"
 
-#include <ProxyCredentials.h>
-#include <SettingsPage.h>
+#include "update/win/ProxyCredentials.h"
+#include "ui/settings/SettingsPage.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
 // What the OSD layout editor and the video capture page accept, and what they write.
-#include <OSDLayoutEditing.h>
-#include <VideoCaptureOptions.h>
+#include "ui/settings/OSDLayoutEditing.h"
+#include "ui/settings/VideoCaptureOptions.h"
 
 #include <gtest/gtest.h>
 

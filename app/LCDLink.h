@@ -1,0 +1,46 @@
+#pragma once
+// The main window's LCD: the on-screen emulator configured by "LGLCDEmulator.cfg" in the
+// program folder, the output that draws the LCD sources' text into it (or the keyboard
+// library), and the button timer. Main window thread.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "osd/QuorvaneLCD.h"
+#include "win/LogitechLCDEmulator.h"
+#include "osd/win/QuorvaneLCDOutput.h"
+
+class CQuorvaneMonitoringSourcesList;
+
+// The emulator window remembers its place in the program's settings.
+class CQuorvaneLogitechLCDEmulator : public CLogitechLCDEmulator {
+protected:
+    BOOL LoadWindowPos(int& x, int& y) override;
+    void SaveWindowPos(int x, int y) override;
+};
+
+// The items of the sources with "ShowInLCD" and a value, in list order.
+std::vector<LCD_TEXT_ITEM> CollectLCDItems(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit);
+
+class CQuorvaneLCDLink {
+public:
+    // Initialises the emulator; the button timer (period "LCDScrollTimerPeriod") starts once a
+    // screen shows the text.
+    void Start(HWND hMainWnd, const std::string& installDir, UINT_PTR timerId);
+    void Stop();
+    // One cycle: the text of the LCD sources, drawn and sent.
+    void Update(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit);
+    void OnTimer() { m_output.OnButtonTimer(); }
+
+    CQuorvaneLogitechLCDEmulator& GetEmulator() { return m_emulator; }
+    CQuorvaneLCDOutput& GetOutput() { return m_output; }
+
+private:
+    CQuorvaneLogitechLCDEmulator m_emulator;
+    CQuorvaneLCDOutput m_output;
+    HWND m_hMainWnd = nullptr;
+    UINT_PTR m_timerId = 0;
+    UINT m_timerPeriod = 0;
+    BOOL m_bTimerRunning = FALSE;
+};

@@ -1,0 +1,504 @@
+#include "app/MonitoringHost.h"
+
+#include "monitoring/win/HwSharedMemoryWin.h"
+#include "monitoring/win/MonitoringEnvironmentWin.h"
+#include "monitoring/win/MonitoringPluginLoader.h"
+#include "app/QuorvaneApp.h"
+#include "modeldb/ModelDatabase.h"
+#include "app/QuorvaneWnd.h"
+#include "settings/Settings.h"
+
+#include "monitoring/MonitoringFormat.h"
+#include "win/MessageBoxSeam.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include <mmsystem.h>
+
+namespace {
+CQuorvaneMonitoringEnvironmentWin g_monitoringEnvironment;
+
+// The settings dialog's monitoring page (general 0, fan 1, monitoring 2, ...).
+constexpr int kMonitoringSettingsPage = 2;
+
+std::string CollapseBlanks(const char* text) {
+    std::string out;
+    for (const char* p = text ? text : ""; *p; p++)
+        if (*p != ' ' || (!out.empty() && out.back() != ' '))
+            out += *p;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// The system texts of the OSD's text variables, from the hardware library and Windows.
+class COSDTexts : public CQuorvaneOSDTextProvider {
+public:
+    explicit COSDTexts(CHAL& hal) : m_hal(hal) {}
+    std::string GetTimeText() override {
+        time_t now = time(nullptr);
+        struct tm local;
+        localtime_s(&local, &now);
+        char text[32];
+        strftime(text, sizeof(text), GetSettingInt("Settings", "Time24", "1") ? "%H:%M:%S" : "%I:%M:%S %p", &local);
+        return text;
+    }
+    std::string GetSystemText(const std::string& name) override {
+        if (name == "FullCPU")
+            return CollapseBlanks(m_hal.GetCpuBrandString());
+        if (name == "CPU")
+            return ShortCpuName(CollapseBlanks(m_hal.GetCpuBrandString()));
+        if (name == "RAM") {
+            MEMORYSTATUSEX ms = {};
+            ms.dwLength = sizeof(ms);
+            if (!GlobalMemoryStatusEx(&ms))
+                return std::string();
+            return std::to_string((unsigned long long)((ms.ullTotalPhys + (1ull << 29)) >> 30)) + " GB RAM";
+        }
+        if (name == "Driver")
+            return CollapseBlanks(m_hal.GetDriverStr());
+        bool full = name.compare(0, 7, "FullGPU") == 0;
+        std::string tail = name.substr(full ? 7 : 3);
+        if (name.compare(full ? 4 : 0, 3, "GPU") != 0 || tail.size() > 1)
+            return std::string();
+        if (tail.empty())
+            return CollapseBlanks(full ? m_hal.GetDeviceStr() : m_hal.GetDeviceStrShort());
+        int gpu = tail[0] - '1';
+        if (gpu < 0 || gpu >= m_hal.GetGpuCount())
+            return std::string();
+        int selected = m_hal.GetSelectedGpu();
+        m_hal.SelectGpuFast(gpu);
+        std::string text = CollapseBlanks(full ? m_hal.GetDeviceStr() : m_hal.GetDeviceStrShort());
+        m_hal.SelectGpuFast(selected);
+        return text;
+    }
+
+private:
+    static std::string ShortCpuName(std::string name) {
+        for (const char* word : {"Intel(R) ", "AMD ", "Core(TM) ", "Processor", " CPU", "(R)", "(TM)"}) {
+            size_t at;
+            while ((at = name.find(word)) != std::string::npos)
+                name.erase(at, strlen(word));
+        }
+        size_t at = name.find(" @");
+        if (at != std::string::npos)
+            name.erase(at);
+        return CollapseBlanks(name.c_str());
+    }
+
+    CHAL& m_hal;
+};
+
+CAPTURE_SETTINGS LoadCaptureSettings() {
+    return capture::Load([](const char* key) { return GetSettingString("Settings", key, ""); });
+}
+} // namespace
+
+CQuorvaneMonitoringHost::CQuorvaneMonitoringHost(CQuorvaneWnd& wnd) : m_wnd(wnd) {
+    m_cycle.SetHost(this);
+    m_osdTexts = std::make_unique<COSDTexts>(m_wnd.m_hal);
+    m_osdComposer = std::make_unique<CQuorvaneOSDComposer>(*m_osdTexts);
+    m_osdPublisher = std::make_unique<CQuorvaneOSDPublisher>(*m_osdComposer);
+    m_serverRequests = std::make_unique<CQuorvaneServerRequests>(
+        CAPTURE_SETTINGS(), GetSettingsRoot(), [this](UINT, const char* text) { m_wnd.Notify(text); });
+}
+
+CQuorvaneMonitoringHost::~CQuorvaneMonitoringHost() { Stop(); }
+
+void CQuorvaneMonitoringHost::Start() {
+    SetMonitoringEnvironment(&g_monitoringEnvironment);
+    CQuorvaneHwSharedMemoryWin::Install();
+    CQuorvaneMonitoringPluginLoader::Install();
+    CHAL& hal = m_wnd.m_hal;
+    m_cycle.SetHardware(&hal);
+    CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
+    list.SetHardware(&hal, TRUE);
+    list.SetSharedMemoryEnabled((GetSettingInt("Settings", "EnableSharedMemory", "3") & 1) != 0);
+    DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt("Settings", "HwPollPeriod", "1000"),
+                                                            GetSettingInt("Settings", "MinHwPollPeriod", "100"));
+    // Until the monitoring window owns the history length, the list sizes it itself.
+    list.SetHistorySize(CQuorvaneMonitoringCycle::HistorySize(GetSettingInt("Settings", "MonitoringDataBufferSize", "0"), period));
+    list.Populate(FALSE);
+    m_cycle.RecomputeActiveFlags();
+    LoadOSDLayouts();
+    m_serverRequests->SetSettings(LoadCaptureSettings());
+    m_serverRequests->SyncAutoPrerecord(FALSE);
+    m_cycle.StartMonitoringThread();
+    m_lcd.Start(m_wnd.GetHwnd(), GetSettingsRoot(), QV_TIMER_LCD);
+    m_bStarted = TRUE;
+    LoadLogSettings();
+    OnSourcesListChanged();
+    ReloadMetricsEndpoint();
+}
+
+void CQuorvaneMonitoringHost::LoadLogSettings() {
+    QV_LOG_SETTINGS s;
+    s.path = GetSettingString(QvSetting::LogPath);
+    s.bEnable = GetSettingInt(QvSetting::EnableLog) != 0;
+    s.bRecreate = GetSettingInt(QvSetting::RecreateLog) != 0;
+    s.bDontStopOnFailure = GetSettingInt(QvSetting::DontStopLoggingOnWriteFailure) != 0;
+    int limit = GetSettingInt(QvSetting::LogLimit);
+    s.dwLimitMB = limit > 0 ? (DWORD)limit : 0;
+    m_log.SetSettings(s);
+    m_log.SetSources(&m_cycle.GetSources());
+}
+
+void CQuorvaneMonitoringHost::ShowLogStatus(const char* lpMessage) {
+    m_logStatus = lpMessage;
+    OutputDebugStringA(lpMessage);
+}
+
+std::string CQuorvaneMonitoringHost::GetHardwareDescription() {
+    // Each GPU's name is read with that GPU selected; the user's selection is restored.
+    CHAL& hal = m_wnd.m_hal;
+    int selected = hal.GetSelectedGpu();
+    std::string names;
+    for (int gpu = 0; gpu < hal.GetGpuCount(); gpu++) {
+        if (!hal.SelectGpuFast(gpu))
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += hal.GetDeviceStrEx();
+    }
+    if (selected >= 0)
+        hal.SelectGpuFast(selected);
+    return names;
+}
+
+void CQuorvaneMonitoringHost::Stop() {
+    if (!m_bStarted)
+        return;
+    m_bStarted = FALSE;
+    m_metrics.Stop();
+    ReleaseOSD();
+    m_lcd.Stop();
+    m_cycle.StopMonitoringThread();
+    m_monWnd.Destroy();
+    m_tray.RemoveTrayIcons();
+    m_cycle.GetSources().Clear();
+}
+
+BOOL CQuorvaneMonitoringHost::LockHwPoll() {
+    m_pollMutex.Reset(CreateMutexA(nullptr, FALSE, "Global\\Access_hw_poll"));
+    if (!m_pollMutex.IsValid())
+        return FALSE;
+    DWORD r = WaitForSingleObject(m_pollMutex.Get(), INFINITE);
+    if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
+        m_pollMutex.Reset();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CQuorvaneMonitoringHost::UnlockHwPoll() {
+    if (m_pollMutex.IsValid())
+        ReleaseMutex(m_pollMutex.Get());
+    m_pollMutex.Reset();
+}
+
+CQuorvaneMonitoringSource* CQuorvaneMonitoringHost::FindGpuSource(int nSourceId, int nGpu) const {
+    for (CQuorvaneMonitoringSource* s : const_cast<CQuorvaneMonitoringCycle&>(m_cycle).GetSources().GetSources())
+        if (!s->GetPlugin() && s->GetSourceId() == nSourceId && s->GetDeviceIndex() == nGpu)
+            return s;
+    return nullptr;
+}
+
+BOOL CQuorvaneMonitoringHost::IsAutoProfileSlot(int slot) const {
+    return slot == GetSettingInt("Settings", "Profile2D", "-1") || slot == GetSettingInt("Settings", "Profile3D", "-1");
+}
+
+void CQuorvaneMonitoringHost::SwitchAutoProfiles() {
+    int slot2D = GetSettingInt("Settings", "Profile2D", "-1");
+    int slot3D = GetSettingInt("Settings", "Profile3D", "-1");
+    if (slot2D == -1 && slot3D == -1)
+        return;
+    int state = m_detector.PollForChange();
+    if (state < 0)
+        return;
+    m_wnd.ApplyAutoProfile(state ? slot3D : slot2D);
+}
+
+void CQuorvaneMonitoringHost::FeedCurveEditor() { m_wnd.m_curves.OnRefresh(); }
+
+void CQuorvaneMonitoringHost::MainWindowSteps() {
+    // The cycle only calls UpdateOSD while the OSD is active; the slot goes when it stops.
+    if (!m_cycle.IsOSDActive())
+        ReleaseOSD();
+    SwitchAutoProfiles();
+    m_wnd.RefreshTelemetry();
+    PublishMetrics();
+}
+
+// ---- Metrics endpoint ---------------------------------------------------------------------------
+
+void CQuorvaneMonitoringHost::ReloadMetricsEndpoint() {
+    BOOL enable = m_bStarted && GetSettingInt(QvSetting::MetricsEndpoint) != 0;
+    std::string address = CQuorvaneMetricsServer::ListenAddress(GetSettingString(QvSetting::MetricsEndpointAddress).c_str());
+    int port = GetSettingInt(QvSetting::MetricsEndpointPort);
+    if (port < 1 || port > 65535)
+        port = atoi(GetSettingDesc(QvSetting::MetricsEndpointPort).lpDefault);
+    if (!enable) {
+        m_metrics.Stop();
+        m_metricsStatus.clear();
+        return;
+    }
+    // Rebinding an unchanged address would only drop scrapes in flight.
+    if (m_metrics.IsRunning() && m_metrics.GetAddress() == address && m_metrics.GetPort() == port)
+        return;
+    m_metricsIdentity = QV_METRICS_SNAPSHOT();
+    g_datFile.GetSectionValue("Global", "ProductVersion", m_metricsIdentity.version);
+    CHAL& hal = m_wnd.m_hal;
+    for (int gpu = 0; gpu < hal.GetGpuCount(); gpu++) {
+        QV_METRICS_GPU g;
+        g.identifier = hal.GetHardwareString(gpu, HAL_HWSTRING_IDENTIFIER);
+        int selected = hal.GetSelectedGpu();
+        if (hal.SelectGpuFast(gpu))
+            g.name = CollapseBlanks(hal.GetDeviceStrEx());
+        if (selected >= 0)
+            hal.SelectGpuFast(selected);
+        m_metricsIdentity.gpus.push_back(g);
+    }
+    std::string error;
+    if (!m_metrics.Start(address.c_str(), port, error)) {
+        m_metricsStatus = "The metrics endpoint could not start: " + error + ".";
+        OutputDebugStringA(m_metricsStatus.c_str());
+        m_wnd.Notify(m_metricsStatus);
+        return;
+    }
+    std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    m_metricsStatus = "Serving http://" + host + ":" + std::to_string(m_metrics.GetPort()) + "/metrics";
+    PublishMetrics();
+}
+
+void CQuorvaneMonitoringHost::PublishMetrics() {
+    if (!m_metrics.IsRunning())
+        return;
+    auto snapshot = std::make_shared<QV_METRICS_SNAPSHOT>();
+    snapshot->version = m_metricsIdentity.version;
+    snapshot->gpus = m_metricsIdentity.gpus;
+    snapshot->dwPasses = m_cycle.GetCycleCount() + 1; // the cycle counts this pass once its steps are done
+    snapshot->fPassMs = m_cycle.GetSourcesPollTime();
+    QvCaptureMetrics(m_cycle.GetSources(), *snapshot);
+    m_metrics.Publish(std::move(snapshot));
+}
+
+// ---- OSD ----------------------------------------------------------------------------------------
+
+void CQuorvaneMonitoringHost::LoadOSDLayouts() {
+    m_osdLayouts.clear();
+    auto read = [](const char* section, const char* key) { return GetSettingString(section, key, ""); };
+    // Sections are numbered from 0; gaps (sections without "Desc") are skipped, not the end.
+    for (int index = 0; index < 64; index++) {
+        CQuorvaneOSDLayout layout;
+        if (layout.LoadLayout(read, index))
+            m_osdLayouts.emplace_back(index, std::move(layout));
+    }
+    OSD_GRAPH_SETTINGS g;
+    g.width = GetSettingInt("Settings", "OSDGraphWidth", "0");
+    g.widthEmbedded = GetSettingInt("Settings", "OSDGraphWidthEmbedded", "0");
+    g.height = GetSettingInt("Settings", "OSDGraphHeight", "0");
+    g.margin = GetSettingInt("Settings", "OSDGraphMargin", "0");
+    g.style = GetSettingInt("Settings", "OSDGraphStyle", "0");
+    g.label = GetSettingInt("Settings", "OSDGraphLabel", "0");
+    m_osdComposer->SetGraphSettings(g);
+}
+
+void CQuorvaneMonitoringHost::ReloadCaptureSettings(BOOL bVideoPageApplied) {
+    int wasAutoPrerecord = m_serverRequests->GetSettings().autoPrerecord;
+    m_serverRequests->SetSettings(LoadCaptureSettings());
+    int autoPrerecord = m_serverRequests->GetSettings().autoPrerecord;
+    if (bVideoPageApplied && ((autoPrerecord != 0) != (wasAutoPrerecord != 0) || autoPrerecord))
+        m_serverRequests->SyncAutoPrerecord(TRUE);
+}
+
+const CQuorvaneOSDLayout* CQuorvaneMonitoringHost::FindOSDLayout(int index) const {
+    for (const auto& l : m_osdLayouts)
+        if (l.first == index)
+            return &l.second;
+    return nullptr;
+}
+
+void CQuorvaneMonitoringHost::CollectOSDSources() {
+    const std::vector<CQuorvaneMonitoringSource*>& list = m_cycle.GetSources().GetSources();
+    m_osdSources.resize(list.size());
+    m_osdSamples.resize(list.size());
+    BOOL fahrenheit = GetSettingInt("Settings", "Fahrenheit", "0");
+    // Sources show in the OSD only while a server is installed; read per cycle so that a server
+    // installed while the program runs is picked up.
+    BOOL serverInstalled = !CQuorvaneServerRequests::GetHooksPath().empty();
+    for (size_t i = 0; i < list.size(); i++) {
+        CQuorvaneMonitoringSource* s = list[i];
+        OSD_SOURCE& o = m_osdSources[i];
+        o.bShowInOSD = serverInstalled && s->GetShowInOSD();
+        if (!o.bShowInOSD)
+            continue;
+        bool toFahrenheit = fahrenheit && s->IsTemperature();
+        auto convert = [&](float v) { return toFahrenheit && v != MONITORING_NO_VALUE ? v * 9 / 5 + 32 : v; };
+        o.nItemType = s->GetOSDItemType();
+        o.dwKind = (DWORD)s->GetSourceId();
+        o.fValue = convert(s->GetLastValue());
+        o.valueText = o.fValue == MONITORING_NO_VALUE ? std::string()
+                                                      : MonitoringFormat::PrintFloat(s->GetFormat().c_str(), o.fValue);
+        o.name = s->GetInternalName();
+        o.localizedName = s->GetDisplayName(TRUE);
+        // "GPU1": the trailing number is the index part the layout sizes on its own.
+        std::string group = s->GetGroup();
+        size_t app = group.find("<APP>");
+        if (app != std::string::npos) // the foreground application's graphics API, e.g. "D3D11"
+            group.replace(app, 5, CKVOXSharedMemory().GetForegroundApplicationAPI());
+        size_t digits = group.find_last_not_of("0123456789") + 1;
+        o.group = group.substr(0, digits);
+        o.groupIndex = group.substr(digits);
+        o.units = s->GetUnits();
+        o.bHasAlarmThresholds = s->HasAlarmThresholds();
+        o.bInAlarm = s->IsAlarmActive(FALSE);
+        o.fMinLimit = convert(s->GetMinLimit(FALSE));
+        o.fMaxLimit = convert(s->GetMaxLimit(FALSE));
+        std::vector<float>& samples = m_osdSamples[i];
+        samples.clear();
+        if (o.nItemType == 1 || o.nItemType == 2) {
+            const CQuorvaneMonitoringDataBuffer& history = s->GetHistory();
+            for (int k = -history.GetCount(); k < 0; k++)
+                if (const CQuorvaneMonitoringData* d = history.Get(k))
+                    samples.push_back(convert(d->m_fValue));
+        }
+        o.lpSamples = samples.data();
+        o.dwSampleCount = (DWORD)samples.size();
+    }
+}
+
+void CQuorvaneMonitoringHost::UpdateOSD() {
+    CollectOSDSources();
+    m_osdComposer->SetLayout(FindOSDLayout(GetSettingInt("Settings", "OSDLayout", "0")));
+    BOOL overflow = m_osdPublisher->Update(m_osdSources, m_osdTarget, GetSettingInt("Settings", "ShowOSDTime", "0"));
+    if (!overflow || !m_bOverflowWarningArmed)
+        return;
+    m_bOverflowWarningArmed = FALSE;
+    std::string text = g_pApp ? g_pApp->FormatString(60) : std::string();
+    if (text.empty())
+        text = "The OSD text does not fit into the statistics server's OSD slot, so some items are not shown.\n\n"
+               "Do you want to open the monitoring settings and remove some items from the OSD?";
+    HWND owner = m_wnd.GetHwnd();
+    if (ShowMessageBox(owner, text.c_str(), "Quorvane", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL) == IDYES) {
+        if (owner)
+            RedrawWindow(owner, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        m_wnd.OpenDialog(QV_DIALOG_SETTINGS, kMonitoringSettingsPage);
+    }
+}
+
+void CQuorvaneMonitoringHost::ReleaseOSD() { m_osdPublisher->Release(m_osdTarget); }
+
+void CQuorvaneMonitoringHost::CreateMonitoringWnd() {
+    BOOL attach = GetSettingInt("Settings", "AttachMonitoringWindow", "1") != 0;
+    m_monWnd.SetScaleFactor(m_wnd.GetScaleFactor());
+    if (!m_monWnd.Create(m_wnd.GetHwnd(), attach, &m_cycle, this))
+        return;
+    OnMonitoringAttachChanged(attach);
+}
+
+void CQuorvaneMonitoringHost::OnMonitoringAttachChanged(BOOL bAttach) {
+    CSkinnedPlaceholder* ph = m_wnd.GetPlaceholder("PLACEHOLDER_MON_WND");
+    if (!ph)
+        return;
+    ph->Attach(bAttach ? m_monWnd.GetHwnd() : NULL);
+    if (bAttach)
+        m_monWnd.Layout();
+    OnHideAttachedMonitoringChanged();
+    m_wnd.RedrawControl(ph);
+}
+
+void CQuorvaneMonitoringHost::OnHideAttachedMonitoringChanged() {
+    // Only the empty panel left behind by a detached window is hidden; attached, it is the graphs.
+    CSkinnedSite* site = m_wnd.GetSite("SITE_MONITORING");
+    if (!site)
+        return;
+    BOOL hide = !m_monWnd.IsAttached() && GetSettingInt(QvSetting::HideMonitoring) != 0;
+    if (site->IsVisible() == hide)
+        site->Show(!hide);
+    m_wnd.RedrawControls();
+}
+
+void CQuorvaneMonitoringHost::SetMonitoringLogActive(BOOL bActive) {
+    if (bActive)
+        BeginLogging();
+    else
+        EndLogging();
+}
+
+void CQuorvaneMonitoringHost::OpenMonitoringProperties(CQuorvaneMonitoringSource* lpSource) {
+    m_propertiesSource = lpSource ? lpSource->GetInternalName() : std::string();
+    m_wnd.m_settings.Open(kMonitoringSettingsPage, lpSource ? lpSource->GetListPosition() : -1);
+}
+
+namespace {
+class CAlarmSoundPlayer : public CQuorvaneMonitoringAlarmPlayer {
+public:
+    void PlayLoop(const std::string& path) override { PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP); }
+    void Stop() override { PlaySoundA(nullptr, nullptr, 0); }
+};
+} // namespace
+
+void CQuorvaneMonitoringHost::UpdateAlarms() {
+    static CAlarmSoundPlayer player;
+    m_alarms.Update(m_cycle.GetSources().GetSources(), player, m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
+}
+
+void CQuorvaneMonitoringHost::RedrawMonitoringWindow() { m_monWnd.Refresh(); }
+
+void CQuorvaneMonitoringHost::UpdateTray() {
+    m_tray.SetOwner(m_wnd.GetHwnd());
+    m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt("Settings", "Fahrenheit", "0") != 0);
+}
+
+void CQuorvaneMonitoringHost::UpdateLCD() {
+    m_lcd.Update(m_cycle.GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
+}
+
+void CQuorvaneMonitoringHost::ReloadSettings() {
+    InvalidateSettingsCache();
+    LoadOSDLayouts();
+    m_cycle.RecomputeActiveFlags();
+}
+
+// ---- Settings window, monitoring page -------------------------------------------------------------
+
+void CQuorvaneMonitoringHost::ApplySourceSettings(CQuorvaneMonitoringSourcesList& working, BOOL bReenumerate) {
+    CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
+    std::vector<CQuorvaneMonitoringSource*> before = list.GetSources();
+    if (bReenumerate)
+        list.EnumerateAvailableSources();
+    list.Repopulate(TRUE);
+    list.RebindProviders();
+    // Sources kept by Repopulate still hold the settings they were created with.
+    list.LoadAll(FALSE);
+    list.ReapplyChangedFormulas(working);
+    m_cycle.RecomputeActiveFlags();
+    if (!m_cycle.IsTrayActive())
+        m_tray.RemoveTrayIcons();
+    if (list.GetSources() != before)
+        OnSourcesListChanged();
+    m_monWnd.Refresh();
+}
+
+void CQuorvaneMonitoringHost::ReloadCycleSettings() {
+    DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt(QvSetting::HwPollPeriod),
+                                                            GetSettingInt(QvSetting::MinHwPollPeriod));
+    m_cycle.GetSources().SetHistorySize(
+        CQuorvaneMonitoringCycle::HistorySize(GetSettingInt(QvSetting::MonitoringDataBufferSize), period));
+}
+
+void CQuorvaneMonitoringHost::ReloadLogSettings() {
+    QV_LOG_SETTINGS old = m_log.GetSettings();
+    LoadLogSettings();
+    QV_LOG_SETTINGS now = m_log.GetSettings();
+    // BeginLogging and EndLogging act on a change of the switch, so they start from the old one.
+    m_log.SetEnabled(old.bEnable);
+    if (now.bEnable && !old.bEnable)
+        m_log.BeginLogging();
+    else if (!now.bEnable && old.bEnable)
+        m_log.EndLogging();
+    else if (now.bEnable && (now.path != old.path || now.bRecreate != old.bRecreate))
+        m_log.StartLogSession();
+}
+

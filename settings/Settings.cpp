@@ -1,0 +1,262 @@
+#include "settings/Settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "NoCase.h"
+#include "TextFile.h"
+#include "settings/SettingsFiles.h"
+
+
+const char* const g_lpSharedMemoryProfileSection = "CorvSharedMemory";
+const char* const g_lpFallbackGpuIdentifier = "VEN_0000&DEV_0000&SUBSYS_00000000&REV_00&BUS_0&DEV_0&FN_0";
+
+namespace {
+
+// Passed as the private-profile default to tell a missing key from an empty one: no value read
+// from a file can contain a line feed.
+const char* const kMissingMarker = "\n";
+
+std::string g_settingsRoot;
+std::string g_profileFileOverride;
+QV_GPU_IDENTIFIER_SOURCE g_gpuIdentifierSource = nullptr;
+void* g_gpuIdentifierContext = nullptr;
+QV_PROFILE_SECTION_READER g_sharedMemoryReader = nullptr;
+void* g_sharedMemoryContext = nullptr;
+
+#define QV_SETTING_ENTRY(id, section, key, type, def) {section, key, QV_SETTING_##type, def, def},
+#define QV_SETTING_ENTRY_S(id, section, key, type, def, shipped) {section, key, QV_SETTING_##type, def, shipped},
+#define QV_SETTING_Str QV_SETTING_STR
+#define QV_SETTING_Int QV_SETTING_INT
+#define QV_SETTING_SInt QV_SETTING_SINT
+#define QV_SETTING_Hex QV_SETTING_HEX
+const QV_SETTING_DESC g_settingsTable[] = {QV_SETTINGS_TABLE(QV_SETTING_ENTRY, QV_SETTING_ENTRY_S)};
+#undef QV_SETTING_ENTRY
+#undef QV_SETTING_ENTRY_S
+static_assert(sizeof(g_settingsTable) / sizeof(g_settingsTable[0]) == static_cast<size_t>(QvSetting::Count));
+
+using settings_files::FILE_STAMP;
+using settings_files::StampOf;
+
+std::string ReadPrivateProfile(const char* section, const char* key, const char* def, const std::string& path) {
+    return settings_files::ReadValue(section, key, def, path);
+}
+
+// Reads of the settings pair are remembered until either file changes (size or write time, so a
+// change by another process is seen at the next read as before) or this process writes: opening
+// and closing the files costs several round trips to the system per read, and the monitoring
+// cycle reads some settings every pass.
+std::mutex g_cacheLock;
+std::map<std::string, std::string> g_cache;
+std::string g_cachePaths;
+FILE_STAMP g_userStamp, g_mainStamp;
+
+// File times advance in steps of a few milliseconds, so two writes of the same size in quick
+// succession can leave the same stamp: a file written within the last two seconds is read
+// through, and remembered only once it has settled.
+BOOL IsSettled(const FILE_STAMP& stamp) {
+    if (!stamp.bExists)
+        return TRUE;
+    uint64_t now = settings_files::Now();
+    return now > stamp.qwWriteTime && now - stamp.qwWriteTime > 2 * 10000000ull;
+}
+
+std::string ReadSettingsFile(const char* section, const char* key, const char* def, const std::string& path) {
+    const std::string user = GetUserSettingsPath(), main = GetMainSettingsPath();
+    FILE_STAMP userStamp = StampOf(user), mainStamp = StampOf(main);
+    if (!IsSettled(userStamp) || !IsSettled(mainStamp))
+        return ReadPrivateProfile(section, key, def, path);
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    if (!(userStamp == g_userStamp) || !(mainStamp == g_mainStamp) || g_cachePaths != user + '|' + main) {
+        g_cache.clear();
+        g_userStamp = userStamp;
+        g_mainStamp = mainStamp;
+        g_cachePaths = user + '|' + main;
+    }
+    std::string id = path + '|' + (section ? section : "") + '|' + (key ? key : "") + '|' + def;
+    auto it = g_cache.find(id);
+    if (it != g_cache.end())
+        return it->second;
+    std::string value = ReadPrivateProfile(section, key, def, path);
+    // A null section or key asks for a list; those are not per-cycle reads.
+    if (section && key)
+        g_cache.emplace(std::move(id), value);
+    return value;
+}
+
+void EnsureProfilesFolder() {
+    settings_files::CreateFolder(GetSettingsRoot() + "\\Profiles");
+}
+
+int ParseInt(const std::string& text, const char* def, DWORD percentBase) {
+    DWORD value = 0;
+    if (CTextFile::GetValue(text.c_str(), value, percentBase))
+        return static_cast<int>(value);
+    value = 0;
+    if (def && CTextFile::GetValue(def, value, percentBase))
+        return static_cast<int>(value);
+    return 0;
+}
+
+std::string FormatInt(int value, BOOL bSigned) {
+    char text[16];
+    if (bSigned)
+        snprintf(text, sizeof(text), "%d", value);
+    else
+        snprintf(text, sizeof(text), "%u", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+void InvalidateSettingsCache() {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    g_cache.clear();
+    g_cachePaths.clear();
+}
+
+void SetSettingsRoot(const char* installDir) {
+    InvalidateSettingsCache();
+    g_settingsRoot = installDir ? installDir : "";
+    while (!g_settingsRoot.empty() && (g_settingsRoot.back() == '\\' || g_settingsRoot.back() == '/'))
+        g_settingsRoot.pop_back();
+}
+
+std::string GetSettingsRoot() {
+    if (g_settingsRoot.empty())
+        g_settingsRoot = settings_files::ExecutableFolder();
+    return g_settingsRoot;
+}
+
+std::string GetMainSettingsPath() { return GetSettingsRoot() + "\\Quorvane.cfg"; }
+std::string GetUserSettingsPath() { return GetSettingsRoot() + "\\Profiles\\Quorvane.cfg"; }
+
+std::string GetSettingString(const char* section, const char* key, const char* def, BOOL bUserFile,
+                             BOOL bEmptyIsValue) {
+    if (!def)
+        def = "";
+    if (bEmptyIsValue) {
+        if (bUserFile) {
+            std::string value = ReadSettingsFile(section, key, kMissingMarker, GetUserSettingsPath());
+            if (value != kMissingMarker)
+                return value;
+        }
+        std::string value = ReadSettingsFile(section, key, kMissingMarker, GetMainSettingsPath());
+        return value != kMissingMarker ? value : std::string(def);
+    }
+    if (bUserFile) {
+        std::string value = ReadSettingsFile(section, key, "", GetUserSettingsPath());
+        if (!value.empty())
+            return value;
+    }
+    std::string value = ReadSettingsFile(section, key, "", GetMainSettingsPath());
+    return value.empty() ? std::string(def) : value;
+}
+
+int GetSettingInt(const char* section, const char* key, const char* def, DWORD percentBase) {
+    return ParseInt(GetSettingString(section, key, def, TRUE, FALSE), def, percentBase);
+}
+
+BOOL SetSettingString(const char* section, const char* key, const char* value) {
+    EnsureProfilesFolder();
+    BOOL written = settings_files::WriteValue(section, key, value ? value : "", GetUserSettingsPath());
+    InvalidateSettingsCache();
+    return written;
+}
+
+BOOL SetSettingInt(const char* section, const char* key, int value, BOOL bSigned) {
+    return SetSettingString(section, key, FormatInt(value, bSigned).c_str());
+}
+
+const QV_SETTING_DESC& GetSettingDesc(QvSetting id) { return g_settingsTable[static_cast<int>(id)]; }
+int GetSettingDescCount() { return static_cast<int>(QvSetting::Count); }
+const QV_SETTING_DESC& GetSettingDescByIndex(int index) { return g_settingsTable[index]; }
+
+std::string GetSettingString(QvSetting id) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    return GetSettingString(desc.lpSection, desc.lpKey, desc.lpDefault, TRUE, FALSE);
+}
+
+int GetSettingInt(QvSetting id) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    return GetSettingInt(desc.lpSection, desc.lpKey, desc.lpDefault);
+}
+
+BOOL SetSettingString(QvSetting id, const char* value) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    return SetSettingString(desc.lpSection, desc.lpKey, value);
+}
+
+BOOL SetSettingInt(QvSetting id, int value) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    if (desc.type == QV_SETTING_HEX) {
+        char text[16];
+        snprintf(text, sizeof(text), "%08Xh", static_cast<unsigned>(value));
+        return SetSettingString(desc.lpSection, desc.lpKey, text);
+    }
+    return SetSettingInt(desc.lpSection, desc.lpKey, value, desc.type == QV_SETTING_SINT);
+}
+
+void SetSharedMemoryProfileReader(QV_PROFILE_SECTION_READER reader, void* context) {
+    g_sharedMemoryReader = reader;
+    g_sharedMemoryContext = context;
+}
+
+void SetGpuIdentifierSource(QV_GPU_IDENTIFIER_SOURCE source, void* context) {
+    g_gpuIdentifierSource = source;
+    g_gpuIdentifierContext = context;
+}
+
+std::string GetGpuIdentifier() {
+    std::string id;
+    if (g_gpuIdentifierSource)
+        id = g_gpuIdentifierSource(g_gpuIdentifierContext);
+    return id.empty() ? std::string(g_lpFallbackGpuIdentifier) : id;
+}
+
+std::string GetProfileFileOverride() { return g_profileFileOverride; }
+void SetProfileFileOverride(const char* name) { g_profileFileOverride = name ? name : ""; }
+
+CProfileFileOverride::CProfileFileOverride(const char* name) : m_previous(g_profileFileOverride) {
+    SetProfileFileOverride(name);
+}
+
+CProfileFileOverride::~CProfileFileOverride() { g_profileFileOverride = m_previous; }
+
+std::string GetProfilePath() {
+    const std::string& name = g_profileFileOverride.empty() ? GetGpuIdentifier() : g_profileFileOverride;
+    return GetSettingsRoot() + "\\Profiles\\" + name + ".cfg";
+}
+
+std::string GetProfileString(const char* section, const char* key, const char* def) {
+    if (!def)
+        def = "";
+    if (section && !StrCompareNoCase(section, g_lpSharedMemoryProfileSection)) {
+        std::string value;
+        if (g_sharedMemoryReader && g_sharedMemoryReader(g_sharedMemoryContext, key, value))
+            return value;
+        return def;
+    }
+    std::string value = ReadPrivateProfile(section, key, "", GetProfilePath());
+    return value.empty() ? std::string(def) : value;
+}
+
+int GetProfileInt(const char* section, const char* key, const char* def, DWORD percentBase) {
+    return ParseInt(GetProfileString(section, key, def), def, percentBase);
+}
+
+BOOL IsProfileKeyPresent(const char* section, const char* key) {
+    return !GetProfileString(section, key, "").empty();
+}
+
+BOOL SetProfileString(const char* section, const char* key, const char* value) {
+    EnsureProfilesFolder();
+    return settings_files::WriteValue(section, key, value ? value : "", GetProfilePath());
+}
+
+BOOL SetProfileInt(const char* section, const char* key, int value, BOOL bSigned) {
+    return SetProfileString(section, key, FormatInt(value, bSigned).c_str());
+}
