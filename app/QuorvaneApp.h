@@ -2,7 +2,6 @@
 #include "app/CommandLine.h"
 #include "app/HardwareLayer.h"
 #include "Vistrel.h"
-#include "app/QuorvaneWnd.h"
 #include "win/WinHandles.h"
 
 #include <windows.h>
@@ -10,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class CQuorvaneWnd;
 
 // Look of the skinned main window read at start-up (scaling, layered mode).
 struct QUORVANE_WND_OPTIONS_DESC {
@@ -73,7 +74,7 @@ public:
 
     CQuorvaneHAL& GetHAL() { return m_hal; }
     CQuorvaneWnd* GetMainWnd() { return m_pMainWnd.get(); }
-    HWND GetMainHwnd() const { return m_pMainWnd ? m_pMainWnd->GetHwnd() : nullptr; }
+    HWND GetMainHwnd() const;
     const CQuorvaneCommandLineInfo& GetCommandLineInfo() const { return m_cmdInfo; }
     START_KIND GetStartKind() const { return m_startKind; }
     // The tool action that ended the start ("backup", "cs", "batch", ...), empty otherwise.

@@ -2,6 +2,7 @@
 // A CQuorvaneApp with its outside modules stood in, a GPU stand-in, a temporary installation
 // folder and a recorder of message boxes.
 #include "app/QuorvaneApp.h"
+#include "app/QuorvaneWnd.h"
 #include "LocalizationManager.h"
 #include "win/MessageBoxSeam.h"
 
