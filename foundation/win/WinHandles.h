@@ -341,6 +341,12 @@ public:
             FreeLibrary(m_h);
         m_h = h;
     }
+    // Gives up ownership, for a module handed to another owner.
+    HMODULE Release() {
+        HMODULE h = m_h;
+        m_h = nullptr;
+        return h;
+    }
 
 private:
     HMODULE m_h;
