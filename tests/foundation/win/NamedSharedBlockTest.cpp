@@ -77,22 +77,22 @@ TEST(NamedSharedBlock, EveryOpenSeesTheSameBytesWhileAnyHandleLives) {
     second.GetView()[100] = 7;
     EXPECT_EQ(a[100], 7);
 
-    CNamedSharedBlock whole, part;
+    CNamedSharedBlock whole, head;
     ASSERT_TRUE(whole.Open(name.c_str()));
     EXPECT_TRUE(whole.AlreadyExisted());
     EXPECT_GE(whole.GetSize(), 5000u);
     EXPECT_EQ(whole.GetSize() % 4096, 0u); // the mapping rounded up to whole pages
     EXPECT_EQ(whole.GetView()[4999], 0x5A);
-    ASSERT_TRUE(part.Open(name.c_str(), 100));
-    EXPECT_EQ(part.GetSize(), 100u);
-    EXPECT_EQ(part.GetView()[0], 0x11);
+    ASSERT_TRUE(head.Open(name.c_str(), 100));
+    EXPECT_EQ(head.GetSize(), 100u);
+    EXPECT_EQ(head.GetView()[0], 0x11);
 
     first.Close();
     EXPECT_FALSE(first.IsOpen());
     EXPECT_EQ(first.GetView(), nullptr);
     EXPECT_EQ(first.GetSize(), 0u);
     second.Close();
-    part.Close();
+    head.Close();
     CNamedSharedBlock again;
     ASSERT_TRUE(again.Create(name.c_str(), 5000));
     EXPECT_TRUE(again.AlreadyExisted());
