@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "modeldb/ModelDatabase.h"
-#include "settings/Settings.h"
 #include "Hex.h"
 #include "TextFile.h"
+#include "modeldb/ModelDatabase.h"
+#include "settings/Settings.h"
 
 const char* const CQuorvaneHAL::s_lpUnofficialOverclockingEULA =
     "Unofficial overclocking bypasses the limits of the display driver and may damage the graphics card. "

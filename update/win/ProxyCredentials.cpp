@@ -19,12 +19,12 @@ void Wipe(std::string& text) {
     text.clear();
 }
 
-}  // namespace
+} // namespace
 
 std::string GetProxyPassword() {
     std::string stored = GetSettingString(QvSetting::ProxyPassword);
     if (stored.compare(0, kProtectedPrefixLength, kProtectedPrefix) != 0)
-        return stored;  // empty, or a plain value written by hand
+        return stored; // empty, or a plain value written by hand
     std::string encrypted;
     bool decoded = HexDecodeString(stored.substr(kProtectedPrefixLength), encrypted);
     if (!decoded || encrypted.empty())
