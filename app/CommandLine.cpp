@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "Hex.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -24,24 +26,6 @@ const char* AfterPrefix(const std::string& sw, const char* prefix) {
         if (std::tolower(static_cast<unsigned char>(sw[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
             return nullptr;
     return sw.c_str() + n;
-}
-
-// The whole text is 1 to 8 hexadecimal digits.
-bool ParseHex(const std::string& text, DWORD& value) {
-    if (text.empty() || text.size() > 8)
-        return false;
-    DWORD v = 0;
-    for (char c : text) {
-        int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
-                                                            : -1;
-        if (d < 0)
-            return false;
-        v = v << 4 | DWORD(d);
-    }
-    value = v;
-    return true;
 }
 
 // The whole text is 1 to 9 decimal digits (no sign: no switch takes a negative number).
@@ -75,7 +59,7 @@ bool ParseHexFields(const char* text, size_t count, DWORD* values, const DWORD* 
     if (fields.size() != count)
         return false;
     for (size_t i = 0; i < count; i++)
-        if (!ParseHex(fields[i], values[i]) || values[i] > limits[i])
+        if (!HexToDword(fields[i], values[i]) || values[i] > limits[i])
             return false;
     return true;
 }
@@ -264,12 +248,12 @@ void CQuorvaneCommandLineInfo::ParseSwitch(const std::string& sw) {
         std::vector<std::string> fields = SplitFields(rest);
         int* targets[3] = {&m_nI2CDumpBus, &m_nI2CDumpDevice, &m_nI2CDumpRegister};
         for (size_t i = 0; i < fields.size() && i < 3; i++)
-            if (ParseHex(fields[i], v[0]) && v[0] <= 0xFFFF)
+            if (HexToDword(fields[i], v[0]) && v[0] <= 0xFFFF)
                 *targets[i] = int(v[0]);
         return;
     }
     if ((rest = AfterPrefix(sw, "fm"))) {
-        if (ParseHex(rest, v[0]) && (v[0] == 0 || v[0] == 1 || v[0] == 2 || v[0] == 4))
+        if (HexToDword(rest, v[0]) && (v[0] == 0 || v[0] == 1 || v[0] == 2 || v[0] == 4))
             m_dwWidth = v[0];
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Hex.h"
 #include "TextFile.h"
 #include "modeldb/ModelDatabase.h"
 #include "settings/Settings.h"
@@ -214,17 +215,9 @@ BOOL CQuorvaneHAL::ReadI2CCache(int nGpu, BYTE nBus, BYTE nDevice, BYTE* lpImage
         char key[16];
         snprintf(key, sizeof(key), "Offset%02X", line * 16);
         std::string text = GetProfileString(section.c_str(), key, "");
-        const char* p = text.c_str();
-        for (int i = 0; i < 16; i++) {
-            unsigned value = 0;
-            int used = 0;
-            while (*p == ' ')
-                p++;
-            if (sscanf(p, "%2x%n", &value, &used) != 1 || used != 2)
-                return FALSE; // a damaged line means no cache: the library reads the device
-            image[line * 16 + i] = static_cast<BYTE>(value);
-            p += used;
-        }
+        // A damaged line means no cache: the library reads the device.
+        if (HexDecodePrefix(text.c_str(), image + line * 16, 16, HEX_SPACED) != 16)
+            return FALSE;
     }
     memcpy(lpImage, image, sizeof(image));
     return TRUE;
@@ -240,13 +233,7 @@ BOOL CQuorvaneHAL::WriteI2CCache(int nGpu, BYTE nBus, BYTE nDevice, const BYTE* 
     for (int line = 0; line < 16; line++) {
         char key[16];
         snprintf(key, sizeof(key), "Offset%02X", line * 16);
-        std::string text;
-        for (int i = 0; i < 16; i++) {
-            char byte[4];
-            snprintf(byte, sizeof(byte), "%02x", unsigned(lpImage[line * 16 + i]));
-            text += i ? " " : "";
-            text += byte;
-        }
+        std::string text = HexString(lpImage + line * 16, 16, HEX_LOWER_CASE | HEX_SPACED);
         if (!SetProfileString(section.c_str(), key, text.c_str()))
             ok = FALSE;
     }

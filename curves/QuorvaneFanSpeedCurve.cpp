@@ -1,35 +1,16 @@
 #include "curves/QuorvaneFanSpeedCurve.h"
 
+#include <Hex.h>
 #include <TextFile.h>
 
 #include <cstdio>
 #include <cstring>
 
-namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-} // namespace
-
 std::string CQuorvaneFanSpeedCurve::Encode(const CFanSpeedCurve& curve) {
     FAN_SPEED_CURVE_DESC desc;
     memset(&desc, 0, sizeof desc);
     curve.Export(&desc);
-    const BYTE* bytes = (const BYTE*)&desc;
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(sizeof desc * 2);
-    for (size_t i = 0; i < sizeof desc; i++) {
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 15];
-    }
-    return text;
+    return HexString(&desc, sizeof desc);
 }
 
 BOOL CQuorvaneFanSpeedCurve::Decode(const char* lpText, CFanSpeedCurve& curve) {
@@ -37,16 +18,9 @@ BOOL CQuorvaneFanSpeedCurve::Decode(const char* lpText, CFanSpeedCurve& curve) {
         return FALSE;
     FAN_SPEED_CURVE_DESC desc;
     memset(&desc, 0, sizeof desc);
-    BYTE* bytes = (BYTE*)&desc;
     // Every complete pair counts, the last one included: a full 31-node record ends in data.
     // Reading stops at the first pair that is not hexadecimal, leaving the rest zero.
-    size_t n = 0;
-    for (const char* p = lpText; n < sizeof desc && p[0] && p[1]; p += 2) {
-        int hi = HexDigit(p[0]), lo = HexDigit(p[1]);
-        if (hi < 0 || lo < 0)
-            break;
-        bytes[n++] = (BYTE)(hi << 4 | lo);
-    }
+    HexDecodePrefix(lpText, (BYTE*)&desc, sizeof desc);
     return curve.Import(&desc);
 }
 

@@ -7,6 +7,7 @@
 #include "FormulaLexicalAnalyzer.h"
 #include "FormulaTranslator.h"
 #include "FormulaTranslatorVariableProvider.h"
+#include "Hex.h"
 #include "LexicalAnalyzer.h"
 #include "MultiString.h"
 #include "PtrListLite.h"
@@ -18,9 +19,12 @@
 #include "win/FileVersion.h"
 #include "win/Log.h"
 #include "win/MessageBoxSeam.h"
+#include "win/NamedSharedBlock.h"
 #include "win/OSVersion.h"
 #include "win/RegValue.h"
 #include "win/TaskSchedulerInterface.h"
 #include "win/WOW64.h"
 #include "win/WinHandles.h"
+#include "win/WindowClass.h"
+// win/WinSocketHandle.h stays apart: it brings Winsock to whoever includes it.
 #endif

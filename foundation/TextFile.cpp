@@ -1,5 +1,6 @@
 #include "TextFile.h"
 
+#include "Hex.h"
 #include "NoCase.h"
 #include "TokenString.h"
 
@@ -388,13 +389,12 @@ BOOL CTextFile::GetValue(const char* text, DWORD& value, DWORD percentBase) {
     if (negative)
         ++text;
     size_t length = strlen(text);
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
     if (!length)
         return FALSE;
     bool percent = text[length - 1] == '%';
     if (percent && !--length)
         return FALSE;
-    bool hex = upper(text[length - 1]) == 'H';
+    bool hex = text[length - 1] == 'H' || text[length - 1] == 'h';
     if (hex && !--length)
         return FALSE;
 
@@ -402,15 +402,10 @@ BOOL CTextFile::GetValue(const char* text, DWORD& value, DWORD percentBase) {
     DWORD weight = 1;
     value = 0;
     for (size_t i = length; i-- > 0; weight *= radix) {
-        char c = upper(text[i]);
-        DWORD digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<DWORD>(c - '0');
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = static_cast<DWORD>(c - 'A' + 10);
-        else
+        int digit = HexDigitValue(text[i]);
+        if (digit < 0 || static_cast<DWORD>(digit) >= radix)
             return FALSE;
-        value += digit * weight;
+        value += static_cast<DWORD>(digit) * weight;
     }
     if (percent)
         value = value * percentBase / 100;

@@ -1,5 +1,7 @@
 #include "monitoring/MonitoringLog.h"
 
+#include "Hex.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -41,16 +43,6 @@ bool Expect(const char*& p, const char* end, char c) {
         return false;
     p++;
     return true;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Text fields hold no separators: a comma or a line end inside a name would shift every column.
@@ -118,7 +110,7 @@ bool ParseLine(const char* line, size_t length, QV_LOG_LINE& out) {
     while (p < end && IsBlank(*p))
         p++;
     int type = 0, digits = 0;
-    for (int d; digits < 2 && p < end && (d = HexDigit(*p)) >= 0; p++, digits++)
+    for (int d; digits < 2 && p < end && (d = HexDigitValue(*p)) >= 0; p++, digits++)
         type = type * 16 + d;
     if (!digits || !Expect(p, end, ','))
         return false;

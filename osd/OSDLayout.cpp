@@ -1,5 +1,7 @@
 #include "osd/OSDLayout.h"
 
+#include "Hex.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,23 +35,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     }
 }
 
-bool ParseHex(const std::string& s, DWORD& out) {
-    if (s.empty() || s.size() > 8)
-        return false;
-    DWORD v = 0;
-    for (char c : s) {
-        int d = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
-        if (d < 0)
-            return false;
-        v = v << 4 | (DWORD)d;
-    }
-    out = v;
-    return true;
-}
-
 bool ParseDec(const char* s, int& out) {
     if (!*s)
         return false;
@@ -71,7 +56,7 @@ void SplitEntry(const std::string& entry, std::string& value, std::vector<DWORD>
         bool ok = colon + 1 < entry.size();
         for (const std::string& id : Split(entry.substr(colon + 1), ',')) {
             DWORD k;
-            if (!ParseHex(id, k)) {
+            if (!HexToDword(id, k)) {
                 ok = false;
                 break;
             }
@@ -265,7 +250,7 @@ void CQuorvaneOSDLayout::ParseTags() {
         int dec;
         std::string v = body.substr(eq + 1);
         if (type == OSD_PROPERTY_COLOR) {
-            if (!ParseHex(v, value))
+            if (!HexToDword(v, value))
                 continue;
             if (v.size() <= 6)
                 value |= 0xFF000000;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Hex.h"
 #include "NoCase.h"
 #include "settings/Settings.h"
 
@@ -549,38 +550,15 @@ void CQuorvaneProfiles::OnResume() {
 }
 
 std::string EncodeVFCurve(const QV_VF_CURVE& curve) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(QV_VF_CURVE_SIZE * 2);
-    for (BYTE b : curve.bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 15];
-    }
-    return text;
-}
-
-static int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return HexString(curve.bytes, sizeof(curve.bytes));
 }
 
 BOOL DecodeVFCurve(const char* text, QV_VF_CURVE& curve) {
     memset(&curve, 0, sizeof(curve));
     if (!text)
         return FALSE;
-    size_t length = strlen(text);
-    for (size_t i = 0; i < static_cast<size_t>(QV_VF_CURVE_SIZE) && 2 * i + 1 < length; i++) {
-        int high = HexDigit(text[2 * i]);
-        int low = HexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            break;
-        curve.bytes[i] = static_cast<BYTE>(high * 16 + low);
-    }
+    // A short or damaged record keeps what precedes the damage; the rest stays zero.
+    HexDecodePrefix(text, curve.bytes, QV_VF_CURVE_SIZE);
     DWORD second;
     memcpy(&second, curve.bytes + 4, sizeof(second));
     return second != 0;

@@ -2,6 +2,8 @@
 
 #include "monitoring/MonitoringFormat.h"
 #include "monitoring/MonitoringLog.h"
+#include "win/WinHandles.h"
+#include "win/WindowClass.h"
 
 #include <commdlg.h>
 #include <windows.h>
@@ -18,24 +20,6 @@ const char* const VIEWER_CLASS = "QuorvaneLogViewer";
 const char* const TITLE = "Monitoring history";
 enum : UINT { WM_APP_PROGRESS = WM_APP + 1, WM_APP_LOADED = WM_APP + 2 };
 enum : int { ID_SESSIONS = 100, ID_STATUS = 101, ID_EXPORT = 102 };
-
-struct GdiObject {
-    HGDIOBJ h;
-    explicit GdiObject(HGDIOBJ o) : h(o) {}
-    ~GdiObject() {
-        if (h)
-            DeleteObject(h);
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-};
-
-struct Selected {
-    HDC dc;
-    HGDIOBJ old;
-    Selected(HDC d, HGDIOBJ o) : dc(d), old(SelectObject(d, o)) {}
-    ~Selected() { SelectObject(dc, old); }
-};
 
 // One session loading on the worker thread into a list of its own; the window takes the list
 // over when the worker says it is done.
@@ -72,7 +56,6 @@ public:
     int Run();
 
 private:
-    static LRESULT CALLBACK WndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
     int S(int n) const { return n * m_scale / 100; }
     void Layout();
@@ -105,14 +88,8 @@ private:
 
 int Viewer::Run() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    WNDCLASSA wc = {};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = inst;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = nullptr;
-    wc.lpszClassName = VIEWER_CLASS;
-    RegisterClassA(&wc);
+    RegisterWindowClassOnce(
+        WindowClassDesc(VIEWER_CLASS, &WindowThunk<Viewer, &Viewer::m_hWnd, &Viewer::Handle>, CS_HREDRAW | CS_VREDRAW));
 
     if (!Rescan())
         return 0;
@@ -121,7 +98,7 @@ int Viewer::Run() {
     lf.lfWeight = FW_NORMAL;
     lstrcpyA(lf.lfFaceName, "Tahoma");
     m_font = CreateFontIndirectA(&lf);
-    GdiObject fontOwner(m_font);
+    CAutoGdiObject fontOwner(m_font);
 
     m_hWnd = CreateWindowExA(0, VIEWER_CLASS, TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                              CW_USEDEFAULT, S(900), S(680), nullptr, nullptr, inst, this);
@@ -322,14 +299,15 @@ void Viewer::BuildCaches(int width) {
 void Viewer::Paint(HDC target) {
     RECT client;
     GetClientRect(m_hWnd, &client);
-    HDC dc = CreateCompatibleDC(target);
-    GdiObject bitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
-    Selected selBitmap(dc, bitmap.h);
-    Selected selFont(dc, m_font);
-    GdiObject background(CreateSolidBrush(RGB(24, 26, 30)));
+    CAutoMemoryDC memory(target);
+    HDC dc = memory.Get();
+    CAutoGdiObject bitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
+    CAutoSelectObject selBitmap(dc, bitmap.Get());
+    CAutoSelectObject selFont(dc, m_font);
+    CAutoGdiObject background(CreateSolidBrush(RGB(24, 26, 30)));
     FillRect(dc, &client, (HBRUSH)GetSysColorBrush(COLOR_BTNFACE));
     RECT area = GraphArea();
-    FillRect(dc, &area, (HBRUSH)background.h);
+    FillRect(dc, &area, (HBRUSH)background.Get());
     SetBkMode(dc, TRANSPARENT);
 
     int n = m_shown ? m_shown->GetCount() : 0;
@@ -339,16 +317,16 @@ void Viewer::Paint(HDC target) {
         int stripH = (area.bottom - area.top) / n;
         if (stripH < S(64))
             stripH = S(64);
-        GdiObject grid(CreatePen(PS_SOLID, 1, RGB(60, 64, 72)));
-        GdiObject line(CreatePen(PS_SOLID, 1, RGB(80, 220, 120)));
-        GdiObject selection(CreateSolidBrush(RGB(50, 60, 90)));
+        CAutoGdiObject grid(CreatePen(PS_SOLID, 1, RGB(60, 64, 72)));
+        CAutoGdiObject line(CreatePen(PS_SOLID, 1, RGB(80, 220, 120)));
+        CAutoGdiObject selection(CreateSolidBrush(RGB(50, 60, 90)));
         HRGN clip = CreateRectRgnIndirect(&area);
         SelectClipRgn(dc, clip);
         DeleteObject(clip);
         if (m_dragFrom >= 0 && m_dragTo >= 0 && m_dragFrom != m_dragTo) {
             RECT sel = {m_dragFrom < m_dragTo ? m_dragFrom : m_dragTo, area.top,
                         m_dragFrom < m_dragTo ? m_dragTo : m_dragFrom, area.bottom};
-            FillRect(dc, &sel, (HBRUSH)selection.h);
+            FillRect(dc, &sel, (HBRUSH)selection.Get());
         }
         for (int k = 0; k < n; k++) {
             int top = area.top + k * stripH - m_scroll;
@@ -357,7 +335,7 @@ void Viewer::Paint(HDC target) {
             CQuorvaneMonitoringSource* s = m_shown->GetAt(k);
             const StripCache& c = m_caches[(size_t)k];
             {
-                Selected pen(dc, grid.h);
+                CAutoSelectObject pen(dc, grid.Get());
                 MoveToEx(dc, area.left, top + stripH - 1, nullptr);
                 LineTo(dc, area.right, top + stripH - 1);
             }
@@ -381,7 +359,7 @@ void Viewer::Paint(HDC target) {
             if (hi - lo < 1e-6f)
                 lo -= 1, hi += 1;
             auto y = [&](float v) { return gBottom - (int)((v - lo) * (float)(gBottom - gTop) / (hi - lo)); };
-            Selected pen(dc, line.h);
+            CAutoSelectObject pen(dc, line.Get());
             bool down = false;
             for (int x = 0; x < width; x++) {
                 if (c.state[(size_t)x] == StripCache::EMPTY)
@@ -405,7 +383,6 @@ void Viewer::Paint(HDC target) {
         TextOutA(dc, area.left + S(8), area.top + S(8), text, lstrlenA(text));
     }
     BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    DeleteDC(dc);
 }
 
 void Viewer::Export() {
@@ -439,16 +416,6 @@ void Viewer::Export() {
     } else {
         SetStatus(std::string("Exported to ") + file);
     }
-}
-
-LRESULT CALLBACK Viewer::WndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    Viewer* v = reinterpret_cast<Viewer*>(GetWindowLongPtrA(h, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        v = static_cast<Viewer*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-        SetWindowLongPtrA(h, GWLP_USERDATA, (LONG_PTR)v);
-        v->m_hWnd = h;
-    }
-    return v ? v->Handle(msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
 }
 
 LRESULT Viewer::Handle(UINT msg, WPARAM wp, LPARAM lp) {

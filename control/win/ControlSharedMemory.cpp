@@ -232,49 +232,31 @@ BOOL ReadRequestedKey(const BYTE* block, size_t blockSize, int gpu, const char* 
 
 using namespace QvControlMemory;
 
-CQuorvaneControlMemory::CLock::CLock() : m_mutex(CreateMutexA(nullptr, FALSE, s_lpMutexName)), m_lock(m_mutex.Get()) {}
-
 BOOL CQuorvaneControlMemory::Open(int gpuCount) {
-    if (m_pView)
+    if (m_block.GetView())
         return TRUE;
     if (!m_bEnabled || gpuCount < 0 || gpuCount > 1024)
         return FALSE;
     size_t size = BlockSize(gpuCount);
-    HANDLE mapping =
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size), s_lpName);
-    if (!mapping)
-        return FALSE;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mapping);
+    if (!m_block.Create(s_lpName, static_cast<DWORD>(size), s_lpMutexName) || m_block.AlreadyExisted()) {
+        m_block.Close();
         return FALSE;
     }
-    m_mapping.Reset(mapping);
-    m_pView = static_cast<BYTE*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size));
-    if (!m_pView) {
-        m_mapping.Reset();
-        return FALSE;
-    }
-    memset(m_pView, 0, size);
-    m_size = size;
+    memset(m_block.GetView(), 0, size);
     return TRUE;
 }
 
 void CQuorvaneControlMemory::Close() {
     RemoveProfileReader();
-    if (m_pView) {
-        {
-            CLock lock;
-            Put(m_pView, OFS_SIGNATURE, SIGNATURE_CLOSED);
-        }
-        UnmapViewOfFile(m_pView);
-        m_pView = nullptr;
+    if (m_block.GetView()) {
+        CLock lock;
+        Put(m_block.GetView(), OFS_SIGNATURE, SIGNATURE_CLOSED);
     }
-    m_mapping.Reset();
-    m_size = 0;
+    m_block.Close();
 }
 
 BOOL CQuorvaneControlMemory::IsValid() const {
-    return m_pView && Get(m_pView, OFS_SIGNATURE) == SIGNATURE;
+    return m_block.GetView() && Get(m_block.GetView(), OFS_SIGNATURE) == SIGNATURE;
 }
 
 void CQuorvaneControlMemory::Publish(IQuorvaneControlMemorySource& source) {
@@ -282,47 +264,48 @@ void CQuorvaneControlMemory::Publish(IQuorvaneControlMemorySource& source) {
     if (!Open(count))
         return;
     // The block was sized for the GPUs present at creation.
-    size_t capacity = (m_size - HEADER_SIZE) / ENTRY_SIZE;
+    size_t capacity = (m_block.GetSize() - HEADER_SIZE) / ENTRY_SIZE;
     if (count > static_cast<int>(capacity))
         count = static_cast<int>(capacity);
     int master = source.GetMasterGpu();
     CLock lock;
-    bool first = Get(m_pView, OFS_ENTRY_COUNT) == 0;
-    Put(m_pView, OFS_SIGNATURE, SIGNATURE);
-    Put(m_pView, OFS_VERSION, VERSION);
-    Put(m_pView, OFS_HEADER_SIZE, HEADER_SIZE);
-    Put(m_pView, OFS_ENTRY_COUNT, static_cast<DWORD>(count));
-    Put(m_pView, OFS_ENTRY_SIZE, ENTRY_SIZE);
-    Put(m_pView, OFS_MASTER_GPU, static_cast<DWORD>(master));
-    Put(m_pView, OFS_MASTER_FLAGS, source.GetMasterFlags());
-    Put(m_pView, OFS_TIME, static_cast<DWORD>(time(nullptr)));
+    BYTE* view = m_block.GetView();
+    bool first = Get(view, OFS_ENTRY_COUNT) == 0;
+    Put(view, OFS_SIGNATURE, SIGNATURE);
+    Put(view, OFS_VERSION, VERSION);
+    Put(view, OFS_HEADER_SIZE, HEADER_SIZE);
+    Put(view, OFS_ENTRY_COUNT, static_cast<DWORD>(count));
+    Put(view, OFS_ENTRY_SIZE, ENTRY_SIZE);
+    Put(view, OFS_MASTER_GPU, static_cast<DWORD>(master));
+    Put(view, OFS_MASTER_FLAGS, source.GetMasterFlags());
+    Put(view, OFS_TIME, static_cast<DWORD>(time(nullptr)));
     int currentFan = source.GetCurrentFan();
     for (int i = 0; i < count; i++) {
         CQuorvaneContext ctx;
         source.FillGpu(i, ctx);
         std::string identifier = first ? source.GetGpuIdentifier(i) : std::string();
         GPU_STATE gpu = {&ctx, source.IsSimilarToMaster(i), currentFan, identifier.c_str()};
-        WriteEntry(m_pView + HEADER_SIZE + static_cast<size_t>(i) * ENTRY_SIZE, gpu, first);
+        WriteEntry(view + HEADER_SIZE + static_cast<size_t>(i) * ENTRY_SIZE, gpu, first);
     }
     source.SelectGpu(master);
 }
 
 DWORD CQuorvaneControlMemory::ReadCommand() {
     CLock lock;
-    return IsValid() ? Get(m_pView, OFS_COMMAND) : 0;
+    return IsValid() ? Get(m_block.GetView(), OFS_COMMAND) : 0;
 }
 
 void CQuorvaneControlMemory::ClearCommand() {
     CLock lock;
     if (IsValid())
-        Put(m_pView, OFS_COMMAND, 0);
+        Put(m_block.GetView(), OFS_COMMAND, 0);
 }
 
 BOOL CQuorvaneControlMemory::ReadMaster(int& masterGpu, DWORD& masterFlags) {
-    if (!HeaderMatches(m_pView, m_size))
+    if (!HeaderMatches(m_block.GetView(), m_block.GetSize()))
         return FALSE;
-    masterGpu = static_cast<int>(Get(m_pView, OFS_MASTER_GPU));
-    masterFlags = Get(m_pView, OFS_MASTER_FLAGS);
+    masterGpu = static_cast<int>(Get(m_block.GetView(), OFS_MASTER_GPU));
+    masterFlags = Get(m_block.GetView(), OFS_MASTER_FLAGS);
     return TRUE;
 }
 
@@ -342,7 +325,7 @@ BOOL CQuorvaneControlMemory::ProfileReader(void* context, const char* key, std::
     auto* self = static_cast<CQuorvaneControlMemory*>(context);
     if (!self->m_selectedGpu)
         return FALSE;
-    return ReadRequestedKey(self->m_pView, self->m_size, self->m_selectedGpu(), key, value);
+    return ReadRequestedKey(self->m_block.GetView(), self->m_block.GetSize(), self->m_selectedGpu(), key, value);
 }
 
 void HandleControlCommand(CQuorvaneControlMemory& memory, IQuorvaneControlCommandHost& host) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tuning/Context.h"
-#include "win/WinHandles.h"
+#include "win/NamedSharedBlock.h"
 
 namespace QvControlMemory {
 const DWORD SIGNATURE = 0x436F7276; // 'Corv'
@@ -103,7 +103,7 @@ public:
 
     void Enable(BOOL enable) { m_bEnabled = enable; }
     BOOL IsEnabled() const { return m_bEnabled; }
-    BOOL IsOpen() const { return m_pView != nullptr; }
+    BOOL IsOpen() const { return m_block.GetView() != nullptr; }
 
     // Creates the block for gpuCount GPUs on first use. A block that already exists belongs to
     // another instance or program and is left alone: false.
@@ -124,14 +124,9 @@ public:
     void RemoveProfileReader();
 
     // The access mutex, taken for publication, command read and clear and the whole load.
-    class CLock {
+    class CLock : public CNamedMutexLock {
     public:
-        CLock();
-        bool IsLocked() const { return m_lock.IsLocked(); }
-
-    private:
-        CAutoHandle m_mutex;
-        CMutexLock m_lock;
+        CLock() : CNamedMutexLock(s_lpMutexName) {}
     };
 
     static const char* const s_lpName;
@@ -142,9 +137,7 @@ private:
     BOOL IsValid() const;
 
     BOOL m_bEnabled = FALSE;
-    CAutoHandle m_mapping;
-    BYTE* m_pView = nullptr;
-    size_t m_size = 0;
+    CNamedSharedBlock m_block;
     std::function<int()> m_selectedGpu;
 };
 

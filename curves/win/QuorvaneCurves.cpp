@@ -1,5 +1,8 @@
 #include "curves/win/QuorvaneCurves.h"
 
+#include "win/WinHandles.h"
+#include "win/WindowClass.h"
+
 namespace {
 const char kFanWndClass[] = "QuorvaneFanWnd";
 enum { IDC_OK = IDOK, IDC_CANCEL = IDCANCEL, IDC_APPLY = 0x3021 };
@@ -11,33 +14,21 @@ CQuorvaneFanWnd::CQuorvaneFanWnd(IQuorvaneCurvesHost& host, CHAL& hal, CQuorvane
     : m_host(host), m_owner(owner), m_page(host, hal) {}
 
 CQuorvaneFanWnd::~CQuorvaneFanWnd() {
-    if (m_hWnd) {
-        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        DestroyWindow(m_hWnd);
-    }
+    DestroyDetachedWindow(m_hWnd);
     if (m_hFont)
         DeleteObject(m_hFont);
 }
 
 BOOL CQuorvaneFanWnd::Create(const QUORVANE_FAN_CONTROL_SETTINGS& settings) {
     HINSTANCE hInstance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExA(hInstance, kFanWndClass, &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = StaticProc;
-        wc.hInstance = hInstance;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kFanWndClass;
-        if (!RegisterClassExA(&wc))
-            return FALSE;
-    }
+    if (!RegisterWindowClassOnce(WindowClassDesc(
+            kFanWndClass, &WindowThunk<CQuorvaneFanWnd, &CQuorvaneFanWnd::m_hWnd, &CQuorvaneFanWnd::WindowProc>, 0,
+            (HBRUSH)(COLOR_BTNFACE + 1))))
+        return FALSE;
     HWND main = m_host.GetMainHwnd();
-    HDC hdc = GetDC(main);
-    int dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 96;
-    if (hdc)
-        ReleaseDC(main, hdc);
+    int dpi = 96;
+    if (CAutoWindowDC hdc(main); hdc.IsValid())
+        dpi = GetDeviceCaps(hdc.Get(), LOGPIXELSY);
     auto S = [dpi](int n) { return MulDiv(n, dpi, 96); };
     RECT rc = {0, 0, S(496), S(540)};
     AdjustWindowRectEx(&rc, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME);
@@ -63,18 +54,6 @@ BOOL CQuorvaneFanWnd::Create(const QUORVANE_FAN_CONTROL_SETTINGS& settings) {
     m_page.Load(settings);
     ShowWindow(m_hWnd, SW_SHOWNORMAL);
     return TRUE;
-}
-
-LRESULT CALLBACK CQuorvaneFanWnd::StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_NCCREATE) {
-        CQuorvaneFanWnd* self = (CQuorvaneFanWnd*)((CREATESTRUCTA*)lParam)->lpCreateParams;
-        self->m_hWnd = hWnd;
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)self);
-    }
-    CQuorvaneFanWnd* self = (CQuorvaneFanWnd*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
-    if (!self)
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    return self->WindowProc(uMsg, wParam, lParam);
 }
 
 LRESULT CQuorvaneFanWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {

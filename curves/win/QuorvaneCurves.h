@@ -21,7 +21,6 @@ public:
     CQuorvaneFanProperties& Page() { return m_page; }
 
 private:
-    static LRESULT CALLBACK StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
     IQuorvaneCurvesHost& m_host;
     CQuorvaneCurves& m_owner;

@@ -1,5 +1,8 @@
 #include "curves/win/QuorvaneFanProperties.h"
 
+#include "win/WinHandles.h"
+#include "win/WindowClass.h"
+
 #include <commctrl.h>
 
 #include <cstdio>
@@ -61,22 +64,16 @@ BOOL CQuorvaneFanProperties::Create(HWND hParent, int x, int y, int cy) {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     HINSTANCE hInstance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExA(hInstance, kClass, &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = StaticProc;
-        wc.hInstance = hInstance;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kClass;
-        if (!RegisterClassExA(&wc))
-            return FALSE;
-    }
-    HDC hdc = GetDC(hParent);
-    int dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 96;
-    if (hdc)
-        ReleaseDC(hParent, hdc);
+    // The window lets go of the object at WM_NCDESTROY: a parent destroyed first takes it along.
+    if (!RegisterWindowClassOnce(
+            WindowClassDesc(kClass,
+                            &WindowThunk<CQuorvaneFanProperties, &CQuorvaneFanProperties::m_hWnd,
+                                         &CQuorvaneFanProperties::WindowProc, THUNK_DETACH_AT_NCDESTROY>,
+                            0, (HBRUSH)(COLOR_BTNFACE + 1))))
+        return FALSE;
+    int dpi = 96;
+    if (CAutoWindowDC hdc(hParent); hdc.IsValid())
+        dpi = GetDeviceCaps(hdc.Get(), LOGPIXELSY);
     auto S = [dpi](int n) { return MulDiv(n, dpi, 96); };
     // A host with less height (a settings page) gets a shorter curve editor; the controls below
     // the editor move up with it.
@@ -114,20 +111,6 @@ BOOL CQuorvaneFanProperties::Create(HWND hParent, int x, int y, int cy) {
     ShowWindow(Item(QV_IDC_FAN_FRAME), SW_HIDE);
     SetWindowPos(m_editor.GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     return TRUE;
-}
-
-LRESULT CALLBACK CQuorvaneFanProperties::StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_NCCREATE)
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)((CREATESTRUCTA*)lParam)->lpCreateParams);
-    CQuorvaneFanProperties* self = (CQuorvaneFanProperties*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
-    if (!self || uMsg == WM_NCCREATE)
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    if (uMsg == WM_NCDESTROY) {
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
-        self->m_hWnd = nullptr;
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    }
-    return self->WindowProc(uMsg, wParam, lParam);
 }
 
 BOOL CQuorvaneFanProperties::IsChecked(int id) const {

@@ -49,7 +49,6 @@ public:
     void GetDefaultCurve(int nFan, CFanSpeedCurve& curve);
 
 private:
-    static LRESULT CALLBACK StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
     HWND Item(int id) const { return GetDlgItem(m_hWnd, id); }
     BOOL IsChecked(int id) const;

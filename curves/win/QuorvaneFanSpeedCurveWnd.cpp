@@ -1,5 +1,7 @@
 #include "curves/win/QuorvaneFanSpeedCurveWnd.h"
 
+#include "win/WinHandles.h"
+
 BOOL CQuorvaneFanSpeedCurveWnd::OnKeyDown(UINT nChar, BOOL bCtrl, BOOL bShift) {
     if (bCtrl && nChar == 'D') {
         if (CFanSpeedCurve* def = GetDefaultCurve(GetMode())) {
@@ -17,9 +19,7 @@ void CQuorvaneFanSpeedCurveWnd::OnCurveChanged() {
 }
 
 int CQuorvaneFanSpeedCurveWnd::ScaleSize(int n) {
-    HDC hdc = GetDC(GetHwnd());
-    int dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 96;
-    if (hdc)
-        ReleaseDC(GetHwnd(), hdc);
+    CAutoWindowDC hdc(GetHwnd());
+    int dpi = hdc.IsValid() ? GetDeviceCaps(hdc.Get(), LOGPIXELSY) : 96;
     return MulDiv(n, dpi > 0 ? dpi : 96, 96);
 }

@@ -3,11 +3,13 @@
 // is closed by hand and nothing leaks on an early return. Header-only; used by Tamblin, the
 // companion libraries, the program and its tests. Each is named CAuto<resource> (the scoped
 // mutex lock CMutexLock and the COM pointer CComRef aside), cannot be copied, and offers Get();
-// owners of handles that may be empty offer IsValid() and Reset().
+// owners of handles that may be empty offer IsValid() and Reset(). The Winsock socket owner is
+// apart, in WinSocketHandle.h, so that only socket code sees Winsock.
 #include <windows.h>
 
 #include <oleauto.h>
 #include <unknwn.h>
+#include <wincrypt.h>
 
 // A kernel handle from CreateFile, CreateMutex, CreateFileMapping, ...: null and
 // INVALID_HANDLE_VALUE both mean empty.
@@ -98,6 +100,26 @@ private:
     void* m_view = nullptr;
 };
 
+// A read-write view from MapViewOfFile (FILE_MAP_WRITE or FILE_MAP_ALL_ACCESS).
+class CAutoWritableView {
+public:
+    CAutoWritableView() = default;
+    explicit CAutoWritableView(void* view) : m_view(view) {}
+    ~CAutoWritableView() { Reset(); }
+    CAutoWritableView(const CAutoWritableView&) = delete;
+    CAutoWritableView& operator=(const CAutoWritableView&) = delete;
+    bool IsValid() const { return m_view != nullptr; }
+    BYTE* Get() const { return static_cast<BYTE*>(m_view); }
+    void Reset(void* view = nullptr) {
+        if (m_view)
+            UnmapViewOfFile(m_view);
+        m_view = view;
+    }
+
+private:
+    void* m_view = nullptr;
+};
+
 // A COM interface pointer: released on destruction, received through Receive().
 template <class T> class CComRef {
 public:
@@ -140,6 +162,60 @@ public:
 
 private:
     BSTR m_s = nullptr;
+};
+
+// A VARIANT: cleared (VariantClear frees a BSTR or releases an interface it holds) on destruction
+// and before it receives a new value.
+class CAutoVariant {
+public:
+    CAutoVariant() { VariantInit(&m_v); }
+    // A BSTR copy of s.
+    explicit CAutoVariant(const wchar_t* s) {
+        VariantInit(&m_v);
+        m_v.vt = VT_BSTR;
+        m_v.bstrVal = SysAllocString(s);
+    }
+    explicit CAutoVariant(LONG value) {
+        VariantInit(&m_v);
+        m_v.vt = VT_I4;
+        m_v.lVal = value;
+    }
+    ~CAutoVariant() { VariantClear(&m_v); }
+    CAutoVariant(const CAutoVariant&) = delete;
+    CAutoVariant& operator=(const CAutoVariant&) = delete;
+    const VARIANT& Get() const { return m_v; }
+    VARIANT* Receive() {
+        VariantClear(&m_v);
+        return &m_v;
+    }
+
+private:
+    VARIANT m_v;
+};
+
+// The output blob of CryptProtectData or CryptUnprotectData, whose pbData the system allocated
+// for LocalFree. Wiped before it is freed: after an unprotect call it holds the clear text.
+class CAutoDataBlob {
+public:
+    CAutoDataBlob() = default;
+    ~CAutoDataBlob() { Reset(); }
+    CAutoDataBlob(const CAutoDataBlob&) = delete;
+    CAutoDataBlob& operator=(const CAutoDataBlob&) = delete;
+    const DATA_BLOB& Get() const { return m_blob; }
+    DATA_BLOB* Receive() {
+        Reset();
+        return &m_blob;
+    }
+    void Reset() {
+        if (m_blob.pbData) {
+            SecureZeroMemory(m_blob.pbData, m_blob.cbData);
+            LocalFree(m_blob.pbData);
+        }
+        m_blob = {0, nullptr};
+    }
+
+private:
+    DATA_BLOB m_blob = {0, nullptr};
 };
 
 // A search from FindFirstFileA.
@@ -264,6 +340,12 @@ public:
         if (m_h)
             FreeLibrary(m_h);
         m_h = h;
+    }
+    // Gives up ownership, for a module handed to another owner.
+    HMODULE Release() {
+        HMODULE h = m_h;
+        m_h = nullptr;
+        return h;
     }
 
 private:

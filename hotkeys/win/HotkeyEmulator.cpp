@@ -20,45 +20,42 @@ CHotkeyEmulatorThread::CHotkeyEmulatorThread(HWND window) : m_window(window) {}
 
 CHotkeyEmulatorThread::~CHotkeyEmulatorThread() {
     Stop();
-    for (HANDLE h : {m_thread, m_stop, m_exited, m_data})
-        if (h)
-            CloseHandle(h);
 }
 
 BOOL CHotkeyEmulatorThread::Create() {
-    m_stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_exited = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_data = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!m_stop || !m_exited || !m_data)
+    m_stop.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    m_exited.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    m_data.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!m_stop.IsValid() || !m_exited.IsValid() || !m_data.IsValid())
         return FALSE;
-    m_thread = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, nullptr);
-    if (!m_thread)
+    m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, nullptr));
+    if (!m_thread.IsValid())
         return FALSE;
-    SetThreadPriority(m_thread, THREAD_PRIORITY_NORMAL);
+    SetThreadPriority(m_thread.Get(), THREAD_PRIORITY_NORMAL);
     return TRUE;
 }
 
 void CHotkeyEmulatorThread::Resume() {
-    if (m_thread)
-        ResumeThread(m_thread);
+    if (m_thread.IsValid())
+        ResumeThread(m_thread.Get());
 }
 
 void CHotkeyEmulatorThread::Stop() {
-    if (!m_thread || !m_stop)
+    if (!m_thread.IsValid() || !m_stop.IsValid())
         return;
-    SetEvent(m_stop);
+    SetEvent(m_stop.Get());
     // A worker still suspended (Create without Resume) would never see the event.
-    while ((int)ResumeThread(m_thread) > 1) {
+    while ((int)ResumeThread(m_thread.Get()) > 1) {
     }
-    SetThreadPriority(m_thread, THREAD_PRIORITY_HIGHEST);
-    HANDLE both[] = {m_exited, m_thread};
+    SetThreadPriority(m_thread.Get(), THREAD_PRIORITY_HIGHEST);
+    HANDLE both[] = {m_exited.Get(), m_thread.Get()};
     WaitForMultipleObjects(2, both, TRUE, INFINITE);
 }
 
 DWORD WINAPI CHotkeyEmulatorThread::ThreadProc(LPVOID param) {
     auto* self = static_cast<CHotkeyEmulatorThread*>(param);
     self->Run();
-    SetEvent(self->m_exited);
+    SetEvent(self->m_exited.Get());
     return 0;
 }
 
@@ -70,18 +67,18 @@ void CHotkeyEmulatorThread::Run() {
             if (ok)
                 m_acquired = true;
             // Retry once a second until it works or we are told to stop.
-            if (WaitForSingleObject(m_stop, ok ? 0 : kSetUpRetryMs) == WAIT_OBJECT_0) {
+            if (WaitForSingleObject(m_stop.Get(), ok ? 0 : kSetUpRetryMs) == WAIT_OBJECT_0) {
                 Release();
                 return;
             }
             setUpNeeded = !ok;
         }
-        HANDLE waits[] = {m_stop, m_data};
+        HANDLE waits[] = {m_stop.Get(), m_data.Get()};
         DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
         if (r != WAIT_OBJECT_0 + 1)
             break;
         setUpNeeded = !ReadEvents();
-        ResetEvent(m_data);
+        ResetEvent(m_data.Get());
     }
     Release();
 }
@@ -101,10 +98,10 @@ BOOL CHotkeyEmulatorThread::SetUp() {
 
     Release();
     // Loaded by full path from the system folder, never from the search path.
-    m_dinput = LoadLibraryA(path.c_str());
-    auto create = m_dinput ? reinterpret_cast<DIRECTINPUT8CREATE>(
-                                 reinterpret_cast<void*>(GetProcAddress(m_dinput, "DirectInput8Create")))
-                           : nullptr;
+    m_dinput.Reset(LoadLibraryA(path.c_str()));
+    auto create = m_dinput.IsValid() ? reinterpret_cast<DIRECTINPUT8CREATE>(reinterpret_cast<void*>(
+                                           GetProcAddress(m_dinput.Get(), "DirectInput8Create")))
+                                     : nullptr;
     bool ok = create &&
               SUCCEEDED(create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
                                reinterpret_cast<LPVOID*>(&m_pDI), nullptr)) &&
@@ -118,7 +115,7 @@ BOOL CHotkeyEmulatorThread::SetUp() {
         buffer.diph.dwHow = DIPH_DEVICE;
         buffer.dwData = kBufferEvents;
         ok = SUCCEEDED(m_pDevice->SetProperty(DIPROP_BUFFERSIZE, &buffer.diph)) &&
-             SUCCEEDED(m_pDevice->SetEventNotification(m_data)) && SUCCEEDED(m_pDevice->Acquire());
+             SUCCEEDED(m_pDevice->SetEventNotification(m_data.Get())) && SUCCEEDED(m_pDevice->Acquire());
     }
     if (!ok)
         Release();
@@ -136,10 +133,7 @@ void CHotkeyEmulatorThread::Release() {
         m_pDI->Release();
         m_pDI = nullptr;
     }
-    if (m_dinput) {
-        FreeLibrary(m_dinput);
-        m_dinput = nullptr;
-    }
+    m_dinput.Reset();
 }
 
 bool CHotkeyEmulatorThread::ReadEvents() {

@@ -4,6 +4,7 @@
 // game) has the focus, and reports presses and releases to the main window.
 #include "hotkeys/HotkeyKeyTable.h"
 #include "hotkeys/HotkeyManager.h"
+#include "win/WinHandles.h"
 
 #include <windows.h>
 
@@ -33,7 +34,7 @@ public:
     // Worker thread: one key event of the device (offset as DirectInput gives it). Tests call
     // it to drive the same path without a keyboard.
     void ProcessKeyEvent(UINT offset, bool pressed) { m_keys.OnKeyEvent(offset, pressed, *this); }
-    HANDLE GetThreadHandle() const { return m_thread; }
+    HANDLE GetThreadHandle() const { return m_thread.Get(); }
     // Whether the device has been set up at least once since the start.
     bool HasAcquired() const { return m_acquired; }
 
@@ -48,11 +49,11 @@ private:
     void OnHotkeyReport(DWORD report) override;
 
     HWND m_window;
-    HANDLE m_stop = nullptr;
-    HANDLE m_exited = nullptr;
-    HANDLE m_data = nullptr;
-    HANDLE m_thread = nullptr;
-    HMODULE m_dinput = nullptr;
+    CAutoHandle m_stop;
+    CAutoHandle m_exited;
+    CAutoHandle m_data;
+    CAutoHandle m_thread;
+    CAutoModule m_dinput;
     IDirectInput8A* m_pDI = nullptr;
     IDirectInputDevice8A* m_pDevice = nullptr;
     CHotkeyKeyState m_keys;

@@ -2,6 +2,8 @@
 #include "HAL.h"
 #include "PelharPlatform.h"
 
+#include "Hex.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -73,14 +75,8 @@ bool ParseLong(const std::string& text, LONG& out) {
         return false;
     long long v = 0;
     for (; i < end; i++) {
-        int c = (unsigned char)s[i], d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
+        int d = HexDigitValue(s[i]);
+        if (d < 0 || d >= base)
             return false;
         v = v * base + d;
         if (v > 0xFFFFFFFFLL)
@@ -698,13 +694,8 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
             snprintf(b, sizeof(b), "%u,%02Xh", dv.nBus, dv.nDevice);
             Put(o, key.c_str(), b);
             for (int line = 0; line < 16; line++) {
-                std::string bytes;
-                for (int j = 0; j < 16; j++) {
-                    snprintf(b, sizeof(b), "%s%02x", j ? " " : "", dv.image[line * 16 + j]);
-                    bytes += b;
-                }
                 snprintf(b, sizeof(b), ".Offset%02X", line * 16);
-                Put(o, (key + b).c_str(), bytes);
+                Put(o, (key + b).c_str(), HexString(dv.image + line * 16, 16, HEX_LOWER_CASE | HEX_SPACED));
             }
         }
         int reg = 0;

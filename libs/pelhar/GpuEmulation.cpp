@@ -1,6 +1,8 @@
 #include "GpuEmulation.h"
 #include "HAL.h"
 
+#include "Hex.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,19 +19,8 @@ bool ParseHexField(const char*& p, const char* prefix, int digits, DWORD& out) {
         return false;
     p += n;
     DWORD v = 0;
-    for (int i = 0; i < digits; i++) {
-        char c = p[i];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return false;
-        v = v * 16 + (DWORD)d;
-    }
+    if (!HexToDword(p, (size_t)digits, v))
+        return false;
     p += digits;
     out = v;
     return true;

@@ -8,29 +8,6 @@
 #include <list>
 
 namespace {
-// A socket from socket() or accept(); closed once.
-class CAutoSocket {
-public:
-    explicit CAutoSocket(SOCKET s = INVALID_SOCKET) : m_s(s) {}
-    ~CAutoSocket() { Reset(); }
-    CAutoSocket(const CAutoSocket&) = delete;
-    CAutoSocket& operator=(const CAutoSocket&) = delete;
-    SOCKET Get() const { return m_s; }
-    SOCKET Release() {
-        SOCKET s = m_s;
-        m_s = INVALID_SOCKET;
-        return s;
-    }
-    void Reset(SOCKET s = INVALID_SOCKET) {
-        if (m_s != INVALID_SOCKET)
-            closesocket(m_s);
-        m_s = s;
-    }
-
-private:
-    SOCKET m_s;
-};
-
 enum CONN_STATE { CONN_READ, CONN_WRITE, CONN_DRAIN };
 
 struct CONNECTION {
@@ -116,7 +93,7 @@ BOOL CQuorvaneMetricsServer::Start(const char* lpAddress, int nPort, std::string
         ntohs(bound.ss_family == AF_INET6 ? ((sockaddr_in6*)&bound)->sin6_port : ((sockaddr_in*)&bound)->sin_port);
     m_address = address;
     SetNonBlocking(listener.Get());
-    m_listener = listener.Release();
+    m_listener.Reset(listener.Release());
     m_bStop = false;
     m_thread = std::thread([this] { Run(); });
     return TRUE;
@@ -126,9 +103,7 @@ void CQuorvaneMetricsServer::Stop() {
     m_bStop = true;
     if (m_thread.joinable())
         m_thread.join();
-    if (m_listener != INVALID_SOCKET)
-        closesocket(m_listener);
-    m_listener = INVALID_SOCKET;
+    m_listener.Reset();
     if (m_bWinsock)
         WSACleanup();
     m_bWinsock = FALSE;
@@ -156,7 +131,7 @@ void CQuorvaneMetricsServer::Run() {
         fd_set readable, writable;
         FD_ZERO(&readable);
         FD_ZERO(&writable);
-        FD_SET(m_listener, &readable);
+        FD_SET(m_listener.Get(), &readable);
         for (CONNECTION& c : connections)
             FD_SET(c.socket.Get(), c.state == CONN_WRITE ? &writable : &readable);
         // Short waits keep Stop prompt without a wake-up socket.
@@ -167,9 +142,9 @@ void CQuorvaneMetricsServer::Run() {
         }
         ULONGLONG now = GetTickCount64();
 
-        if (FD_ISSET(m_listener, &readable)) {
+        if (FD_ISSET(m_listener.Get(), &readable)) {
             for (int accepted = 0; accepted < kMaxConnections; accepted++) {
-                CAutoSocket s(accept(m_listener, nullptr, nullptr));
+                CAutoSocket s(accept(m_listener.Get(), nullptr, nullptr));
                 if (s.Get() == INVALID_SOCKET)
                     break;
                 if ((int)connections.size() >= kMaxConnections)

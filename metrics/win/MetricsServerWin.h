@@ -3,6 +3,7 @@
 // published snapshot. Publishing only swaps a pointer, so the monitoring cycle never waits for a
 // client; a slow or hostile client costs at most one of a few connection slots for a few seconds.
 #include "metrics/MetricsPage.h"
+#include "win/WinSocketHandle.h"
 
 #include <winsock2.h>
 
@@ -43,7 +44,7 @@ private:
     void Run();
     std::shared_ptr<const QV_METRICS_SNAPSHOT> GetSnapshot();
 
-    SOCKET m_listener = INVALID_SOCKET;
+    CAutoSocket m_listener;
     std::string m_address;
     int m_nPort = 0;
     BOOL m_bWinsock = FALSE;

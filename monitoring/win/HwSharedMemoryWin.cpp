@@ -1,41 +1,39 @@
 #include "monitoring/win/HwSharedMemoryWin.h"
 
+namespace {
+const char kBlockName[] = "ZelmSharedMemory";
+const char kMutexName[] = "Global\\Access_ZelmSharedMemory";
+} // namespace
+
 BOOL CQuorvaneHwSharedMemoryWin::Create(DWORD dwSize, void** lpView) {
     *lpView = nullptr;
-    m_mapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, dwSize, "ZelmSharedMemory"));
-    // Another program instance publishes already: leave its block alone.
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        m_mapping.Reset();
+    m_block.Create(kBlockName, dwSize, kMutexName);
+    // Another program instance publishes already: leave its block alone. A block whose view
+    // failed is kept, null view and all, so that the name stays ours.
+    if (m_block.AlreadyExisted() || !m_block.IsOpen()) {
+        m_block.Close();
         return FALSE;
     }
-    if (!m_mapping.IsValid())
-        return FALSE;
-    *lpView = MapViewOfFile(m_mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, dwSize);
+    *lpView = m_block.GetView();
     return TRUE;
 }
 
-void CQuorvaneHwSharedMemoryWin::Destroy(void* lpView) {
-    if (lpView)
-        UnmapViewOfFile(lpView);
-    m_mapping.Reset();
+void CQuorvaneHwSharedMemoryWin::Destroy(void*) {
+    m_block.Close();
 }
 
 BOOL CQuorvaneHwSharedMemoryWin::Lock() {
-    m_mutex.Reset(CreateMutexA(nullptr, FALSE, "Global\\Access_ZelmSharedMemory"));
-    if (!m_mutex.IsValid())
-        return FALSE;
-    DWORD r = WaitForSingleObject(m_mutex.Get(), INFINITE);
-    if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
-        m_mutex.Reset();
+    // The mutex is not tied to the block: a pass takes it whether or not this instance publishes.
+    m_lock.emplace(kMutexName);
+    if (!m_lock->IsLocked()) {
+        m_lock.reset();
         return FALSE;
     }
     return TRUE;
 }
 
 void CQuorvaneHwSharedMemoryWin::Unlock() {
-    if (m_mutex.IsValid())
-        ReleaseMutex(m_mutex.Get());
-    m_mutex.Reset();
+    m_lock.reset();
 }
 
 void CQuorvaneHwSharedMemoryWin::Install() {

@@ -3,7 +3,9 @@
 // its mutex "Global\Access_ZelmSharedMemory" (opened for each pass and closed after it).
 #include "monitoring/HwSharedMemory.h"
 
-#include "win/WinHandles.h"
+#include "win/NamedSharedBlock.h"
+
+#include <optional>
 
 class CQuorvaneHwSharedMemoryWin : public CQuorvaneHwSharedMemoryHost {
 public:
@@ -16,6 +18,6 @@ public:
     static void Install();
 
 private:
-    CAutoHandle m_mapping;
-    CAutoHandle m_mutex;
+    CNamedSharedBlock m_block;
+    std::optional<CNamedMutexLock> m_lock;
 };

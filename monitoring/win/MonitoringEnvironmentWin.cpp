@@ -1,6 +1,7 @@
 #include "monitoring/win/MonitoringEnvironmentWin.h"
 
 #include "settings/Settings.h"
+#include "win/WinHandles.h"
 
 #include <shellapi.h>
 
@@ -65,8 +66,8 @@ void CQuorvaneMonitoringEnvironmentWin::StartAlarmApp(const char* lpPath, const 
     PROCESS_INFORMATION pi = {};
     if (CreateProcessA(lpPath, cmdLine.empty() ? nullptr : cmdLine.data(), nullptr, nullptr, FALSE,
                        NORMAL_PRIORITY_CLASS, nullptr, lpWorkDir && *lpWorkDir ? lpWorkDir : nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+        // Started and left to run: nothing waits for it.
+        CAutoHandle thread(pi.hThread), process(pi.hProcess);
     }
 }
 

@@ -30,27 +30,23 @@ template <class T> T Resolve(HMODULE module, const char* name) {
 
 // A library whose exports were resolved; FreeLibrary on every way out.
 struct LOADED_PLUGIN {
-    HMODULE module = nullptr;
+    CAutoModule module;
     MONITORING_PLUGIN_GET_SOURCES_NUM getSourcesNum = nullptr;
     MONITORING_PLUGIN_GET_SOURCE_DESC getSourceDesc = nullptr;
     MONITORING_PLUGIN_GET_SOURCE_DATA getSourceData = nullptr;
     MONITORING_PLUGIN_SETUP_SOURCE setupSource = nullptr;
-    ~LOADED_PLUGIN() {
-        if (module)
-            FreeLibrary(module);
-    }
     // Empty on success, else why the plug-in is refused.
     std::string Load(const char* path) {
         // No error boxes from the loader for a broken or foreign DLL.
         UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-        module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        module.Reset(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         SetErrorMode(mode);
-        if (!module)
+        if (!module.IsValid())
             return "does not load (error " + std::to_string(GetLastError()) + ")";
-        getSourcesNum = Resolve<MONITORING_PLUGIN_GET_SOURCES_NUM>(module, "GetSourcesNum");
-        getSourceDesc = Resolve<MONITORING_PLUGIN_GET_SOURCE_DESC>(module, "GetSourceDesc");
-        getSourceData = Resolve<MONITORING_PLUGIN_GET_SOURCE_DATA>(module, "GetSourceData");
-        setupSource = Resolve<MONITORING_PLUGIN_SETUP_SOURCE>(module, "SetupSource");
+        getSourcesNum = Resolve<MONITORING_PLUGIN_GET_SOURCES_NUM>(module.Get(), "GetSourcesNum");
+        getSourceDesc = Resolve<MONITORING_PLUGIN_GET_SOURCE_DESC>(module.Get(), "GetSourceDesc");
+        getSourceData = Resolve<MONITORING_PLUGIN_GET_SOURCE_DATA>(module.Get(), "GetSourceData");
+        setupSource = Resolve<MONITORING_PLUGIN_SETUP_SOURCE>(module.Get(), "SetupSource");
         const char* missing = !getSourcesNum   ? "GetSourcesNum"
                               : !getSourceDesc ? "GetSourceDesc"
                               : !getSourceData ? "GetSourceData"
@@ -119,8 +115,7 @@ BOOL CQuorvaneMonitoringPluginWin::Load() {
     LOADED_PLUGIN loaded;
     if (!loaded.Load(m_desc.szPath).empty())
         return FALSE;
-    m_hModule = loaded.module;
-    loaded.module = nullptr;
+    m_hModule.Reset(loaded.module.Release());
     m_pGetSourcesNum = loaded.getSourcesNum;
     m_pGetSourceDesc = loaded.getSourceDesc;
     m_pGetSourceData = loaded.getSourceData;
@@ -129,7 +124,7 @@ BOOL CQuorvaneMonitoringPluginWin::Load() {
         m_pSetupSource = nullptr;
     if (m_desc.nSourceIndex != -1 && !Reinit())
         return FALSE;
-    m_pUninit = Resolve<MONITORING_PLUGIN_UNINIT>(m_hModule, "Uninit");
+    m_pUninit = Resolve<MONITORING_PLUGIN_UNINIT>(m_hModule.Get(), "Uninit");
     return TRUE;
 }
 
@@ -155,12 +150,11 @@ BOOL CQuorvaneMonitoringPluginWin::Setup(HWND parent) {
 }
 
 void CQuorvaneMonitoringPluginWin::Unload() {
-    if (!m_hModule)
+    if (!m_hModule.IsValid())
         return;
     if (m_pUninit)
         m_pUninit();
-    FreeLibrary(m_hModule);
-    m_hModule = nullptr;
+    m_hModule.Reset();
     m_pGetSourcesNum = nullptr;
     m_pGetSourceDesc = nullptr;
     m_pGetSourceData = nullptr;
@@ -192,15 +186,16 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
     };
     std::string folder = GetFolder();
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*.dll").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return TRUE;
     std::vector<std::string> files;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files.push_back(found.cFileName);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    {
+        CAutoFindHandle find(FindFirstFileA((folder + "\\*.dll").c_str(), &found));
+        if (!find.IsValid())
+            return TRUE;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back(found.cFileName);
+        } while (FindNextFileA(find.Get(), &found));
+    }
 
     for (const std::string& file : files) {
         std::string path = folder + "\\" + file;

@@ -4,6 +4,7 @@
 // own. Every plug-in is another vendor's code: a DLL that does not load, lacks an export or
 // describes a source badly is refused with a line in the refusal list, and the rest go on.
 #include "monitoring/MonitoringPlugin.h"
+#include "win/WinHandles.h"
 
 #include <windows.h>
 
@@ -36,7 +37,7 @@ protected:
     BOOL Load() override;
 
 private:
-    HMODULE m_hModule = nullptr;
+    CAutoModule m_hModule;
     MONITORING_PLUGIN_GET_SOURCES_NUM m_pGetSourcesNum = nullptr;
     MONITORING_PLUGIN_GET_SOURCE_DESC m_pGetSourceDesc = nullptr;
     MONITORING_PLUGIN_GET_SOURCE_DATA m_pGetSourceData = nullptr;

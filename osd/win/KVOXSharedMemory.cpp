@@ -1,24 +1,8 @@
 #include "osd/win/KVOXSharedMemory.h"
 
-#include "win/WinHandles.h"
+#include "win/NamedSharedBlock.h"
 
 namespace {
-// A writable view from MapViewOfFile (CAutoView hands out read-only bytes).
-class CWritableView {
-public:
-    explicit CWritableView(void* view) : m_view(view) {}
-    ~CWritableView() {
-        if (m_view)
-            UnmapViewOfFile(m_view);
-    }
-    CWritableView(const CWritableView&) = delete;
-    CWritableView& operator=(const CWritableView&) = delete;
-    BYTE* Get() const { return static_cast<BYTE*>(m_view); }
-
-private:
-    void* m_view;
-};
-
 DWORD ForegroundProcessId() {
     DWORD pid = 0;
     if (HWND wnd = GetForegroundWindow())
@@ -31,14 +15,10 @@ DWORD ForegroundProcessId() {
 // area (or when it cannot be mapped) work still runs on an empty span, so that every call gives
 // the same empty result as a malformed header.
 template <class R, class F> R CKVOXSharedMemory::WithArea(R, F work) const {
-    CAutoHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, m_name.c_str()));
-    CWritableView view(mapping.IsValid() ? MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
-    size_t size = 0;
-    MEMORY_BASIC_INFORMATION mbi;
-    // The view's region is the mapping's real size (rounded up to a page, and all of it readable).
-    if (view.Get() && VirtualQuery(view.Get(), &mbi, sizeof(mbi)) == sizeof(mbi))
-        size = mbi.RegionSize;
-    CKVOXArea area(size ? view.Get() : nullptr, size, ForegroundProcessId(), GetTickCount());
+    // The whole mapping: its real size is the view's region (rounded up to a page, all readable).
+    CNamedSharedBlock block;
+    block.Open(m_name.c_str());
+    CKVOXArea area(block.GetView(), block.GetSize(), ForegroundProcessId(), GetTickCount());
     return work(area);
 }
 

@@ -17,20 +17,15 @@ public:
     CHooks() {
         std::string path = CQuorvaneServerRequests::GetHooksPath();
         if (!path.empty())
-            m_module = LoadLibraryA(path.c_str());
+            m_module.Reset(LoadLibraryA(path.c_str()));
     }
-    ~CHooks() {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    CHooks(const CHooks&) = delete;
-    CHooks& operator=(const CHooks&) = delete;
     template <class F> F Get(const char* name) const {
-        return m_module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module, name))) : nullptr;
+        return m_module.IsValid() ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module.Get(), name)))
+                                  : nullptr;
     }
 
 private:
-    HMODULE m_module = nullptr;
+    CAutoModule m_module;
 };
 
 typedef void(__cdecl* SETFLAGS)(DWORD, DWORD);
@@ -71,13 +66,12 @@ void ReplaceNoCase(std::string& text, const std::string& what, const std::string
 } // namespace
 
 std::string CQuorvaneServerRequests::GetHooksPath() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sorvic\\KVOX", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    CAutoRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, "Software\\Sorvic\\KVOX", KEY_READ) != ERROR_SUCCESS)
         return std::string();
     char path[MAX_PATH + 1] = "";
     DWORD size = MAX_PATH, type = 0;
-    LONG r = RegQueryValueExA(key, "InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
-    RegCloseKey(key);
+    LONG r = RegQueryValueExA(key.Get(), "InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
     if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::string();
     path[size < MAX_PATH ? size : MAX_PATH] = 0;

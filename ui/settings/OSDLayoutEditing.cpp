@@ -1,5 +1,7 @@
 #include "ui/settings/OSDLayoutEditing.h"
 
+#include "Hex.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +29,7 @@ bool ParseHexText(std::string s, size_t maxDigits, DWORD& out) {
     s = Trim(s);
     if (!s.empty() && s[0] == '#')
         s.erase(0, 1);
-    if (s.empty() || s.size() > maxDigits || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    out = (DWORD)strtoul(s.c_str(), nullptr, 16);
-    return true;
+    return s.size() <= maxDigits && HexToDword(s, out);
 }
 
 bool IsPerKindNumberKey(const std::string& key) {

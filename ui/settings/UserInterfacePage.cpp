@@ -1,6 +1,7 @@
 // User interface: skin, language, scaling and translucency, units, help texts and the
 // notification area.
 #include "ui/settings/SettingsPage.h"
+#include "win/WinHandles.h"
 
 #include <algorithm>
 
@@ -27,8 +28,8 @@ const char* const kEnglish = "English";
 std::vector<std::string> List(const std::string& pattern, bool folders, const char* file = nullptr) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
+    CAutoFindHandle find(FindFirstFileA(pattern.c_str(), &fd));
+    if (!find.IsValid())
         return names;
     std::string dir = pattern.substr(0, pattern.find_last_of('\\') + 1);
     do {
@@ -38,8 +39,7 @@ std::vector<std::string> List(const std::string& pattern, bool folders, const ch
         if (file && GetFileAttributesA((dir + fd.cFileName + "\\" + file).c_str()) == INVALID_FILE_ATTRIBUTES)
             continue;
         names.push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    } while (FindNextFileA(find.Get(), &fd));
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
     return names;

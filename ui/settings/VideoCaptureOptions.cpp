@@ -1,5 +1,7 @@
 #include "ui/settings/VideoCaptureOptions.h"
 
+#include "Hex.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -125,10 +127,10 @@ std::vector<std::pair<std::string, DWORD>> ParseCustomFramesizes(const std::stri
         std::string code = parts[i + 1];
         if (!code.empty() && (code.back() == 'h' || code.back() == 'H'))
             code.pop_back();
-        if (parts[i].empty() || code.empty() || code.size() > 8 ||
-            code.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        DWORD size;
+        if (parts[i].empty() || !HexToDword(code, size))
             continue;
-        sizes.emplace_back(parts[i], (DWORD)strtoul(code.c_str(), nullptr, 16));
+        sizes.emplace_back(parts[i], size);
     }
     return sizes;
 }

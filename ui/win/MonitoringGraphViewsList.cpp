@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 #include "ui/win/QuorvaneMonitoringWnd.h"
 #include "win/WinHandles.h"
+#include "win/WindowClass.h"
 
 #include <algorithm>
 
@@ -14,27 +15,15 @@ int Scaled(const CQuorvaneMonitoringWnd& panel, int n) {
 } // namespace
 
 CQuorvaneMonitoringGraphViewsList::~CQuorvaneMonitoringGraphViewsList() {
-    if (!m_hWnd)
-        return;
-    HWND h = m_hWnd;
-    m_hWnd = nullptr;
-    SetWindowLongPtrA(h, GWLP_USERDATA, 0);
-    DestroyWindow(h);
+    DestroyDetachedWindow(m_hWnd);
 }
 
 BOOL CQuorvaneMonitoringGraphViewsList::Create() {
-    static ATOM s_atom = 0;
-    if (!s_atom) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = StaticWndProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = QV_GRAPH_VIEWS_CLASS;
-        s_atom = RegisterClassExA(&wc);
-        if (!s_atom)
-            return FALSE;
-    }
+    if (!RegisterWindowClassOnce(
+            WindowClassDesc(QV_GRAPH_VIEWS_CLASS,
+                            &WindowThunk<CQuorvaneMonitoringGraphViewsList, &CQuorvaneMonitoringGraphViewsList::m_hWnd,
+                                         &CQuorvaneMonitoringGraphViewsList::WindowProc>)))
+        return FALSE;
     m_hWnd = CreateWindowExA(WS_EX_TOOLWINDOW, QV_GRAPH_VIEWS_CLASS, "Graph views", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
                              m_panel.GetParentHwnd(), nullptr, GetModuleHandleA(nullptr), this);
     if (!m_hWnd)
@@ -139,25 +128,24 @@ BOOL CQuorvaneMonitoringGraphViewsList::CopyView(int nView) {
     int w = vr.right - vr.left, h = vr.bottom - vr.top;
     CAutoWindowDC screen(nullptr);
     CAutoMemoryDC mem(screen.Get());
-    HBITMAP bmp = CreateCompatibleBitmap(screen.Get(), std::max(1, w), std::max(1, h));
-    if (!mem.IsValid() || !bmp)
+    CAutoGdiObject bmp(CreateCompatibleBitmap(screen.Get(), std::max(1, w), std::max(1, h)));
+    if (!mem.IsValid() || !bmp.IsValid())
         return FALSE;
     {
-        CAutoSelectObject sel(mem.Get(), bmp);
+        CAutoSelectObject sel(mem.Get(), bmp.Get());
         RECT r = {0, 0, w, h};
         DrawView(mem.Get(), r, nView, m_panel.GetDrawParams());
     }
-    if (!OpenClipboard(m_hWnd)) {
-        DeleteObject(bmp);
+    // Closed before the bitmap is let go of: declared after it.
+    CAutoClipboard clipboard(m_hWnd);
+    if (!clipboard.IsOpen())
         return FALSE;
-    }
     EmptyClipboard();
+    if (!SetClipboardData(CF_BITMAP, bmp.Get()))
+        return FALSE;
     // The clipboard owns the bitmap once it took it.
-    BOOL ok = SetClipboardData(CF_BITMAP, bmp) != nullptr;
-    CloseClipboard();
-    if (!ok)
-        DeleteObject(bmp);
-    return ok;
+    bmp.Release();
+    return TRUE;
 }
 
 void CQuorvaneMonitoringGraphViewsList::RunCommand(UINT uCmd, int nView) {
@@ -226,18 +214,6 @@ void CQuorvaneMonitoringGraphViewsList::OnContextMenu(int x, int y) {
     DestroyMenu(menu);
     if (cmd)
         RunCommand(cmd, v);
-}
-
-LRESULT CALLBACK CQuorvaneMonitoringGraphViewsList::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_NCCREATE) {
-        auto* cs = (CREATESTRUCTA*)lParam;
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)cs->lpCreateParams);
-        ((CQuorvaneMonitoringGraphViewsList*)cs->lpCreateParams)->m_hWnd = hWnd;
-    }
-    auto* self = (CQuorvaneMonitoringGraphViewsList*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
-    if (self && self->m_hWnd == hWnd)
-        return self->WindowProc(uMsg, wParam, lParam);
-    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
 
 LRESULT CQuorvaneMonitoringGraphViewsList::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {

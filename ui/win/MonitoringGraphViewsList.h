@@ -31,7 +31,6 @@ public:
     BOOL CopyView(int nView);
 
 private:
-    static LRESULT CALLBACK StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
     RECT GetViewRect(int nView) const;
     void DrawView(HDC hDC, const RECT& r, int nView, const MONITORING_GRAPH_DRAW& base);

@@ -7,6 +7,7 @@
 #include "ui/win/MonitoringGraphViewsList.h"
 #include "win/DIB.h"
 #include "win/WinHandles.h"
+#include "win/WindowClass.h"
 
 #include <algorithm>
 #include <commdlg.h>
@@ -58,19 +59,11 @@ CQuorvaneMonitoringWnd::~CQuorvaneMonitoringWnd() {
 
 BOOL CQuorvaneMonitoringWnd::Create(HWND hParent, BOOL bAttached, CQuorvaneMonitoringCycle* lpCycle,
                                     CQuorvaneMonitoringWndOwner* lpOwner) {
-    static ATOM s_atom = 0;
-    if (!s_atom) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = StaticWndProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = QV_MONWND_CLASS;
-        s_atom = RegisterClassExA(&wc);
-        if (!s_atom)
-            return FALSE;
-    }
+    if (!RegisterWindowClassOnce(WindowClassDesc(
+            QV_MONWND_CLASS,
+            &WindowThunk<CQuorvaneMonitoringWnd, &CQuorvaneMonitoringWnd::m_hWnd, &CQuorvaneMonitoringWnd::WindowProc>,
+            CS_DBLCLKS)))
+        return FALSE;
     m_hParent = hParent;
     m_lpCycle = lpCycle;
     if (m_lpCycle)
@@ -124,10 +117,7 @@ void CQuorvaneMonitoringWnd::Destroy() {
         return;
     if (!m_bAttached)
         SavePlacement();
-    HWND h = m_hWnd;
-    m_hWnd = nullptr;
-    SetWindowLongPtrA(h, GWLP_USERDATA, 0);
-    DestroyWindow(h);
+    DestroyDetachedWindow(m_hWnd);
 }
 
 void CQuorvaneMonitoringWnd::SavePlacement() {
@@ -742,18 +732,6 @@ void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render
         BitBlt(hDC, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, SRCCOPY);
     }
     EndPaint(hWnd, &ps);
-}
-
-LRESULT CALLBACK CQuorvaneMonitoringWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_NCCREATE) {
-        auto* cs = (CREATESTRUCTA*)lParam;
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)cs->lpCreateParams);
-        ((CQuorvaneMonitoringWnd*)cs->lpCreateParams)->m_hWnd = hWnd;
-    }
-    auto* self = (CQuorvaneMonitoringWnd*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
-    if (self && self->m_hWnd == hWnd)
-        return self->WindowProc(uMsg, wParam, lParam);
-    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
 
 LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -128,7 +128,6 @@ public:
     void RunCommand(UINT uCmd, int nGraph);
 
 private:
-    static LRESULT CALLBACK StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void SyncGraphs();
     int GetStatusHeight() const;

@@ -1,5 +1,7 @@
 #include "CurveWndBase.h"
 
+#include "win/WindowClass.h"
+
 CCurveWndBase::CCurveWndBase() = default;
 
 CCurveWndBase::~CCurveWndBase() {
@@ -11,12 +13,7 @@ CCurveWndBase::~CCurveWndBase() {
 }
 
 void CCurveWndBase::Destroy() {
-    if (m_hWnd) {
-        HWND h = m_hWnd;
-        SetWindowLongPtrA(h, GWLP_USERDATA, 0);
-        m_hWnd = nullptr;
-        DestroyWindow(h);
-    }
+    DestroyDetachedWindow(m_hWnd);
 }
 
 void CCurveWndBase::Redraw() {
@@ -36,18 +33,12 @@ void CCurveWndBase::CreateFonts(int nHeight) {
 BOOL CCurveWndBase::CreateBase(const char* lpClass, const char* lpCaption, DWORD dwStyle, DWORD dwExStyle,
                                const RECT& rc, HWND hParent, UINT nID) {
     HINSTANCE hInstance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExA(hInstance, lpClass, &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = StaticProc;
-        wc.hInstance = hInstance;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = lpClass;
-        if (!RegisterClassExA(&wc))
-            return FALSE;
-    }
+    // Every editor class forwards to the virtual WindowProc, and lets go of the object when the
+    // window is destroyed with its parent.
+    WNDPROC proc =
+        &WindowThunk<CCurveWndBase, &CCurveWndBase::m_hWnd, &CCurveWndBase::WindowProc, THUNK_DETACH_AT_NCDESTROY>;
+    if (!RegisterWindowClassOnce(WindowClassDesc(lpClass, proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW)))
+        return FALSE;
     if (!m_hFont)
         CreateFonts(12);
     // Child windows take the id through the menu slot; popups have no id there.
@@ -55,23 +46,6 @@ BOOL CCurveWndBase::CreateBase(const char* lpClass, const char* lpCaption, DWORD
     HWND h = CreateWindowExA(dwExStyle, lpClass, lpCaption, dwStyle, rc.left, rc.top, rc.right - rc.left,
                              rc.bottom - rc.top, hParent, hMenu, hInstance, this);
     return h != nullptr;
-}
-
-LRESULT CALLBACK CCurveWndBase::StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_NCCREATE) {
-        CCurveWndBase* self = (CCurveWndBase*)((CREATESTRUCTA*)lParam)->lpCreateParams;
-        self->m_hWnd = hWnd;
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)self);
-    }
-    CCurveWndBase* self = (CCurveWndBase*)GetWindowLongPtrA(hWnd, GWLP_USERDATA);
-    if (!self)
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    if (uMsg == WM_NCDESTROY) {
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
-        self->m_hWnd = nullptr;
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    }
-    return self->WindowProc(uMsg, wParam, lParam);
 }
 
 LRESULT CCurveWndBase::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {

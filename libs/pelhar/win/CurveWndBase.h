@@ -35,7 +35,6 @@ protected:
     HWND m_hWnd = nullptr;
 
 private:
-    static LRESULT CALLBACK StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     HFONT m_hFont = nullptr;
     HFONT m_hBold = nullptr;
 };

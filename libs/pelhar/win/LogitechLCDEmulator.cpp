@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "win/WinHandles.h"
+#include "win/WindowClass.h"
 
 namespace {
 
@@ -66,17 +67,10 @@ BOOL CLogitechLCDEmulator::LogiLcdInit(const char* lpFriendlyName, int lcdType) 
     if (m_hWnd)
         return TRUE;
     HINSTANCE hInstance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    if (!GetClassInfoExA(hInstance, g_lpClass, &wc)) {
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = StaticProc;
-        wc.hInstance = hInstance;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = g_lpClass;
-        if (!RegisterClassExA(&wc))
-            return FALSE;
-    }
+    if (!RegisterWindowClassOnce(WindowClassDesc(
+            g_lpClass,
+            &WindowThunk<CLogitechLCDEmulator, &CLogitechLCDEmulator::m_hWnd, &CLogitechLCDEmulator::WindowProc>)))
+        return FALSE;
     const size_t count = m_nType == LOGI_LCD_TYPE_COLOR ? std::size(g_colorButtons) : std::size(g_monoButtons);
     int clientW = std::max(Width() * m_nScale, static_cast<int>(count) * 56) + 2 * kMargin;
     int clientH = Height() * m_nScale + 3 * kMargin + kButtonH;
@@ -144,9 +138,7 @@ void CLogitechLCDEmulator::LogiLcdShutdown() {
     RECT rc;
     if (GetWindowRect(m_hWnd, &rc) && !IsIconic(m_hWnd))
         SaveWindowPos(rc.left, rc.top);
-    HWND h = m_hWnd;
-    m_hWnd = nullptr;
-    DestroyWindow(h);
+    DestroyDetachedWindow(m_hWnd);
 }
 
 BOOL CLogitechLCDEmulator::LoadWindowPos(int&, int&) {
@@ -239,18 +231,6 @@ void CLogitechLCDEmulator::Paint(HDC hdc) {
         FillRect(hdc, &rc, static_cast<HBRUSH>(brush.Get()));
         DrawTextA(hdc, buttons[i].label, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-}
-
-LRESULT CALLBACK CLogitechLCDEmulator::StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-        static_cast<CLogitechLCDEmulator*>(cs->lpCreateParams)->m_hWnd = hWnd;
-    }
-    auto* self = reinterpret_cast<CLogitechLCDEmulator*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    if (!self || self->m_hWnd != hWnd)
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    return self->WindowProc(uMsg, wParam, lParam);
 }
 
 LRESULT CLogitechLCDEmulator::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {

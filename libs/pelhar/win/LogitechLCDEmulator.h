@@ -50,7 +50,6 @@ protected:
     virtual void SaveWindowPos(int x, int y);
 
 private:
-    static LRESULT CALLBACK StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void Paint(HDC hdc);
     int Width() const;
