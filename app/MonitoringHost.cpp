@@ -6,6 +6,7 @@
 #include "app/QuorvaneApp.h"
 #include "modeldb/ModelDatabase.h"
 #include "app/QuorvaneWnd.h"
+#include "control/win/PluginExports.h"
 #include "settings/Settings.h"
 
 #include "monitoring/MonitoringFormat.h"
@@ -401,6 +402,10 @@ void CQuorvaneMonitoringHost::OnMonitoringAttachChanged(BOOL bAttach) {
     CSkinnedPlaceholder* ph = m_wnd.GetPlaceholder("PLACEHOLDER_MON_WND");
     if (!ph)
         return;
+    // Plug-ins draw their setup panels in the graphs panel's colours.
+    if (CSkin* skin = m_wnd.GetSkin())
+        SetPluginExportsColors(skin->GetColor(ph->GetPlaceholderParam(0, ""), 0x800000),
+                               skin->GetColor(ph->GetPlaceholderParam(1, ""), 0xFFFFFF));
     ph->Attach(bAttach ? m_monWnd.GetHwnd() : NULL);
     if (bAttach)
         m_monWnd.Layout();
