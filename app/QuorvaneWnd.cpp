@@ -1,11 +1,13 @@
 #include "app/QuorvaneWnd.h"
 
+#include "LocalizationManager.h"
 #include "app/QuorvaneApp.h"
 #include "modeldb/ModelDatabase.h"
-#include "tuning/HALProfiles.h"
-#include "settings/Settings.h"
 #include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/StatisticsServerAccess.h"
+#include "osd/win/KVOXSharedMemory.h"
+#include "settings/Settings.h"
+#include "tuning/HALProfiles.h"
 #include "win/WinHandles.h"
 
 #include <shellapi.h>
@@ -572,6 +574,9 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_POWERBROADCAST:
         m_ctl.OnPowerBroadcast((UINT)wParam);
+        // After the pre-suspend settings are back: the next cycle applies the 2D or 3D slot anew.
+        if (wParam == PBT_APMRESUMESUSPEND || wParam == PBT_APMRESUMEAUTOMATIC)
+            m_monitoring.ResetAutoProfiles();
         return TRUE;
     case QV_MSG_HOTKEY_REPORT:
         if (m_pHotkeys)
@@ -723,7 +728,10 @@ void CQuorvaneWnd::RefreshTelemetry() {
 void CQuorvaneWnd::ApplyAutoProfile(int slot) {
     if (slot >= 0 && slot <= 9 && IsSlotSaved(slot)) {
         char text[64];
-        snprintf(text, sizeof text, "Profile %d applied", slot);
+        std::string format = g_localizationManager.LoadStringA(49);
+        if (CLocalizationManager::GetFormatSignature(format) != "%d ")
+            format = "Profile %d applied";
+        snprintf(text, sizeof text, format.c_str(), slot);
         Notify(text);
     }
     if (slot >= 0 && m_ctl.OnCommand(QV_WND_CMD_PROFILE + slot))
@@ -801,7 +809,39 @@ void CQuorvaneWnd::OpenDialog(QUORVANE_WND_DIALOG dialog, int param) {
         m_settings.Open(param < 0 ? QV_SETTINGS_PAGE_GENERAL : param);
         return;
     }
-    // The other dialogs are not built yet; the request is only recorded.
+    if (dialog == QV_DIALOG_INFO) {
+        std::string text = BuildInformationText();
+        Note("info " + text);
+        m_pApp->ShowMessage(text.c_str(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+}
+
+std::string CQuorvaneWnd::BuildInformationText() {
+    std::string format = g_localizationManager.LoadStringA(20);
+    // A pack's format must still take exactly two texts (no "*" width), or it is not printed with.
+    std::string signature = CLocalizationManager::GetFormatSignature(format);
+    size_t texts = 0;
+    for (size_t at = 0; (at = signature.find("s ", at)) != std::string::npos; at += 2)
+        texts++;
+    if (texts != 2 || std::count(signature.begin(), signature.end(), ' ') != 2 ||
+        signature.find_first_of("*lhLIzjt") != std::string::npos)
+        format = "%-20s : %s";
+    auto line = [&](const char* label, const std::string& text) {
+        char buf[600];
+        snprintf(buf, sizeof buf, format.c_str(), label, text.c_str());
+        return std::string(buf) + "\n";
+    };
+    CHAL& hal = m_hal;
+    int count = hal.GetGpuCount();
+    std::string text = line("Graphics card", count > 0 ? hal.GetDeviceStrEx() : "not detected");
+    text += line("Display driver", count > 0 ? hal.GetDriverStr(0) : "");
+    DWORD version = CKVOXSharedMemory().GetServerVersion();
+    char server[32];
+    snprintf(server, sizeof server, "v%lu.%lu", (unsigned long)(version >> 16), (unsigned long)(version & 0xFFFF));
+    text += line("Statistics server", version ? server : "is not loaded");
+    text += m_monitoring.GetDetector().GetInformation(format.c_str());
+    return text;
 }
 
 std::string CQuorvaneWnd::ExpandPathMacros(const std::string& text) {

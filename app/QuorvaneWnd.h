@@ -127,6 +127,8 @@ class CQuorvaneWnd : public CSkinnedWnd,
     }
     std::string ExpandPathMacros(const std::string& text) override;
     void StartExternalApplication(const std::string& path, const std::string& args, int priority) override;
+    // The information text: hardware, driver, statistics server and the running 3D applications.
+    std::string BuildInformationText();
     void Sleep(DWORD ms) override { ::Sleep(ms); }
     BOOL IsCtrlHeld() override { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
 
