@@ -8,6 +8,7 @@
 #include "app/QuorvaneWnd.h"
 #include "control/win/PluginExports.h"
 #include "settings/Settings.h"
+#include "NoCase.h"
 
 #include "monitoring/MonitoringFormat.h"
 #include "win/MessageBoxSeam.h"
@@ -36,7 +37,7 @@ std::string CollapseBlanks(const char* text) {
 // The system texts of the OSD's text variables, from the hardware library and Windows.
 class COSDTexts : public CQuorvaneOSDTextProvider {
 public:
-    explicit COSDTexts(CHAL& hal) : m_hal(hal) {}
+    COSDTexts(CHAL& hal, CQuorvaneMonitoringSourcesList& sources) : m_hal(hal), m_sources(sources) {}
     std::string GetTimeText() override {
         time_t now = time(nullptr);
         struct tm local;
@@ -75,6 +76,17 @@ public:
         return text;
     }
 
+    // A plug-in source publishes its current value (with its units) under its own name.
+    BOOL GetPluginVariable(const std::string& name, std::string& value) override {
+        for (CQuorvaneMonitoringSource* s : m_sources.GetSources()) {
+            if (!s->GetPlugin() || StrCompareNoCase(s->GetInternalName().c_str(), name.c_str()) != 0)
+                continue;
+            value = s->GetLastValue() == MONITORING_NO_VALUE ? std::string("N/A") : s->GetValueText() + s->GetUnits();
+            return TRUE;
+        }
+        return FALSE;
+    }
+
 private:
     static std::string ShortCpuName(std::string name) {
         for (const char* word : {"Intel(R) ", "AMD ", "Core(TM) ", "Processor", " CPU", "(R)", "(TM)"}) {
@@ -89,6 +101,7 @@ private:
     }
 
     CHAL& m_hal;
+    CQuorvaneMonitoringSourcesList& m_sources;
 };
 
 CAPTURE_SETTINGS LoadCaptureSettings() {
@@ -98,7 +111,7 @@ CAPTURE_SETTINGS LoadCaptureSettings() {
 
 CQuorvaneMonitoringHost::CQuorvaneMonitoringHost(CQuorvaneWnd& wnd) : m_wnd(wnd) {
     m_cycle.SetHost(this);
-    m_osdTexts = std::make_unique<COSDTexts>(m_wnd.m_hal);
+    m_osdTexts = std::make_unique<COSDTexts>(m_wnd.m_hal, m_cycle.GetSources());
     m_osdComposer = std::make_unique<CQuorvaneOSDComposer>(*m_osdTexts);
     m_osdPublisher = std::make_unique<CQuorvaneOSDPublisher>(*m_osdComposer);
     m_serverRequests = std::make_unique<CQuorvaneServerRequests>(
