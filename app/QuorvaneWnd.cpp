@@ -530,8 +530,12 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         // With a single icon, a source's icon stands for the hidden window too.
         if (lParam == WM_LBUTTONUP && !IsWindowVisible(GetHwnd()) && GetSettingInt("SingleTrayIconMode", 0))
             return WindowProc(QV_MSG_TRAY, 0, WM_LBUTTONUP);
-        if (lParam == WM_LBUTTONUP) // through WM_COMMAND, like the page commands of the tray menu
+        if (lParam == WM_LBUTTONUP) { // through WM_COMMAND, like the page commands of the tray menu
+            // The page opens with the clicked icon's source selected.
+            const QUORVANE_TRAY_ICON* icon = m_monitoring.GetTrayIcons().FindById(uMsg - QV_TRAY_ICON_MESSAGE_BASE);
+            m_trayClickSource = icon ? icon->szSourceName : "";
             PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_PROPERTY_PAGE + 2, 0);
+        }
         return 0;
     }
     switch (uMsg) {
@@ -560,7 +564,17 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             // The settings window is modal: the request is noted before it opens, so that requests
             // arriving while it is open are noted after it, in the order they came.
             Note("page " + std::to_string(LOWORD(wParam) - QV_CMD_PROPERTY_PAGE));
-            m_ctl.OnCommand(LOWORD(wParam));
+            std::string clicked;
+            clicked.swap(m_trayClickSource);
+            CQuorvaneMonitoringSource* source = LOWORD(wParam) == QV_CMD_PROPERTY_PAGE + 2 && !clicked.empty()
+                                                    ? m_monitoring.GetCycle().GetSources().FindByName(clicked.c_str())
+                                                    : nullptr;
+            if (source) {
+                Note("monitoring page source " + clicked);
+                m_monitoring.OpenMonitoringProperties(source);
+            } else {
+                m_ctl.OnCommand(LOWORD(wParam));
+            }
             return 0;
         }
         if (m_ctl.OnCommand(LOWORD(wParam))) {

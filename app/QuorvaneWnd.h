@@ -197,6 +197,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     CSkin m_ownSkin;
     QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
     std::string m_strLastCommand;
+    std::string m_trayClickSource; // internal name of the source whose tray icon was clicked
     BOOL m_bApplying = FALSE;
     BOOL m_bRefreshing = FALSE;
 
