@@ -223,6 +223,8 @@ BOOL CQuorvaneMonitoringHost::IsAutoProfileSlot(int slot) const {
 }
 
 void CQuorvaneMonitoringHost::SwitchAutoProfiles() {
+    // Emulated cards whose load follows the running 3D application learn of it every cycle.
+    m_wnd.m_hal.Set3DApplicationState(m_detector.Detect(nullptr));
     int slot2D = GetSettingInt("Settings", "Profile2D", "-1");
     int slot3D = GetSettingInt("Settings", "Profile3D", "-1");
     if (slot2D == -1 && slot3D == -1)
