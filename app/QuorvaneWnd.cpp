@@ -8,6 +8,7 @@
 #include "osd/win/KVOXSharedMemory.h"
 #include "settings/Settings.h"
 #include "tuning/HALProfiles.h"
+#include "ui/win/ExternalAppDlg.h"
 #include "win/WinHandles.h"
 
 #include <shellapi.h>
@@ -828,6 +829,21 @@ void CQuorvaneWnd::OpenDialog(QUORVANE_WND_DIALOG dialog, int param) {
         Note("info " + text);
         m_pApp->ShowMessage(text.c_str(), MB_OK | MB_ICONINFORMATION);
         return;
+    }
+    if (dialog == QV_DIALOG_EXTERNAL_APP) {
+        // Edits the pending profile's external application; a profile save stores it.
+        CQuorvaneContext& ctx = m_ctl.Context();
+        QUORVANE_EXTERNAL_APP app;
+        app.path = ctx.externalApp;
+        app.args = ctx.externalAppCmdLine;
+        app.priority = ctx.nExternalAppPriority;
+        Note("external application dialog");
+        if (CExternalAppDlg(app).DoModal(GetHwnd()) == IDOK) {
+            ctx.externalApp = app.path;
+            ctx.externalAppCmdLine = app.args;
+            ctx.nExternalAppPriority = app.priority;
+            Note("external application " + app.path + " " + app.args + " " + std::to_string(app.priority));
+        }
     }
 }
 
