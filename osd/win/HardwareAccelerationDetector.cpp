@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-int CQuorvaneHardwareAccelerationDetector::ReadApplications(DWORD* lpVersion, std::vector<KVOXApplicationInfo>* lpApps) {
+int CQuorvaneHardwareAccelerationDetector::ReadApplications(DWORD* lpVersion,
+                                                            std::vector<KVOXApplicationInfo>* lpApps) {
     CKVOXSharedMemory server;
     *lpVersion = server.GetServerVersion();
     if (*lpVersion <= 0x1FFFF)

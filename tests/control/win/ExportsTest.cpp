@@ -42,7 +42,7 @@ std::filesystem::path TempFolder(const char* name) {
 template <class T> T Export(HMODULE dll, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
 }
-}  // namespace
+} // namespace
 
 TEST(PluginExports, ResolvedByNameFromAPluginDll) {
     LinkPluginExports();

@@ -40,9 +40,13 @@ PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) 
     }
 }
 
-PLUGIN_EXPORT float __cdecl GetSourceData(DWORD index) { return 100.0f + index; }
+PLUGIN_EXPORT float __cdecl GetSourceData(DWORD index) {
+    return 100.0f + index;
+}
 
-PLUGIN_EXPORT BOOL __cdecl SetupSource(DWORD index, HWND) { return index == 0; }
+PLUGIN_EXPORT BOOL __cdecl SetupSource(DWORD index, HWND) {
+    return index == 0;
+}
 
 PLUGIN_EXPORT void __cdecl Uninit() {
     Count("QV_TEST_FLAKY_UNINIT");
