@@ -138,6 +138,16 @@ void CQuorvaneHAL::OnInitLowLevelSettings(int nGpu, CHALImplementation* lpGpu) {
     for (const char* key : {"AuxMap", "Aux2Map", "VDDCDesc", "MVDDCDesc", "AuxDesc", "Aux2Desc", "GPUType"})
         lpGpu->SetOption(key, GetGpuSettingString(nGpu, key, key[0] == 'G' ? "0" : "").c_str());
     lpGpu->SetOption("ODNFanControl", GetGpuSettingString(nGpu, "ODNFanControl", "", TRUE).c_str());
+    // The model database may name the GPU types: the description of this GPU's type goes with it.
+    int types = GetGpuSettingInt(nGpu, "GPUTypeDescCount", "0", TRUE);
+    int type = GetGpuSettingInt(nGpu, "GPUType", "0");
+    std::string typeDesc;
+    if (type >= 0 && type < types) {
+        char key[32];
+        snprintf(key, sizeof(key), "GPUTypeDesc%d", type);
+        typeDesc = GetGpuSettingString(nGpu, key, "", TRUE);
+    }
+    lpGpu->SetOption("GPUTypeDesc", typeDesc.c_str());
 
     // NVAPI layers create CHALImplementationNVAPI objects (kinds, not RTTI, across the DLL edge).
     CHALVendorLayer* layer = lpGpu->GetLayer();
@@ -150,10 +160,12 @@ void CQuorvaneHAL::OnInitLowLevelSettings(int nGpu, CHALImplementation* lpGpu) {
 }
 
 void CQuorvaneHAL::OnInitUnifiedLayer() {
+    // The node masks configure the unified layer only: with the layer off, the library's own
+    // choice stays (0), whatever masks a settings file still holds.
     CHALImplementationUnified::SetGpuUsageNodeMask(
-        static_cast<DWORD>(GetSettingInt(QvSetting::UnifiedGpuUsageNodeMask)));
+        m_bUnifiedLayer ? static_cast<DWORD>(GetSettingInt(QvSetting::UnifiedGpuUsageNodeMask)) : 0);
     CHALImplementationUnified::SetVidUsageNodeMask(
-        static_cast<DWORD>(GetSettingInt(QvSetting::UnifiedVidUsageNodeMask)));
+        m_bUnifiedLayer ? static_cast<DWORD>(GetSettingInt(QvSetting::UnifiedVidUsageNodeMask)) : 0);
 }
 
 BOOL CQuorvaneHAL::OnFilterGpu(int, CHALImplementation* lpGpu) {

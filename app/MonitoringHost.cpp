@@ -1,7 +1,9 @@
 #include "app/MonitoringHost.h"
 
+#include "NoCase.h"
 #include "app/QuorvaneApp.h"
 #include "app/QuorvaneWnd.h"
+#include "control/win/PluginExports.h"
 #include "modeldb/ModelDatabase.h"
 #include "monitoring/win/HwSharedMemoryWin.h"
 #include "monitoring/win/MonitoringEnvironmentWin.h"
@@ -35,7 +37,7 @@ std::string CollapseBlanks(const char* text) {
 // The system texts of the OSD's text variables, from the hardware library and Windows.
 class COSDTexts : public CQuorvaneOSDTextProvider {
 public:
-    explicit COSDTexts(CHAL& hal) : m_hal(hal) {}
+    COSDTexts(CHAL& hal, CQuorvaneMonitoringSourcesList& sources) : m_hal(hal), m_sources(sources) {}
     std::string GetTimeText() override {
         time_t now = time(nullptr);
         struct tm local;
@@ -74,6 +76,17 @@ public:
         return text;
     }
 
+    // A plug-in source publishes its current value (with its units) under its own name.
+    BOOL GetPluginVariable(const std::string& name, std::string& value) override {
+        for (CQuorvaneMonitoringSource* s : m_sources.GetSources()) {
+            if (!s->GetPlugin() || StrCompareNoCase(s->GetInternalName().c_str(), name.c_str()) != 0)
+                continue;
+            value = s->GetLastValue() == MONITORING_NO_VALUE ? std::string("N/A") : s->GetValueText() + s->GetUnits();
+            return TRUE;
+        }
+        return FALSE;
+    }
+
 private:
     static std::string ShortCpuName(std::string name) {
         for (const char* word : {"Intel(R) ", "AMD ", "Core(TM) ", "Processor", " CPU", "(R)", "(TM)"}) {
@@ -88,6 +101,7 @@ private:
     }
 
     CHAL& m_hal;
+    CQuorvaneMonitoringSourcesList& m_sources;
 };
 
 CAPTURE_SETTINGS LoadCaptureSettings() {
@@ -97,7 +111,7 @@ CAPTURE_SETTINGS LoadCaptureSettings() {
 
 CQuorvaneMonitoringHost::CQuorvaneMonitoringHost(CQuorvaneWnd& wnd) : m_wnd(wnd) {
     m_cycle.SetHost(this);
-    m_osdTexts = std::make_unique<COSDTexts>(m_wnd.m_hal);
+    m_osdTexts = std::make_unique<COSDTexts>(m_wnd.m_hal, m_cycle.GetSources());
     m_osdComposer = std::make_unique<CQuorvaneOSDComposer>(*m_osdTexts);
     m_osdPublisher = std::make_unique<CQuorvaneOSDPublisher>(*m_osdComposer);
     m_serverRequests = std::make_unique<CQuorvaneServerRequests>(
@@ -212,6 +226,8 @@ BOOL CQuorvaneMonitoringHost::IsAutoProfileSlot(int slot) const {
 }
 
 void CQuorvaneMonitoringHost::SwitchAutoProfiles() {
+    // Emulated cards whose load follows the running 3D application learn of it every cycle.
+    m_wnd.m_hal.Set3DApplicationState(m_detector.Detect(nullptr));
     int slot2D = GetSettingInt("Settings", "Profile2D", "-1");
     int slot3D = GetSettingInt("Settings", "Profile3D", "-1");
     if (slot2D == -1 && slot3D == -1)
@@ -409,6 +425,10 @@ void CQuorvaneMonitoringHost::OnMonitoringAttachChanged(BOOL bAttach) {
     CSkinnedPlaceholder* ph = m_wnd.GetPlaceholder("PLACEHOLDER_MON_WND");
     if (!ph)
         return;
+    // Plug-ins draw their setup panels in the graphs panel's colours.
+    if (CSkin* skin = m_wnd.GetSkin())
+        SetPluginExportsColors(skin->GetColor(ph->GetPlaceholderParam(0, ""), 0x800000),
+                               skin->GetColor(ph->GetPlaceholderParam(1, ""), 0xFFFFFF));
     ph->Attach(bAttach ? m_monWnd.GetHwnd() : NULL);
     if (bAttach)
         m_monWnd.Layout();

@@ -2,6 +2,7 @@
 #include "Vistrel.h"
 #include "app/CommandLine.h"
 #include "app/HardwareLayer.h"
+#include "app/QuorvaneWnd.h"
 #include "win/WinHandles.h"
 
 #include <windows.h>

@@ -1,11 +1,14 @@
 #include "app/QuorvaneWnd.h"
 
+#include "LocalizationManager.h"
 #include "app/QuorvaneApp.h"
 #include "modeldb/ModelDatabase.h"
 #include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/StatisticsServerAccess.h"
+#include "osd/win/KVOXSharedMemory.h"
 #include "settings/Settings.h"
 #include "tuning/HALProfiles.h"
+#include "ui/win/ExternalAppDlg.h"
 #include "win/WinHandles.h"
 
 #include <shellapi.h>
@@ -533,8 +536,12 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         // With a single icon, a source's icon stands for the hidden window too.
         if (lParam == WM_LBUTTONUP && !IsWindowVisible(GetHwnd()) && GetSettingInt("SingleTrayIconMode", 0))
             return WindowProc(QV_MSG_TRAY, 0, WM_LBUTTONUP);
-        if (lParam == WM_LBUTTONUP) // through WM_COMMAND, like the page commands of the tray menu
+        if (lParam == WM_LBUTTONUP) { // through WM_COMMAND, like the page commands of the tray menu
+            // The page opens with the clicked icon's source selected.
+            const QUORVANE_TRAY_ICON* icon = m_monitoring.GetTrayIcons().FindById(uMsg - QV_TRAY_ICON_MESSAGE_BASE);
+            m_trayClickSource = icon ? icon->szSourceName : "";
             PostMessageA(GetHwnd(), WM_COMMAND, QV_CMD_PROPERTY_PAGE + 2, 0);
+        }
         return 0;
     }
     switch (uMsg) {
@@ -563,7 +570,17 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             // The settings window is modal: the request is noted before it opens, so that requests
             // arriving while it is open are noted after it, in the order they came.
             Note("page " + std::to_string(LOWORD(wParam) - QV_CMD_PROPERTY_PAGE));
-            m_ctl.OnCommand(LOWORD(wParam));
+            std::string clicked;
+            clicked.swap(m_trayClickSource);
+            CQuorvaneMonitoringSource* source = LOWORD(wParam) == QV_CMD_PROPERTY_PAGE + 2 && !clicked.empty()
+                                                    ? m_monitoring.GetCycle().GetSources().FindByName(clicked.c_str())
+                                                    : nullptr;
+            if (source) {
+                Note("monitoring page source " + clicked);
+                m_monitoring.OpenMonitoringProperties(source);
+            } else {
+                m_ctl.OnCommand(LOWORD(wParam));
+            }
             return 0;
         }
         if (m_ctl.OnCommand(LOWORD(wParam))) {
@@ -577,6 +594,9 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_POWERBROADCAST:
         m_ctl.OnPowerBroadcast((UINT)wParam);
+        // After the pre-suspend settings are back: the next cycle applies the 2D or 3D slot anew.
+        if (wParam == PBT_APMRESUMESUSPEND || wParam == PBT_APMRESUMEAUTOMATIC)
+            m_monitoring.ResetAutoProfiles();
         return TRUE;
     case QV_MSG_HOTKEY_REPORT:
         if (m_pHotkeys)
@@ -735,7 +755,10 @@ void CQuorvaneWnd::RefreshTelemetry() {
 void CQuorvaneWnd::ApplyAutoProfile(int slot) {
     if (slot >= 0 && slot <= 9 && IsSlotSaved(slot)) {
         char text[64];
-        snprintf(text, sizeof text, "Profile %d applied", slot);
+        std::string format = g_localizationManager.LoadStringA(49);
+        if (CLocalizationManager::GetFormatSignature(format) != "%d ")
+            format = "Profile %d applied";
+        snprintf(text, sizeof text, format.c_str(), slot);
         Notify(text);
     }
     if (slot >= 0 && m_ctl.OnCommand(QV_WND_CMD_PROFILE + slot))
@@ -823,7 +846,54 @@ void CQuorvaneWnd::OpenDialog(QUORVANE_WND_DIALOG dialog, int param) {
         m_settings.Open(param < 0 ? QV_SETTINGS_PAGE_GENERAL : param);
         return;
     }
-    // The other dialogs are not built yet; the request is only recorded.
+    if (dialog == QV_DIALOG_INFO) {
+        std::string text = BuildInformationText();
+        Note("info " + text);
+        m_pApp->ShowMessage(text.c_str(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (dialog == QV_DIALOG_EXTERNAL_APP) {
+        // Edits the pending profile's external application; a profile save stores it.
+        CQuorvaneContext& ctx = m_ctl.Context();
+        QUORVANE_EXTERNAL_APP app;
+        app.path = ctx.externalApp;
+        app.args = ctx.externalAppCmdLine;
+        app.priority = ctx.nExternalAppPriority;
+        Note("external application dialog");
+        if (CExternalAppDlg(app).DoModal(GetHwnd()) == IDOK) {
+            ctx.externalApp = app.path;
+            ctx.externalAppCmdLine = app.args;
+            ctx.nExternalAppPriority = app.priority;
+            Note("external application " + app.path + " " + app.args + " " + std::to_string(app.priority));
+        }
+    }
+}
+
+std::string CQuorvaneWnd::BuildInformationText() {
+    std::string format = g_localizationManager.LoadStringA(20);
+    // A pack's format must still take exactly two texts (no "*" width), or it is not printed with.
+    std::string signature = CLocalizationManager::GetFormatSignature(format);
+    size_t texts = 0;
+    for (size_t at = 0; (at = signature.find("s ", at)) != std::string::npos; at += 2)
+        texts++;
+    if (texts != 2 || std::count(signature.begin(), signature.end(), ' ') != 2 ||
+        signature.find_first_of("*lhLIzjt") != std::string::npos)
+        format = "%-20s : %s";
+    auto line = [&](const char* label, const std::string& text) {
+        char buf[600];
+        snprintf(buf, sizeof buf, format.c_str(), label, text.c_str());
+        return std::string(buf) + "\n";
+    };
+    CHAL& hal = m_hal;
+    int count = hal.GetGpuCount();
+    std::string text = line("Graphics card", count > 0 ? hal.GetDeviceStrEx() : "not detected");
+    text += line("Display driver", count > 0 ? hal.GetDriverStr(0) : "");
+    DWORD version = CKVOXSharedMemory().GetServerVersion();
+    char server[32];
+    snprintf(server, sizeof server, "v%lu.%lu", (unsigned long)(version >> 16), (unsigned long)(version & 0xFFFF));
+    text += line("Statistics server", version ? server : "is not loaded");
+    text += m_monitoring.GetDetector().GetInformation(format.c_str());
+    return text;
 }
 
 std::string CQuorvaneWnd::ExpandPathMacros(const std::string& text) {

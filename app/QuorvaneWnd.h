@@ -127,6 +127,8 @@ private:
     }
     std::string ExpandPathMacros(const std::string& text) override;
     void StartExternalApplication(const std::string& path, const std::string& args, int priority) override;
+    // The information text: hardware, driver, statistics server and the running 3D applications.
+    std::string BuildInformationText();
     void Sleep(DWORD ms) override { ::Sleep(ms); }
     BOOL IsCtrlHeld() override { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
 
@@ -197,6 +199,7 @@ private:
     CSkin m_ownSkin;
     QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
     std::string m_strLastCommand;
+    std::string m_trayClickSource; // internal name of the source whose tray icon was clicked
     BOOL m_bApplying = FALSE;
     BOOL m_bRefreshing = FALSE;
 

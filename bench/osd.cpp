@@ -12,6 +12,7 @@ namespace {
 struct Texts : CQuorvaneOSDTextProvider {
     std::string GetTimeText() override { return "12:00:00"; }
     std::string GetSystemText(const std::string& name) override { return name; }
+    BOOL GetPluginVariable(const std::string&, std::string&) override { return FALSE; }
 };
 
 void BM_ComposeOSDText60SourcesEmbeddedGraphs(benchmark::State& state) {

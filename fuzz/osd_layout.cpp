@@ -12,6 +12,10 @@ namespace {
 struct Texts : CQuorvaneOSDTextProvider {
     std::string GetTimeText() override { return "00:00:00"; }
     std::string GetSystemText(const std::string& name) override { return name; }
+    BOOL GetPluginVariable(const std::string& name, std::string& value) override {
+        value = name;
+        return name.size() == 3;
+    }
 };
 
 std::vector<BYTE> MakeArea() {

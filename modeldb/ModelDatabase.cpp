@@ -131,8 +131,9 @@ BOOL CQuorvaneDATFile::Open(const char* databasePath, const char* overlayPath) {
         std::string overlay;
         if (!LoadPart(overlayPath, ";OEM", overlay))
             return FALSE;
-        text += "\n";
-        text += overlay;
+        // Merged, not appended: a section given twice would be read from one occurrence only,
+        // and an overlay that sets one "Global" key would hide every other.
+        text = MergeOverlay(text, overlay);
     }
     Precache(text.c_str());
     m_bOpen = TRUE;
@@ -259,6 +260,132 @@ BOOL CQuorvaneDATFile::ScrambleFile(const char* path) {
 }
 BOOL CQuorvaneDATFile::UnscrambleFile(const char* path) {
     return TransformFile(path, true);
+}
+
+namespace {
+
+struct OVERLAY_LINE {
+    std::string key; // lower case, trimmed
+    std::string line;
+    bool used = false;
+};
+
+std::string Trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r"), e = s.find_last_not_of(" \t\r");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// Lower-cased section name of a header line, or false.
+bool SectionName(const std::string& line, std::string& name) {
+    std::string t = Trimmed(line);
+    if (t.size() < 2 || t[0] != '[' || t.find(']') == std::string::npos)
+        return false;
+    name = Lower(Trimmed(t.substr(1, t.find(']') - 1)).c_str());
+    return true;
+}
+
+// Lower-cased key of a "key=value" line, or false for comments and other lines.
+bool LineKey(const std::string& line, std::string& key) {
+    std::string t = Trimmed(line);
+    size_t eq = t.find('=');
+    if (t.empty() || t[0] == ';' || eq == std::string::npos || eq == 0)
+        return false;
+    key = Lower(Trimmed(t.substr(0, eq)).c_str());
+    return true;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string CQuorvaneDATFile::MergeOverlay(const std::string& database, const std::string& overlay) {
+    // The overlay's sections in order of appearance; keys before any section are ignored.
+    std::vector<std::pair<std::string, std::string>> headers; // lower-cased name, header line
+    std::map<std::string, std::vector<OVERLAY_LINE>> sections;
+    std::string current;
+    bool inSection = false;
+    for (const std::string& line : Lines(overlay)) {
+        std::string name, key;
+        if (SectionName(line, name)) {
+            current = name;
+            inSection = true;
+            if (!sections.count(name))
+                headers.emplace_back(name, Trimmed(line));
+            sections[name];
+        } else if (inSection && LineKey(line, key)) {
+            std::vector<OVERLAY_LINE>& keys = sections[current];
+            // The last of a key given twice decides, as in a lookup.
+            for (OVERLAY_LINE& k : keys)
+                if (k.key == key)
+                    k.used = true;
+            keys.push_back({key, line, false});
+        }
+    }
+    std::string out;
+    std::map<std::string, bool> merged;
+    auto closeSection = [&](const std::string& name) {
+        auto it = sections.find(name);
+        if (it == sections.end())
+            return;
+        for (OVERLAY_LINE& k : it->second)
+            if (!k.used) {
+                out += k.line + "\n";
+                k.used = true;
+            }
+    };
+    current.clear();
+    inSection = false;
+    for (const std::string& line : Lines(database)) {
+        std::string name, key;
+        if (SectionName(line, name)) {
+            if (inSection)
+                closeSection(current);
+            current = name;
+            inSection = true;
+            merged[name] = true;
+            out += line + "\n";
+            continue;
+        }
+        if (inSection && LineKey(line, key)) {
+            auto it = sections.find(current);
+            OVERLAY_LINE* replacement = nullptr;
+            if (it != sections.end())
+                for (OVERLAY_LINE& k : it->second)
+                    if (k.key == key)
+                        replacement = &k;
+            if (replacement) {
+                replacement->used = true;
+                out += replacement->line + "\n";
+                continue;
+            }
+        }
+        out += line + "\n";
+    }
+    if (inSection)
+        closeSection(current);
+    for (const auto& header : headers) {
+        if (merged.count(header.first))
+            continue;
+        out += header.second + "\n";
+        for (const OVERLAY_LINE& k : sections[header.first])
+            if (!k.used)
+                out += k.line + "\n";
+    }
+    return out;
 }
 
 std::string CQuorvaneDATFile::GetOverlayPath(const char* installDir, int overlay) {

@@ -57,6 +57,10 @@ public:
 
     // "%s\Quorvane.oem" for overlay 0, "%s\Quorvane.oem%d" for overlay N.
     static std::string GetOverlayPath(const char* installDir, int overlay);
+    // The database text with an overlay merged in key by key: an overlay key replaces the same
+    // key of the same section (names and keys ignore case), new keys join their section and new
+    // sections are appended.
+    static std::string MergeOverlay(const std::string& database, const std::string& overlay);
 
 private:
     BOOL LoadPart(const char* path, const char* marker, std::string& text);

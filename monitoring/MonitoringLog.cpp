@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
+
+#include "NoCase.h"
+#include "monitoring/MonitoringPlugin.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -237,12 +242,33 @@ std::string HeaderPayload() {
 
 std::string SourcesPayload(const CQuorvaneMonitoringSourcesList& list) {
     std::string out;
+    std::vector<std::string> names;
     for (int i = 0; i < list.GetCount(); i++) {
+        std::string name = CleanField(list.GetAt(i)->GetDisplayName(TRUE));
+        // A display name met before is written as "#<position>:name", which readers strip, so
+        // that the record still names each source once.
+        int seen = 0;
+        for (const std::string& earlier : names)
+            if (StrCompareNoCase(earlier.c_str(), name.c_str()) == 0)
+                seen++;
+        names.push_back(name);
+        if (seen)
+            name = "#" + std::to_string(i) + ":" + name;
         if (i)
             out += ',';
-        out += PadField(CleanField(list.GetAt(i)->GetDisplayName(TRUE)));
+        out += PadField(name);
     }
     return out;
+}
+
+// The group a reader should apply: the user's, else the plug-in's, else none; never the default
+// label the source derives, which a replay would take for a group somebody set.
+std::string LogGroup(CQuorvaneMonitoringSource* s) {
+    if (!s->GetGroupOverride().empty())
+        return s->GetGroupOverride();
+    if (CQuorvaneMonitoringPlugin* plugin = s->GetPlugin())
+        return plugin->GetDesc().record.szGroup;
+    return "";
 }
 
 std::string SourceDescriptionPayload(CQuorvaneMonitoringSource* s, int nIndex) {
@@ -253,7 +279,7 @@ std::string SourceDescriptionPayload(CQuorvaneMonitoringSource* s, int nIndex) {
     out += ',' + FormatFloatField(s->GetMaxLimit(FALSE));
     out += ',' + FormatIntField(s->GetGraphDivisions());
     out += ',' + PadField(CleanField(s->GetFormula()));
-    out += ',' + PadField(CleanField(s->GetGroup()));
+    out += ',' + PadField(CleanField(LogGroup(s)));
     out += ',' + (format == "%.0f" ? std::string() : PadField(CleanField(format)));
     return out;
 }

@@ -33,6 +33,10 @@ BOOL CQuorvaneMonitoringPlugin::Init(const MONITORING_PLUGIN_DESC& desc) {
     return loaded;
 }
 
+BOOL CQuorvaneMonitoringPlugin::Reinit() {
+    return TRUE;
+}
+
 BOOL IsValidPluginFormat(const char* format) {
     if (!format || *format++ != '%')
         return FALSE;

@@ -42,6 +42,9 @@ public:
     BOOL Init(const MONITORING_PLUGIN_DESC& desc);
     // Current value of the bound source.
     virtual float GetSourceData();
+    // Re-reads the source record from the loaded plug-in (it may rename or re-range the source);
+    // zero when the plug-in refuses. An object without a loaded plug-in keeps its record.
+    virtual BOOL Reinit();
 
     const MONITORING_PLUGIN_DESC& GetDesc() const { return m_desc; }
     int GetSourceId() const { return (int)m_desc.record.dwSourceId; }

@@ -1,5 +1,7 @@
 #include "monitoring/MonitoringPluginsList.h"
 
+#include "NoCase.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +17,20 @@ void CQuorvaneMonitoringPluginsList::Reload(BOOL bTest) {
     m_descs.clear();
     if (g_scanner)
         g_scanner(m_descs, bTest);
+}
+
+std::string CQuorvaneMonitoringPluginsList::GetProviderText(const char* lpSourceName) const {
+    for (const MONITORING_PLUGIN_DESC& d : m_descs)
+        if (lpSourceName && StrCompareNoCase(d.record.szName, lpSourceName) == 0)
+            return GetRecordText(d);
+    return "";
+}
+
+BOOL CQuorvaneMonitoringPluginsList::HasProvider(const char* lpText) const {
+    for (const MONITORING_PLUGIN_DESC& d : m_descs)
+        if (lpText && StrCompareNoCase(GetRecordText(d).c_str(), lpText) == 0)
+            return TRUE;
+    return FALSE;
 }
 
 std::string CQuorvaneMonitoringPluginsList::GetRecordText(const MONITORING_PLUGIN_DESC& desc) {

@@ -22,6 +22,10 @@ public:
 
     // "<file name>:<index>" of a description, as sources remember their provider.
     static std::string GetRecordText(const MONITORING_PLUGIN_DESC& desc);
+    // Record text of the first description of that source name (ignoring case), or "".
+    std::string GetProviderText(const char* lpSourceName) const;
+    // Non-zero when some description's record text equals lpText (ignoring case).
+    BOOL HasProvider(const char* lpText) const;
 
 private:
     std::vector<MONITORING_PLUGIN_DESC> m_descs;

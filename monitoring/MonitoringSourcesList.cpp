@@ -361,12 +361,7 @@ void CQuorvaneMonitoringSourcesList::RebindProviders() {
             continue;
         std::string current = s->GetPlugin() ? s->GetPlugin()->GetRecordText() : "";
         std::string chosen = CQuorvaneMonitoringSource::GetProvider(name.c_str());
-        std::string offered;
-        for (int i = 0; i < m_plugins.GetCount(); i++)
-            if (EqualNoCase(m_plugins.Get(i).record.szName, name)) {
-                offered = CQuorvaneMonitoringPluginsList::GetRecordText(m_plugins.Get(i));
-                break;
-            }
+        std::string offered = m_plugins.GetProviderText(name.c_str());
         if (!SetContains(m_builtIn, name.c_str())) {
             if (current.empty())
                 current = offered;
@@ -375,13 +370,8 @@ void CQuorvaneMonitoringSourcesList::RebindProviders() {
         }
         if (current.empty() && chosen.empty())
             continue;
-        if (EqualNoCase(current, chosen)) {
-            bool exists = false;
-            for (int i = 0; i < m_plugins.GetCount() && !exists; i++)
-                exists = EqualNoCase(CQuorvaneMonitoringPluginsList::GetRecordText(m_plugins.Get(i)), chosen);
-            if (exists)
-                continue;
-        }
+        if (EqualNoCase(current, chosen) && m_plugins.HasProvider(chosen.c_str()))
+            continue;
         replaced |= ReplaceSource(name.c_str());
     }
     if (replaced)
@@ -764,9 +754,10 @@ int CQuorvaneMonitoringSourcesList::ReapplyChangedFormulas(CQuorvaneMonitoringSo
 }
 
 void CQuorvaneMonitoringSourcesList::ReinitPlugins() {
+    // The loaded instances stay: unloading would call the plug-in's Uninit and lose its state.
     for (CQuorvaneMonitoringSource* s : m_sources)
         if (CQuorvaneMonitoringPlugin* p = s->GetPlugin())
-            p->Init(MONITORING_PLUGIN_DESC(p->GetDesc()));
+            p->Reinit();
 }
 
 void CQuorvaneMonitoringSourcesList::CopyConfiguration(const CQuorvaneMonitoringSourcesList& other) {

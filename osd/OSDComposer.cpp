@@ -249,19 +249,18 @@ std::string CQuorvaneOSDComposer::ComposeOSDText(const std::vector<OSD_SOURCE>& 
                 continue;
 
             std::string value;
-            bool legacyMacro = false;
-            if (modernServer && family && !s.bHasAlarmThresholds) {
-                value = ServerTag(s.dwKind);
-            } else if (!hasValue) {
-                if (!modernServer && (s.name == "Framerate" || s.name == "Frametime"))
-                    legacyMacro = true;
-                else
+            // An old server fills in its own macros for these two, whatever value the source has.
+            bool legacyMacro = !modernServer && (s.name == "Framerate" || s.name == "Frametime");
+            if (!legacyMacro) {
+                if (modernServer && family && !s.bHasAlarmThresholds)
+                    value = ServerTag(s.dwKind);
+                else if (!hasValue)
                     continue;
-            } else {
-                value = s.valueText;
+                else
+                    value = s.valueText;
             }
 
-            std::string label = ExpandTextVariables(s.group, nullptr, FALSE);
+            std::string label = CQuorvaneOSDLayout::Unescape(ExpandTextVariables(s.group, nullptr, FALSE));
             label += layout ? Wrap(s.groupIndex, kindKey("IndexSizeTag", s.dwKind)) : s.groupIndex;
             if (layout && label.size() > 1)
                 label = Wrap(Wrap(label, kindKey("GroupColorTag", s.dwKind)), kindKey("GroupSizeTag", s.dwKind));

@@ -68,7 +68,7 @@ public:
     virtual std::string GetTimeText() = 0;
     virtual std::string GetSystemText(const std::string& name) = 0;
     // Values published by monitoring plug-ins, "%name%" without the percent signs; FALSE when unknown.
-    virtual BOOL GetPluginVariable(const std::string& /*name*/, std::string& /*value*/) { return FALSE; }
+    virtual BOOL GetPluginVariable(const std::string& name, std::string& value) = 0;
 };
 
 // Graph parameters from the settings; the layout's keys override them.

@@ -6,6 +6,7 @@
 #   QV_SCREENSHOT   screenshot file on a virtual display (default build/screenshot.png)
 #   QV_JOBS         parallel build jobs (default 2)
 #   QV_NO_KVOX=1    do not start the statistics server simulator (KVOX.exe) beside the program
+#   QV_PATTERN_LOAD=1  the emulated cards follow their load patterns, not the simulated game
 set -euo pipefail
 QV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$QV_ROOT"
@@ -36,6 +37,14 @@ if [ -z "${QV_NO_KVOX:-}" ] && [ -f build/win/bin/KVOX.exe ]; then
         cat scripts/demo/osd-sources.cfg >>"$USER_CFG"
     fi
     wine build/win/bin/KVOX.exe --install >/dev/null 2>&1 || true
+    # The emulated cards work while the game runs and idle in its pauses, instead of following
+    # their fixed load patterns (QV_PATTERN_LOAD=1 keeps the patterns).
+    if [ -z "${QV_PATTERN_LOAD:-}" ]; then
+        for emu in dist/Quorvane/NVAPIEmulator.cfg dist/Quorvane/ATIADLEmulator.cfg; do
+            [ -f "$emu" ] && ! grep -q '^LoadFrom3DApplication=' "$emu" &&
+                sed -i 's/^\(LoadPatternStep=.*\)$/\1\nLoadFrom3DApplication=92/' "$emu"
+        done
+    fi
     # One game that runs a minute, pauses 20 s and runs again: frame rates and the automatic
     # 2D/3D profiles ("Profile2D"/"Profile3D") have something to follow.
     wine build/win/bin/KVOX.exe --app 'C:\Games\Demo\demo.exe' --api 7 --fps 90 --run 60 --pause 20 >/dev/null 2>&1 &

@@ -2,6 +2,7 @@
 
 #include "Doskor.h"
 #include "HAL.h"
+#include "Lingrel.h"
 
 #include <string>
 
@@ -70,14 +71,20 @@ QV_EXPORT DWORD __cdecl GetTimestamp() {
 
 // ---- localization -----------------------------------------------------------------------------
 
-// The localization packs are keyed by string number, not by text: a plug-in's own text comes
-// back as it is.
+// A plug-in knows its texts by their English wording only; the active language pack translates
+// them by that wording.
 QV_EXPORT LPCSTR __cdecl LocalizeStr(LPCSTR text) {
-    g_localized = text ? text : "";
+    g_localized = g_localizationManager.LoadStringA(std::string(text ? text : ""));
     return g_localized.c_str();
 }
 
-QV_EXPORT void __cdecl LocalizeWnd(HWND) {}
+QV_EXPORT void __cdecl LocalizeWnd(HWND wnd) {
+    // Only this process's windows: a stale or foreign handle is left alone.
+    DWORD process = 0;
+    if (!wnd || !IsWindow(wnd) || !GetWindowThreadProcessId(wnd, &process) || process != GetCurrentProcessId())
+        return;
+    g_localizationManager.Localize(wnd);
+}
 
 // ---- GPU registers and I2C --------------------------------------------------------------------
 

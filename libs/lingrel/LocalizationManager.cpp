@@ -150,6 +150,31 @@ std::string CLocalizationManager::LoadStringA(unsigned int nID) const {
     return text;
 }
 
+std::string CLocalizationManager::LoadStringA(const std::string& english) const {
+    if (m_pack.empty() || english.empty())
+        return english;
+    auto texts = m_pack.find("texts");
+    if (texts != m_pack.end()) {
+        // Pack keys are read trimmed and lower-cased.
+        auto it = texts->second.find(Lower(Trim(english)));
+        if (it != texts->second.end())
+            return it->second;
+    }
+    auto strings = m_pack.find("strings");
+    if (strings == m_pack.end())
+        return english;
+    unsigned int count = 0;
+    const LOCALIZED_STRING_DESC* table = GetEnglishStrings(&count);
+    for (unsigned int i = 0; i < count; i++) {
+        if (english != table[i].text)
+            continue;
+        auto it = strings->second.find(std::to_string(table[i].id));
+        if (it != strings->second.end())
+            return it->second;
+    }
+    return english;
+}
+
 std::string CLocalizationManager::GetResourceFilePath(const char* lpPath) const {
     std::string path = lpPath ? lpPath : "";
     if (m_language.empty() || m_folder.empty())

@@ -14,6 +14,7 @@
 //   [Dialog <id>]        Caption=text, <control id>=text
 //   [Menu <id>]          <command id>=text
 //   [Tooltips]           <control id>=text
+//   [Texts]              English text=text (texts that have no number: plug-ins' own)
 // plus translated copies of installation files at the same relative paths (for example
 // Messages\Intro.txt), which GetResourceFilePath prefers.
 class CLocalizationManager {
@@ -31,6 +32,10 @@ public:
 
     // Text of a string-table number (the pack's when it has one); empty when the number is unknown.
     std::string LoadStringA(unsigned int nID) const;
+    // Text by its English wording, for callers that know no number (plug-ins, their dialogs): the
+    // pack's "[Texts]" entry, else the pack's text of the numbered string with that English
+    // text; the text itself when the pack translates neither.
+    std::string LoadStringA(const std::string& english) const;
 
     // The translated copy of an installation file when the active pack has one, else lpPath.
     // lpPath is a full path below the installation folder (the localization folder's parent).
@@ -69,6 +74,9 @@ public:
     void LocalizeDialog(HWND hDlg, unsigned int dialogID) const;
     // Replaces the texts of the menu commands that the pack translates (recursing into popups).
     void LocalizeMenu(HMENU hMenu, unsigned int menuID) const;
+    // Replaces the texts of a window and its descendants by their translations by English
+    // wording (edit controls keep their contents).
+    void Localize(HWND hWnd) const;
 #endif
 
 private:

@@ -18,6 +18,8 @@ const LOCALIZED_STRING_DESC g_english[] = {
     {12, "Failed to save I2C dump to the application folder."},
     {13, "Failed to initialize main window with %s skin, reverting to default skin!"},
     {14, "Failed to initialize main window!"},
+    {20, "%-20s : %s"},
+    {49, "Profile %d applied"},
     {70, "There is no new version available at this time. Currently installed version is up to date."},
     {71, "New version of %s is available: v%s.\nDo you want to open the download page now?"},
     {72, "Cannot retrieve update information from the update server!"},

@@ -323,6 +323,14 @@ bool ParseGpu(const SECTION& section, CGpuEmulation& out, std::string& error) {
             d.dwPerfLimits |= 1u << n;
         }
     }
+    if (r.Has("LoadFrom3DApplication")) {
+        LONG percent;
+        if (!ParseLong(r.Str("LoadFrom3DApplication"), percent) || percent < 0 || percent > 100) {
+            error = "bad LoadFrom3DApplication";
+            return false;
+        }
+        d.nLoadFrom3DApplication = (int)percent;
+    }
     if (r.Has("LoadPattern")) {
         for (const std::string& item : Split(r.Str("LoadPattern"), ',')) {
             LONG n;
@@ -686,6 +694,8 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
             Append(pattern, Num(d.loadPattern[i]));
         Put(o, "LoadPattern", pattern);
         Put(o, "LoadPatternStep", Num((LONG)d.dwLoadStepMs));
+        if (d.nLoadFrom3DApplication)
+            Put(o, "LoadFrom3DApplication", Num((LONG)d.nLoadFrom3DApplication));
         Put(o, "I2CBuses", Num((LONG)d.dwI2CBusCount));
         for (size_t i = 0; i < d.i2cDevices.size(); i++) {
             const GPU_EMULATION_I2C_DEVICE& dv = d.i2cDevices[i];

@@ -407,6 +407,13 @@ BOOL CGpuEmulation::SetFanSpeed(int nFan, BOOL bAuto, DWORD dwSpeed) {
 }
 
 float CGpuEmulation::GetLoadAt(double dTimeMs) const {
+    if (m_desc.nLoadFrom3DApplication > 0 && m_n3DApplication >= 0) {
+        // A running game keeps the card busy; between games it idles.
+        float load = m_n3DApplication > 0 ? m_desc.nLoadFrom3DApplication / 100.0f : 0.03f;
+        if (load > kIdleLoad)
+            load += 0.02f * (float)std::sin(dTimeMs / 700.0) * load;
+        return std::min(1.0f, std::max(0.0f, load));
+    }
     const std::vector<int>& p = m_desc.loadPattern;
     if (p.empty())
         return 0;

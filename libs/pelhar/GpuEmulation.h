@@ -105,6 +105,9 @@ struct GPU_EMULATION_DESC {
 
     std::vector<int> loadPattern; // percent per step, repeated
     DWORD dwLoadStepMs = 2000;
+    // Percent load while a 3D application runs, as the host reports it; idle otherwise. 0: the
+    // load follows the pattern.
+    int nLoadFrom3DApplication = 0;
 
     DWORD dwI2CBusCount = 0;
     std::vector<GPU_EMULATION_I2C_DEVICE> i2cDevices;
@@ -183,6 +186,9 @@ public:
     void Step(DWORD dwMilliseconds);
     double GetTime() const { return m_dTimeMs; }
     float GetLoadAt(double dTimeMs) const;
+    // Whether a 3D application runs (1), none does (0) or nothing tells (-1); only a card whose
+    // load comes from the 3D application uses it.
+    void Set3DApplicationState(int nState) { m_n3DApplication = nState; }
 
     // Readings of the sensors (units of CHAL).
     float GetTemperature(int nSensor) const;
@@ -215,6 +221,7 @@ private:
     GPU_EMULATION_SETTINGS m_settings;
     GPU_EMULATION_READINGS m_readings;
     double m_dTimeMs = 0;
+    int m_n3DApplication = -1;
     float m_fThermalThrottle = 1.0f; // clock factor the thermal limit holds
 };
 

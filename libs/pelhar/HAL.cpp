@@ -501,6 +501,10 @@ void CHAL::StepEmulation(DWORD dwMilliseconds) {
         g->GetEmulation().Step(dwMilliseconds);
     m_pState->dwEmulationTime += dwMilliseconds;
 }
+void CHAL::Set3DApplicationState(int nState) {
+    for (CHALImplementation* g : m_pState->gpus)
+        g->GetEmulation().Set3DApplicationState(nState);
+}
 DWORD CHAL::GetEmulationTime() const {
     return m_pState->dwEmulationTime;
 }

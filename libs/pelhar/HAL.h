@@ -132,6 +132,9 @@ public:
     void EnableManualEmulationTime(BOOL bManual);
     // Advances every GPU's physical model by dwMilliseconds.
     void StepEmulation(DWORD dwMilliseconds);
+    // Whether a 3D application runs (1), none does (0) or nothing tells (-1), for emulated cards
+    // whose load follows it ("LoadFrom3DApplication").
+    void Set3DApplicationState(int nState);
     // Emulation time in milliseconds since Init.
     DWORD GetEmulationTime() const;
 

@@ -6,10 +6,25 @@
 
 #include <cstring>
 #include <io.h>
+#include <map>
 
 namespace {
 
 std::string g_folder;
+
+// The sources each enabled plug-in offered when it was last tested, by full path (lower case).
+struct TESTED_PLUGIN {
+    FILETIME written;
+    DWORD size;
+    std::vector<MONITORING_PLUGIN_DESC> descs;
+};
+std::map<std::string, TESTED_PLUGIN> g_tested;
+
+std::string LowerPath(std::string path) {
+    for (char& c : path)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return path;
+}
 
 std::string ExeFolder() {
     char path[MAX_PATH];
@@ -85,9 +100,9 @@ std::string ReadRecord(MONITORING_PLUGIN_GET_SOURCE_DESC getSourceDesc, DWORD in
     return "";
 }
 
-void ScanForSources(std::vector<MONITORING_PLUGIN_DESC>& descs, BOOL) {
+void ScanForSources(std::vector<MONITORING_PLUGIN_DESC>& descs, BOOL bTest) {
     std::vector<std::string> refusals;
-    CQuorvaneMonitoringPluginLoader::Scan(descs, FALSE, &refusals);
+    CQuorvaneMonitoringPluginLoader::Scan(descs, FALSE, &refusals, bTest);
     if (refusals.empty())
         return;
     std::string log = CQuorvaneMonitoringPluginLoader::GetFolder() + "\\PlugIns.log";
@@ -173,7 +188,7 @@ std::string CQuorvaneMonitoringPluginLoader::GetFolder() {
 }
 
 BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& descs, BOOL wholePlugins,
-                                           std::vector<std::string>* refusals) {
+                                           std::vector<std::string>* refusals, BOOL retest) {
     descs.clear();
     CQuorvaneMonitoringEnvironment* env = GetMonitoringEnvironment();
     // The switches are read like every setting, user file first: the plug-ins dialog writes them
@@ -186,18 +201,19 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
     };
     std::string folder = GetFolder();
     WIN32_FIND_DATAA found;
-    std::vector<std::string> files;
+    std::vector<WIN32_FIND_DATAA> files;
     {
         CAutoFindHandle find(FindFirstFileA((folder + "\\*.dll").c_str(), &found));
         if (!find.IsValid())
             return TRUE;
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                files.push_back(found.cFileName);
+                files.push_back(found);
         } while (FindNextFileA(find.Get(), &found));
     }
 
-    for (const std::string& file : files) {
+    for (const WIN32_FIND_DATAA& data : files) {
+        const std::string file = data.cFileName;
         std::string path = folder + "\\" + file;
         if (path.size() >= sizeof(MONITORING_PLUGIN_DESC::szPath)) {
             refuse(file + ": path too long");
@@ -206,6 +222,17 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
         BOOL enabled = env->GetSettingInt("Monitoring", file.c_str(), "0", TRUE) == 1;
         if (!enabled && !wholePlugins)
             continue;
+        TESTED_PLUGIN* tested = nullptr;
+        if (!wholePlugins) {
+            tested = &g_tested[LowerPath(path)];
+            if (!retest && tested->size == data.nFileSizeLow &&
+                CompareFileTime(&tested->written, &data.ftLastWriteTime) == 0) {
+                descs.insert(descs.end(), tested->descs.begin(), tested->descs.end());
+                continue;
+            }
+            // Until this test succeeds, a changed or refused plug-in has nothing to reuse.
+            *tested = TESTED_PLUGIN{data.ftLastWriteTime, data.nFileSizeLow, {}};
+        }
         LOADED_PLUGIN plugin;
         std::string why = plugin.Load(path.c_str());
         if (!why.empty()) {
@@ -238,6 +265,7 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
             desc.nSourceIndex = static_cast<int>(i);
             desc.dwFlags = MONITORING_PLUGIN_FLAG_ENABLED | (plugin.HasSetup(i) ? MONITORING_PLUGIN_FLAG_SETUP : 0);
             descs.push_back(desc);
+            tested->descs.push_back(desc);
         }
     }
     return TRUE;

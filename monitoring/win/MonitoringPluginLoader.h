@@ -27,8 +27,7 @@ public:
     ~CQuorvaneMonitoringPluginWin() override { Unload(); }
 
     float GetSourceData() override;
-    // Re-reads the source record (the plug-in may rename or re-range it); false when it fails.
-    BOOL Reinit();
+    BOOL Reinit() override;
     // The plug-in's setup dialog; false without one.
     BOOL Setup(HWND parent);
     void Unload();
@@ -54,8 +53,10 @@ public:
     // The plug-ins on disk. wholePlugins: one record per DLL (index -1, flag bit 0 when enabled),
     // disabled ones included; otherwise one record per source of the enabled ones. Returns false
     // when "EnablePlugins" is 0. refusals gets one line per DLL or source that was refused.
+    // Without retest, the sources of a plug-in that an earlier scan tested and that has not
+    // changed on disk since are taken from that scan instead of loading the DLL again.
     static BOOL Scan(std::vector<MONITORING_PLUGIN_DESC>& descs, BOOL wholePlugins,
-                     std::vector<std::string>* refusals = nullptr);
+                     std::vector<std::string>* refusals = nullptr, BOOL retest = TRUE);
     // Writes a plug-in's switch ("Monitoring", its file name).
     static void Enable(const std::string& fileName, BOOL enable);
 

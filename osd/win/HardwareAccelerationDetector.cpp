@@ -2,6 +2,8 @@
 
 #include "osd/win/KVOXSharedMemory.h"
 
+#include <cstdio>
+
 int CQuorvaneHardwareAccelerationDetector::ReadApplications(DWORD* lpVersion,
                                                             std::vector<KVOXApplicationInfo>* lpApps) {
     CKVOXSharedMemory server;
@@ -26,6 +28,37 @@ std::string CQuorvaneHardwareAccelerationDetector::FormatApplication(const KVOXA
             line += std::string(", ") + kApis[api - 1];
     }
     return line;
+}
+
+std::string CQuorvaneHardwareAccelerationDetector::FormatInformation(int nState, const std::string& list,
+                                                                     const char* lpLineFormat) {
+    std::vector<std::string> texts;
+    if (nState < 0)
+        texts.push_back("server is not loaded");
+    else if (nState == 0 || list.empty())
+        texts.push_back("not detected");
+    else
+        for (size_t at = 0; at <= list.size();) {
+            size_t end = list.find('\n', at);
+            if (end == std::string::npos)
+                end = list.size();
+            texts.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+    std::string text;
+    for (size_t i = 0; i < texts.size(); i++) {
+        char line[600];
+        snprintf(line, sizeof(line), lpLineFormat, i == 0 ? "Active 3D process" : "", texts[i].c_str());
+        text += line;
+        text += "\n";
+    }
+    return text;
+}
+
+std::string CQuorvaneHardwareAccelerationDetector::GetInformation(const char* lpLineFormat) {
+    std::string list;
+    int state = Detect(&list);
+    return FormatInformation(state, list, lpLineFormat);
 }
 
 int CQuorvaneHardwareAccelerationDetector::Detect(std::string* lpList) {

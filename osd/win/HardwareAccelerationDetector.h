@@ -19,6 +19,12 @@ public:
 
     // One application's line; suffixes and API names need a server newer than 2.10.
     static std::string FormatApplication(const KVOXApplicationInfo& app, DWORD dwVersion);
+    // The information text's 3D lines, each printed with lpLineFormat ("%-20s : %s") from a label
+    // and a text: the applications of lpList under "Active 3D process" (further ones unlabelled),
+    // or "not detected" (state 0) or "server is not loaded" (state -1). Lines end with "\n".
+    static std::string FormatInformation(int nState, const std::string& list, const char* lpLineFormat);
+    // Detect, then FormatInformation.
+    std::string GetInformation(const char* lpLineFormat);
 
 protected:
     // The server's version and application table (-1 without server, else 0 or 1 as Detect).

@@ -3,7 +3,6 @@
 // folder and a recorder of message boxes.
 #include "LocalizationManager.h"
 #include "app/QuorvaneApp.h"
-#include "app/QuorvaneWnd.h"
 #include "win/MessageBoxSeam.h"
 
 #include <gtest/gtest.h>

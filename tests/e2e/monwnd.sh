@@ -2,7 +2,8 @@
 # The monitoring panel of the real program under Wine and Xvfb: attached in the main window it
 # draws the emulated GPUs' curves and moves (the pixels of its client area change over time); a
 # source shown in the tray has an icon in the notification area whose click reaches the
-# main window as the icon's callback message (it opens the monitoring settings page); detached,
+# main window as the icon's callback message (it opens the monitoring settings page with that
+# source selected); detached,
 # the panel is a window of its own and moves too.
 #   monwnd.sh <dist folder> <qv_window.exe> <qv_panel_probe.exe> <screenshot folder>
 set -uo pipefail
@@ -67,11 +68,11 @@ moving() {  # moving <"" | detached> <name>
     cp "$b" "$SHOTS/monwnd-$2.png"
 }
 # Clicks every icon of the notification area (the program's own icon too, if shown) until the
-# monitoring page was asked for.
+# monitoring page was asked for with the clicked icon's source selected.
 click_icons() {
     local n=0
     while wine "$PROBE" click $n >/dev/null 2>&1; do n=$((n + 1)); done
-    noted "page 2"
+    noted "page 2" && noted "monitoring page source GPU1 temperature"
 }
 
 start

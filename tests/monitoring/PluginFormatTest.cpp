@@ -1,5 +1,6 @@
 // A plug-in's format string reaches printf only when it is one float conversion.
 #include "monitoring/MonitoringPlugin.h"
+#include "monitoring/MonitoringPluginsList.h"
 
 #include <gtest/gtest.h>
 
@@ -30,4 +31,33 @@ TEST(PluginFormat, InitDropsAnInvalidFormat) {
     strcpy(desc.record.szFormat, "%.3f");
     plugin.Init(desc);
     EXPECT_STREQ(plugin.GetFormat(), "%.3f");
+}
+
+// Provider lookups of the plug-ins list: by source name, and whether a "file:index" text is offered.
+TEST(PluginsList, ProviderTextAndHasProvider) {
+    CQuorvaneMonitoringPluginsList list;
+    auto add = [&](const char* path, int index, const char* name) {
+        MONITORING_PLUGIN_DESC d;
+        memset(&d, 0, sizeof(d));
+        strcpy(d.szPath, path);
+        d.nSourceIndex = index;
+        strcpy(d.record.szName, name);
+        list.Add(d);
+    };
+    add("C:\\Q\\PlugIns\\Monitoring\\Psu.dll", 0, "PSU power");
+    add("C:\\Q\\PlugIns\\Monitoring\\Psu.dll", 3, "PSU fan");
+    add("C:\\Q\\PlugIns\\Monitoring\\Other.dll", 1, "PSU power");
+    const struct {
+        const char* name;
+        const char* provider;
+    } texts[] = {{"PSU power", "Psu.dll:0"}, {"psu FAN", "Psu.dll:3"}, {"Pump", ""}};
+    for (const auto& t : texts)
+        EXPECT_EQ(list.GetProviderText(t.name), t.provider) << t.name;
+    const struct {
+        const char* text;
+        BOOL offered;
+    } providers[] = {
+        {"Psu.dll:0", TRUE}, {"psu.DLL:3", TRUE}, {"Other.dll:1", TRUE}, {"Other.dll:0", FALSE}, {"", FALSE}};
+    for (const auto& p : providers)
+        EXPECT_EQ(list.HasProvider(p.text), p.offered) << p.text;
 }

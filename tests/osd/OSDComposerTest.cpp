@@ -156,6 +156,42 @@ TEST(OSDComposer, FramerateFamilyUsesServerTagsUnlessAlarmed) {
     }
 }
 
+// With a server older than 2.11 the sources named "Framerate" and "Frametime" always become the
+// server's macros, value or not, alarm threshold or not; other frame-rate sources keep numbers.
+TEST(OSDComposer, OldServerAlwaysGetsItsFramerateMacros) {
+    Server old(kvox::MakeVersion(2, 10));
+    Composer c;
+    const struct {
+        float value;
+        BOOL thresholds;
+    } cases[] = {{144, FALSE}, {144, TRUE}, {kvox::NoValue, FALSE}, {kvox::NoValue, TRUE}};
+    for (const auto& k : cases) {
+        OSD_SOURCE fr = Source("Framerate", 0x50, k.value, "144", "FPS", "", "FPS");
+        OSD_SOURCE ft = Source("Frametime", 0x51, k.value, "6.9", "Frametime", "", "ms");
+        OSD_SOURCE avg = Source("Framerate avg", 0x53, 120, "120", "Avg", "", "FPS");
+        fr.bHasAlarmThresholds = ft.bHasAlarmThresholds = k.thresholds;
+        EXPECT_EQ(c.Compose({fr, ft, avg}, old.server), "%FRAMERATE%\n%FRAMETIME%\nAvg \t: 120 FPS")
+            << k.value << " " << k.thresholds;
+    }
+}
+
+// Group labels take text variables and escapes, like the layout's texts.
+TEST(OSDComposer, GroupLabelsAreExpandedAndUnescaped) {
+    Server server;
+    Composer c;
+    const struct {
+        const char* group;
+        const char* text;
+    } cases[] = {
+        {"CPU\\tload", "CPU\tload \t: 12 %"},
+        {"%GPU%", "Emulated 4070 \t: 12 %"},
+        {"Pump\\n2", "Pump\n2 \t: 12 %"},
+        {"C:\\x", "C:\\x \t: 12 %"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(c.Compose({Source("CPU usage", 0x90, 12, "12", k.group, "", "%")}, server.server), k.text) << k.group;
+}
+
 TEST(OSDComposer, StandAloneAndEmbeddedGraphsWriteObjectsBackToBack) {
     Server server;
     Composer c;

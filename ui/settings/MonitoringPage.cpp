@@ -915,8 +915,10 @@ void CMonitoringPage::OnCommand(WORD id, WORD code, HWND) {
             if (const MONITORING_PLUGIN_DESC* desc = ChosenPlugin()) {
                 // An instance of its own for the setup dialog, unloaded when it closes.
                 CQuorvaneMonitoringPluginWin plugin;
-                if (plugin.Init(*desc))
-                    plugin.Setup(GetHwnd());
+                // The setup may have changed what the plug-in describes (units, ranges): the
+                // bound sources re-read their records.
+                if (plugin.Init(*desc) && plugin.Setup(GetHwnd()) && m_work)
+                    m_work->ReinitPlugins();
             }
         break;
     case IDC_TRAY_COLOR:

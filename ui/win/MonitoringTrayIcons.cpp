@@ -30,6 +30,13 @@ const QUORVANE_TRAY_ICON* CQuorvaneMonitoringTrayIcons::Find(const char* lpSourc
     return nullptr;
 }
 
+const QUORVANE_TRAY_ICON* CQuorvaneMonitoringTrayIcons::FindById(UINT uID) const {
+    for (const auto& r : m_records)
+        if (r->nid.uID == uID)
+            return r.get();
+    return nullptr;
+}
+
 void CQuorvaneMonitoringTrayIcons::Delete(QUORVANE_TRAY_ICON& r) {
     m_pfnNotify(NIM_DELETE, &r.nid);
     if (r.nid.hIcon)

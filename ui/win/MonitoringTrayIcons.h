@@ -32,6 +32,8 @@ public:
     void RemoveTrayIcons();
     int GetCount() const { return (int)m_records.size(); }
     const QUORVANE_TRAY_ICON* Find(const char* lpSourceName) const;
+    // The record of an icon identifier (its callback message minus the base), or null.
+    const QUORVANE_TRAY_ICON* FindById(UINT uID) const;
     const QUORVANE_TRAY_ICON* GetAt(int i) const { return m_records[i].get(); }
     // The notification-area call and the pause between failed tries, replaceable in tests.
     BOOL (*m_pfnNotify)(DWORD, NOTIFYICONDATAA*) = DefaultNotify;

@@ -32,7 +32,35 @@ BOOL CALLBACK LocalizeChild(HWND hWnd, LPARAM lParam) {
     return TRUE;
 }
 
+void LocalizeText(const CLocalizationManager* manager, HWND hWnd) {
+    char cls[32] = {};
+    GetClassNameA(hWnd, cls, sizeof(cls));
+    // An edit control's text is the user's input, not a label.
+    if (_stricmp(cls, "Edit") == 0 || _strnicmp(cls, "RichEdit", 8) == 0)
+        return;
+    int length = GetWindowTextLengthA(hWnd);
+    if (length <= 0)
+        return;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(hWnd, text.data(), length + 1)));
+    std::string localized = manager->LoadStringA(text);
+    if (localized != text)
+        SetWindowTextA(hWnd, localized.c_str());
+}
+
+BOOL CALLBACK LocalizeDescendant(HWND hWnd, LPARAM lParam) {
+    LocalizeText(reinterpret_cast<const CLocalizationManager*>(lParam), hWnd);
+    return TRUE;
+}
+
 } // namespace
+
+void CLocalizationManager::Localize(HWND hWnd) const {
+    if (!hWnd || !IsWindow(hWnd))
+        return;
+    LocalizeText(this, hWnd);
+    EnumChildWindows(hWnd, LocalizeDescendant, reinterpret_cast<LPARAM>(this));
+}
 
 void CLocalizationManager::LocalizeDialog(HWND hDlg, unsigned int dialogID) const {
     if (!hDlg)

@@ -354,6 +354,48 @@ TEST_F(HALSettings, EveryVendorAndCpuSettingReachesItsLayer) {
     EXPECT_EQ(hal.GetNVAPIWrapper()->VFCurve_GetCoreClockMul(), 2u);
 }
 
+// The model database may describe GPU types: the description of a GPU's configured type goes with
+// that GPU; without descriptions, or with a type beyond them, it has none.
+TEST_F(HALSettings, GpuTypeDescriptionsFromTheModelDatabase) {
+    dir.Write("Quorvane.oem",
+              ";OEM\r\n[VEN_10DE&DEV_2204&SUBSYS_147D10DE&REV_A1]\r\nGPUTypeDescCount=2\r\n"
+              "GPUTypeDesc0=Founders board\r\nGPUTypeDesc1=Partner board\r\nGPUTypeDesc2=beyond the count\r\n");
+    ASSERT_TRUE(OpenDatabase("Quorvane.dat", "Quorvane.oem"));
+    const struct {
+        const char* gpu;
+        const char* type;
+        const char* desc;
+    } cases[] = {
+        {kNv0, "1", "Partner board"},
+        {kNv1, "0", "Founders board"},
+        {kNv0, "2", ""},
+        {kAmd, "0", ""},
+    };
+    for (const auto& c : cases) {
+        GpuSetting(c.gpu, "GPUType", c.type);
+        ASSERT_TRUE(hal.Init(0, FALSE, TRUE));
+        CHALImplementation* gpu = hal.GetGpu(IndexOf(c.gpu));
+        ASSERT_NE(gpu, nullptr);
+        LPCSTR desc = gpu->GetOption("GPUTypeDesc"); // an empty option is not kept
+        EXPECT_EQ(std::string(desc ? desc : ""), c.desc) << c.gpu << " type " << c.type;
+    }
+}
+
+// The unified layer's node masks configure that layer only: with "UnifiedHAL" "Enable" off they
+// do not reach the library.
+TEST_F(HALSettings, UnifiedLayerSwitchGatesItsNodeMasks) {
+    MainSetting("UnifiedHAL", "GpuUsageNodeMask", "12");
+    MainSetting("UnifiedHAL", "VidUsageNodeMask", "3");
+    for (const char* enable : {"0", "1", "0"}) {
+        MainSetting("UnifiedHAL", "Enable", enable);
+        ASSERT_TRUE(hal.Init(0, FALSE, TRUE));
+        bool on = enable[0] == '1';
+        EXPECT_EQ(hal.IsUnifiedLayerEnabled(), on ? TRUE : FALSE);
+        EXPECT_EQ(CHALImplementationUnified::GetGpuUsageNodeMask(), on ? 12u : 0u) << enable;
+        EXPECT_EQ(CHALImplementationUnified::GetVidUsageNodeMask(), on ? 3u : 0u) << enable;
+    }
+}
+
 TEST_F(HALSettings, UnofficialOverclockingModesAndTheirConfirmation) {
     struct Case {
         const char* mode;

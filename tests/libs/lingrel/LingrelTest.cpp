@@ -108,3 +108,28 @@ TEST(Lingrel, FormatSignature) {
     EXPECT_EQ(CLocalizationManager::GetFormatSignature("a %s b %04x %% c %-16s"), "%s %04x %-16s ");
     EXPECT_EQ(CLocalizationManager::GetFormatSignature("100%% done"), "");
 }
+
+TEST(Lingrel, TextsByEnglishWording) {
+    TempInstallation inst;
+    inst.Write("Localization/Deutsch/Language.lng", std::string(GERMAN) +
+                                                        "[Texts]\r\nFan speed=Lüftergeschwindigkeit\r\n"
+                                                        "Failed to load %s skin!=eigener Vorrang\r\n");
+    CLocalizationManager m;
+    ASSERT_TRUE(m.Init("Deutsch", inst.Localization().c_str(), 0));
+    const struct {
+        const char* english;
+        const char* expected;
+    } cases[] = {
+        {"Fan speed", "Lüftergeschwindigkeit"},                                      // the pack's own entry
+        {"fan speed", "Lüftergeschwindigkeit"},                                      // keys ignore case
+        {"Failed to load %s skin!", "eigener Vorrang"},                              // the entry wins over the number
+        {"%s skin has been successfully compiled!", "Skin erfolgreich kompiliert!"}, // a numbered string
+        {"Failed to initialize main window!", "Failed to initialize main window!"},  // numbered, untranslated
+        {"Pump speed", "Pump speed"},                                                // unknown everywhere
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m.LoadStringA(std::string(c.english)), c.expected) << c.english;
+    ASSERT_TRUE(m.Init("", inst.Localization().c_str(), 0));
+    EXPECT_EQ(m.LoadStringA(std::string("Fan speed")), "Fan speed");
+}

@@ -118,6 +118,45 @@ TEST(Emulation, IdleLoadDropsClocksAndFlagsNoLoad) {
     EXPECT_EQ(0u, hal.GetHwGpuUsage());
 }
 
+// A card whose load comes from the 3D application works while the host reports one running and
+// idles when it reports none; while nothing is reported, and on other cards, the pattern rules.
+TEST(Emulation, LoadFollowsTheReported3DApplication) {
+    OneCard c(TestCard("50", "LoadFrom3DApplication=92\n"));
+    CHAL& hal = c.hal;
+    ASSERT_TRUE(hal.Init(0, TRUE, TRUE));
+    const struct {
+        int state;
+        DWORD minUsage, maxUsage;
+    } steps[] = {{-1, 48, 52}, {1, 89, 95}, {0, 0, 4}, {1, 89, 95}, {-1, 48, 52}};
+    DWORD idleClock = 0, idleTemperature = 0;
+    for (const auto& s : steps) {
+        hal.Set3DApplicationState(s.state);
+        hal.StepEmulation(60000);
+        DWORD usage = hal.GetHwGpuUsage();
+        EXPECT_GE(usage, s.minUsage) << s.state;
+        EXPECT_LE(usage, s.maxUsage) << s.state;
+        if (s.state == 0) {
+            idleClock = hal.GetHwCoreClock();
+            idleTemperature = (DWORD)hal.GetHwGpuTemperature();
+        }
+    }
+    hal.Set3DApplicationState(1);
+    hal.StepEmulation(60000);
+    EXPECT_GT(hal.GetHwCoreClock(), idleClock) << "clocks rise with the game";
+    EXPECT_GT((DWORD)hal.GetHwGpuTemperature(), idleTemperature) << "and the card warms up";
+
+    // Written back by the emulator builder.
+    ASSERT_TRUE(hal.BuildEmulator());
+    EXPECT_NE(ReadText(c.hal.nvapiPath).find("LoadFrom3DApplication=92"), std::string::npos);
+
+    // A card without the key keeps its pattern whatever is reported.
+    OneCard plain(TestCard("50"));
+    ASSERT_TRUE(plain.hal.Init(0, TRUE, TRUE));
+    plain.hal.Set3DApplicationState(0);
+    plain.hal.StepEmulation(60000);
+    EXPECT_GE(plain.hal.GetHwGpuUsage(), 48u);
+}
+
 TEST(Emulation, TimestampsAdvanceTheModelInAutomaticMode) {
     OneCard c(TestCard("0,100", "LoadPatternStep=1000\n"));
     CHAL& hal = c.hal;
@@ -232,6 +271,7 @@ TEST(Emulation, CorruptOrMissingFilesGiveNoGpus) {
         {"line outside a section", "Format=1\n" + good},
         {"state not fitting the curve", TestCard("100", "State.CurveOffsets=1,2\n")},
         {"huge count", "[Emulator]\nFormat=1\nGpuCount=99999999999\n"},
+        {"3D application load over 100", TestCard("100", "LoadFrom3DApplication=101\n")},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);

@@ -206,7 +206,7 @@ TEST(ModelDatabase, Overlays) {
     EXPECT_EQ(db.GetModelList().size(), 4u);
     EXPECT_EQ(db.GetModelString("A", ""), "board");
     EXPECT_EQ(db.GetModelString("D", ""), "oem");
-    EXPECT_EQ(db.GetModelString("C", ""), "oem-sub"); // the overlay's section replaces the database's
+    EXPECT_EQ(db.GetModelString("C", ""), "oem-sub"); // the overlay's key replaces the database's
 
     // A scrambled overlay loads; one without its marker, or a database as overlay, is refused.
     std::string overlay = dir.Read("Quorvane.oem");
@@ -230,11 +230,48 @@ TEST(ModelDatabase, Overlays) {
     SetSettingInt(QvSetting::OEM, 1);
     EXPECT_TRUE(db.OpenInstalled());
     EXPECT_EQ(db.GetModelString("D", ""), "oem"); // from Quorvane.oem1
-    // Its "Global" replaces the database's whole: a section is read from its last occurrence.
-    EXPECT_EQ(db.GetModelString("ProductVersion", "none"), "none");
+    // Its "Global" adds to the database's, key by key: the database's product version stays.
+    CQuorvaneDATFile alone;
+    ASSERT_TRUE(alone.Open(dir.File("Quorvane.dat").c_str(), nullptr));
+    EXPECT_NE(alone.GetModelString("ProductVersion", ""), "");
+    EXPECT_EQ(db.GetModelString("ProductVersion", "none"), alone.GetModelString("ProductVersion", ""));
     SetSettingInt(QvSetting::OEM, 2);
     EXPECT_FALSE(db.OpenInstalled()); // Quorvane.oem2 is not an overlay
 
     EXPECT_EQ(CQuorvaneDATFile::GetOverlayPath("C:\\Q", 0), "C:\\Q\\Quorvane.oem");
     EXPECT_EQ(CQuorvaneDATFile::GetOverlayPath("C:\\Q", 3), "C:\\Q\\Quorvane.oem3");
+}
+
+// An overlay merges into the database key by key.
+TEST(ModelDatabase, OverlayMergesKeyByKey) {
+    const struct {
+        const char* what;
+        const char* overlay;
+        const char* merged;
+    } cases[] = {
+        {"one key of a section", ";OEM\n[Global]\nUpdateURL=http://oem\n",
+         ";DAT\n[Global]\nProductVersion=4.5.0\nUpdateURL=http://oem\n[SUB]\nA=sub\n"},
+        {"a new key joins its section", ";OEM\n[global]\nHelp=oem.chm\n",
+         ";DAT\n[Global]\nProductVersion=4.5.0\nUpdateURL=http://base\nHelp=oem.chm\n[SUB]\nA=sub\n"},
+        {"keys ignore case and blanks", ";OEM\n[SUB]\n a = oem\n",
+         ";DAT\n[Global]\nProductVersion=4.5.0\nUpdateURL=http://base\n[SUB]\n a = oem\n"},
+        {"a new section is appended", ";OEM\n[NEW]\nX=1\n",
+         ";DAT\n[Global]\nProductVersion=4.5.0\nUpdateURL=http://base\n[SUB]\nA=sub\n[NEW]\nX=1\n"},
+        {"the last of a key given twice", ";OEM\n[SUB]\nA=first\nA=second\nB=new\n",
+         ";DAT\n[Global]\nProductVersion=4.5.0\nUpdateURL=http://base\n[SUB]\nA=second\nB=new\n"},
+        {"keys before any section are ignored", ";OEM\nA=stray\n",
+         ";DAT\n[Global]\nProductVersion=4.5.0\nUpdateURL=http://base\n[SUB]\nA=sub\n"},
+    };
+    const std::string database = ";DAT\n[Global]\nProductVersion=4.5.0\nUpdateURL=http://base\n[SUB]\nA=sub\n";
+    for (const auto& c : cases)
+        EXPECT_EQ(CQuorvaneDATFile::MergeOverlay(database, c.overlay), c.merged) << c.what;
+
+    CTempInstallDir dir;
+    dir.Write("Test.dat", kTestDatabase);
+    dir.Write("Quorvane.oem", ";OEM\n[Global]\nD=oem\n");
+    CQuorvaneDATFile db;
+    ASSERT_TRUE(db.Open(dir.File("Test.dat").c_str(), dir.File("Quorvane.oem").c_str()));
+    EXPECT_EQ(db.GetModelString("D", ""), "oem");
+    EXPECT_EQ(db.GetModelString("Bad", ""), "12x") << "the database's other Global keys stay";
+    EXPECT_EQ(db.GetModelString("Limit", ""), "125%");
 }

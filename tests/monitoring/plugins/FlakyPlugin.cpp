@@ -1,12 +1,24 @@
 // QvTestFlaky.dll: three sources, of which the second cannot be described and the third offers a
 // format that is not one number conversion; a setup dialog for source 0 only. Counts Uninit calls
-// in the environment variable QV_TEST_FLAKY_UNINIT so the host's unloading can be observed.
+// in the environment variable QV_TEST_FLAKY_UNINIT so the host's unloading can be observed, and
+// the host's source counts (one per test of the plug-in) in QV_TEST_FLAKY_TESTS. Source 0's units
+// are QV_TEST_FLAKY_UNITS when set, so that a re-read record can be told from the first.
 #include "../../../tools/plugins/PluginApi.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+void Count(const char* variable) {
+    char text[16] = "0";
+    GetEnvironmentVariableA(variable, text, sizeof(text));
+    snprintf(text, sizeof(text), "%d", atoi(text) + 1);
+    SetEnvironmentVariableA(variable, text);
+}
+} // namespace
+
 PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() {
+    Count("QV_TEST_FLAKY_TESTS");
     return 3;
 }
 
@@ -14,9 +26,12 @@ PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) 
     if (!desc || desc->dwVersion != 0x00010000)
         return FALSE;
     switch (index) {
-    case 0:
-        PluginDescribe(desc, "Flaky A", "W", "%.2f", "PSU", PLUGIN_SOURCE_ID_FIRST, 0, 800);
+    case 0: {
+        char units[16] = "W";
+        GetEnvironmentVariableA("QV_TEST_FLAKY_UNITS", units, sizeof(units));
+        PluginDescribe(desc, "Flaky A", units, "%.2f", "PSU", PLUGIN_SOURCE_ID_FIRST, 0, 800);
         return TRUE;
+    }
     case 2:
         PluginDescribe(desc, "Flaky C", "W", "%s%n", "PSU", PLUGIN_SOURCE_ID_FIRST + 1, 0, 800);
         return TRUE;
@@ -34,8 +49,5 @@ PLUGIN_EXPORT BOOL __cdecl SetupSource(DWORD index, HWND) {
 }
 
 PLUGIN_EXPORT void __cdecl Uninit() {
-    char text[16] = "0";
-    GetEnvironmentVariableA("QV_TEST_FLAKY_UNINIT", text, sizeof(text));
-    snprintf(text, sizeof(text), "%d", atoi(text) + 1);
-    SetEnvironmentVariableA("QV_TEST_FLAKY_UNINIT", text);
+    Count("QV_TEST_FLAKY_UNINIT");
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -155,6 +156,89 @@ TEST_F(PluginLoader, EnabledSamplesBecomeSources) {
     EXPECT_NE(bytes.find("Network download rate"), std::string::npos);
     list.DestroySharedMemory();
     list.Clear();
+    CQuorvaneMonitoringPluginsList::SetScanner(nullptr);
+    SetMonitoringPluginFactory(nullptr);
+}
+
+std::string Variable(const char* name) {
+    char text[64] = {};
+    GetEnvironmentVariableA(name, text, sizeof(text));
+    return text;
+}
+
+// Enumerating sources "without re-testing" takes an unchanged plug-in's sources from its last test
+// instead of loading it again; a changed file, a new switch or a forced test loads it.
+TEST_F(PluginLoader, ScanWithoutRetestReusesTheLastTestOfAnUnchangedPlugin) {
+    Config("QvTestFlaky.dll=1\n");
+    SetEnvironmentVariableA("QV_TEST_FLAKY_TESTS", "0");
+    std::vector<MONITORING_PLUGIN_DESC> tested, reused;
+    ASSERT_TRUE(CQuorvaneMonitoringPluginLoader::Scan(tested, FALSE, nullptr, TRUE));
+    ASSERT_EQ(Variable("QV_TEST_FLAKY_TESTS"), "1");
+    std::vector<std::string> refusals;
+    ASSERT_TRUE(CQuorvaneMonitoringPluginLoader::Scan(reused, FALSE, &refusals, FALSE));
+    EXPECT_EQ(Variable("QV_TEST_FLAKY_TESTS"), "1") << "not loaded again";
+    EXPECT_EQ(Names(reused), Names(tested));
+    EXPECT_TRUE(refusals.empty()) << "nothing was tested, nothing refused";
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        BOOL retest;
+        const char* tests;
+        size_t sources;
+    } cases[] = {
+        {"forced test", [] {}, TRUE, "2", 2},
+        {"file rewritten",
+         [&] {
+             HANDLE f = CreateFileA((folder + "\\QvTestFlaky.dll").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+             FILETIME now;
+             GetSystemTimeAsFileTime(&now);
+             ULARGE_INTEGER later = {{now.dwLowDateTime, now.dwHighDateTime}};
+             later.QuadPart += 36000000000ull; // an hour on
+             now = {later.LowPart, later.HighPart};
+             SetFileTime(f, nullptr, nullptr, &now);
+             CloseHandle(f);
+         },
+         FALSE, "3", 2},
+        {"unchanged again", [] {}, FALSE, "3", 2},
+        {"switched off", [&] { Config("DiskThroughput.dll=1\n"); }, FALSE, "3", 2},
+        {"switched on again", [&] { Config("QvTestFlaky.dll=1\n"); }, FALSE, "3", 2},
+        {"plug-ins off", [&] { Config("EnablePlugins=0\nQvTestFlaky.dll=1\n"); }, FALSE, "3", 0},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        std::vector<MONITORING_PLUGIN_DESC> descs;
+        CQuorvaneMonitoringPluginLoader::Scan(descs, FALSE, nullptr, c.retest);
+        EXPECT_EQ(Variable("QV_TEST_FLAKY_TESTS"), c.tests) << c.what;
+        EXPECT_EQ(descs.size(), c.sources) << c.what;
+    }
+}
+
+// Re-initialising the bound plug-ins re-reads their records through the instances already loaded:
+// the source shows the plug-in's new units, and the plug-in is neither unloaded nor loaded again.
+TEST_F(PluginLoader, ReinitPluginsRereadsRecordsOfTheLoadedInstances) {
+    Config("QvTestFlaky.dll=1\n");
+    SetEnvironmentVariableA("QV_TEST_FLAKY_UNITS", nullptr);
+    CQuorvaneMonitoringPluginLoader::Install();
+    {
+        CQuorvaneMonitoringSourcesList list;
+        list.SetHardware(nullptr, TRUE);
+        list.Populate(FALSE);
+        CQuorvaneMonitoringSource* a = list.FindByName("Flaky A");
+        ASSERT_NE(a, nullptr) << list.GetAvailableSet();
+        EXPECT_EQ(a->GetUnits(), "W");
+        SetEnvironmentVariableA("QV_TEST_FLAKY_UNINIT", "0");
+        SetEnvironmentVariableA("QV_TEST_FLAKY_TESTS", "0");
+        SetEnvironmentVariableA("QV_TEST_FLAKY_UNITS", "kW");
+        list.ReinitPlugins();
+        EXPECT_EQ(a->GetUnits(), "kW");
+        EXPECT_EQ(list.FindByName("Flaky A"), a) << "the same source object";
+        EXPECT_EQ(Variable("QV_TEST_FLAKY_UNINIT"), "0") << "no Uninit: the plug-in stays loaded";
+        EXPECT_EQ(Variable("QV_TEST_FLAKY_TESTS"), "0") << "no new load and test of the plug-in";
+        list.Clear();
+    }
+    SetEnvironmentVariableA("QV_TEST_FLAKY_UNITS", nullptr);
     CQuorvaneMonitoringPluginsList::SetScanner(nullptr);
     SetMonitoringPluginFactory(nullptr);
 }

@@ -184,6 +184,7 @@ namespace {
 struct FixedTexts : CQuorvaneOSDTextProvider {
     std::string GetTimeText() override { return "10:00:00"; }
     std::string GetSystemText(const std::string&) override { return std::string(); }
+    BOOL GetPluginVariable(const std::string&, std::string&) override { return FALSE; }
 };
 } // namespace
 
