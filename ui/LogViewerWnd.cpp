@@ -5,8 +5,9 @@
 #include "win/WinHandles.h"
 #include "win/WindowClass.h"
 
-#include <commdlg.h>
 #include <windows.h>
+
+#include <commdlg.h>
 
 #include <atomic>
 #include <cstdio>

@@ -4,8 +4,9 @@
 #include "osd/win/KVOXSharedMemory.h"
 #include "win/WinHandles.h"
 
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 namespace {
 

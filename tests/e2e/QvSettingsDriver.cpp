@@ -10,9 +10,10 @@
 //   qv_settings text ID              prints the text of control ID of the current page
 //   qv_settings error ID             prints the error shown next to field ID (exit 2: none)
 //   qv_settings press ok|cancel|apply
+#include <windows.h>
+
 #include <commctrl.h>
 #include <prsht.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -17,7 +17,7 @@ struct QUORVANE_EXTERNAL_APP {
 class CExternalAppDlg {
 public:
     enum { IDC_PATH = 1001, IDC_BROWSE, IDC_ARGS, IDC_PRIORITY, IDC_PATH_LABEL, IDC_ARGS_LABEL, IDC_PRIORITY_LABEL };
-    static const int PRIORITY_COUNT = 5;
+    static constexpr int PRIORITY_COUNT = 5;
 
     explicit CExternalAppDlg(QUORVANE_EXTERNAL_APP& app) : m_app(app) {}
     // IDOK or IDCANCEL (-1 when the dialog could not be shown).

@@ -1,11 +1,12 @@
 #pragma once
 // Values as icons in the notification area: one icon per source with "ShowInTray", its newest
 // value drawn as text or as a bar and repeated in the tooltip.
+#include <windows.h>
+
 #include <memory>
 #include <shellapi.h>
 #include <string>
 #include <vector>
-#include <windows.h>
 
 class CQuorvaneMonitoringSource;
 

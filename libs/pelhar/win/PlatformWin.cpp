@@ -5,8 +5,9 @@
 #include "win/MessageBoxSeam.h"
 #include "win/WinHandles.h"
 
-#include <intrin.h>
 #include <windows.h>
+
+#include <intrin.h>
 
 #include <cstdio>
 #include <cstring>
