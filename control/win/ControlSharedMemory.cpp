@@ -7,8 +7,8 @@
 
 #include "settings/Settings.h"
 
-const char* const CQuorvaneControlMemory::s_lpName = "CorvSharedMemory";
-const char* const CQuorvaneControlMemory::s_lpMutexName = "Global\\Access_CorvSharedMemory";
+const char* const CQuorvaneControlMemory::s_lpName = QvControlMemory::NAME;
+const char* const CQuorvaneControlMemory::s_lpMutexName = QvControlMemory::MUTEX_NAME;
 
 namespace QvControlMemory {
 namespace {

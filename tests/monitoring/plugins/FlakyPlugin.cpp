@@ -1,33 +1,40 @@
 // QvTestFlaky.dll: three sources, of which the second cannot be described and the third offers a
 // format that is not one number conversion; a setup dialog for source 0 only. Counts Uninit calls
 // in the environment variable QV_TEST_FLAKY_UNINIT so the host's unloading can be observed.
-#include "../../../tools/plugins/PluginApi.h"
+#include "tools/plugins/PluginHelpers.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() { return 3; }
+MONITORING_PLUGIN_EXPORT uint32_t MONITORING_PLUGIN_CALL GetSourcesNum() {
+    return 3;
+}
 
-PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) {
+MONITORING_PLUGIN_EXPORT int32_t MONITORING_PLUGIN_CALL GetSourceDesc(uint32_t index,
+                                                                      MONITORING_PLUGIN_SOURCE_DESC* desc) {
     if (!desc || desc->dwVersion != 0x00010000)
         return FALSE;
     switch (index) {
     case 0:
-        PluginDescribe(desc, "Flaky A", "W", "%.2f", "PSU", PLUGIN_SOURCE_ID_FIRST, 0, 800);
+        PluginDescribe(desc, "Flaky A", "W", "%.2f", "PSU", MONITORING_PLUGIN_SOURCE_ID_FIRST, 0, 800);
         return TRUE;
     case 2:
-        PluginDescribe(desc, "Flaky C", "W", "%s%n", "PSU", PLUGIN_SOURCE_ID_FIRST + 1, 0, 800);
+        PluginDescribe(desc, "Flaky C", "W", "%s%n", "PSU", MONITORING_PLUGIN_SOURCE_ID_FIRST + 1, 0, 800);
         return TRUE;
     default:
         return FALSE;
     }
 }
 
-PLUGIN_EXPORT float __cdecl GetSourceData(DWORD index) { return 100.0f + index; }
+MONITORING_PLUGIN_EXPORT float MONITORING_PLUGIN_CALL GetSourceData(uint32_t index) {
+    return 100.0f + index;
+}
 
-PLUGIN_EXPORT BOOL __cdecl SetupSource(DWORD index, HWND) { return index == 0; }
+MONITORING_PLUGIN_EXPORT int32_t MONITORING_PLUGIN_CALL SetupSource(uint32_t index, void*) {
+    return index == 0;
+}
 
-PLUGIN_EXPORT void __cdecl Uninit() {
+MONITORING_PLUGIN_EXPORT void MONITORING_PLUGIN_CALL Uninit() {
     char text[16] = "0";
     GetEnvironmentVariableA("QV_TEST_FLAKY_UNINIT", text, sizeof(text));
     snprintf(text, sizeof(text), "%d", atoi(text) + 1);
