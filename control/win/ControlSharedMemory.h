@@ -1,7 +1,8 @@
 #pragma once
 // "CorvSharedMemory": every GPU's tuning state published for other programs, and the values they
 // request read back through the profile loader as the section "CorvSharedMemory". The layout is
-// the published one (sdk/CorvSharedMemory.h). Other programs write into the block, so everything
+// the published one (sdk/CorvSharedMemory.h); the profile field table (tuning/ProfileFields.h) says
+// where each profile key's value lives in it. Other programs write into the block, so everything
 // read from it is checked against the header we wrote and the block's real size before it is used.
 #include <windows.h>
 
