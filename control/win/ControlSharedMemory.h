@@ -17,7 +17,7 @@ namespace QvControlMemory {
 // One GPU as publication sees it.
 struct GPU_STATE {
     const CQuorvaneContext* context;
-    BOOL similar;  // similar to the master GPU
+    BOOL similar; // similar to the master GPU
     int currentFan;
     const char* identifier;
 };
@@ -29,14 +29,14 @@ void WriteEntry(BYTE* entry, const GPU_STATE& gpu, BOOL withIdentifier);
 // caller's default) when the block is not a valid published one, the GPU is not in it or the
 // key's flag is clear.
 BOOL ReadRequestedKey(const BYTE* block, size_t blockSize, int gpu, const char* key, std::string& value);
-}  // namespace QvControlMemory
+} // namespace QvControlMemory
 
 // What publication needs of the program.
 class IQuorvaneControlMemorySource {
 public:
     virtual ~IQuorvaneControlMemorySource() = default;
     virtual int GetGpuCount() = 0;
-    virtual int GetMasterGpu() = 0;  // the GPU the window shows
+    virtual int GetMasterGpu() = 0; // the GPU the window shows
     virtual DWORD GetMasterFlags() = 0;
     // Selects gpu in the hardware library and fills context from the hardware.
     virtual void FillGpu(int gpu, CQuorvaneContext& context) = 0;
