@@ -1,29 +1,13 @@
 #pragma once
-// The binding between a source and a monitoring plug-in: the records a plug-in describes its
-// sources with, and the bound plug-in object the source owns. Loading the library and calling
-// its exports belongs to the plug-in loader, which installs its own object factory; without it a
-// binding fails cleanly and the source stays unbound.
+// The binding between a source and a monitoring plug-in: the discovered plug-in sources, whose
+// records are the plug-in interface's (sdk/MonitoringPluginApi.h), and the bound plug-in object
+// the source owns. Loading the library and calling its exports belongs to the plug-in loader,
+// which installs its own object factory; without it a binding fails cleanly and the source stays
+// unbound.
 #include "monitoring/MonitoringDataBuffer.h"
+#include "sdk/MonitoringPluginApi.h"
 
 #include <string>
-
-// One source as the plug-in describes it (2100 bytes, the layout the plug-ins are built against).
-struct MONITORING_PLUGIN_SOURCE_DESC {
-    DWORD dwVersion;
-    char szName[260];
-    char szUnits[260];
-    char szFormat[260];
-    char szGroup[260];
-    DWORD dwSourceId;
-    DWORD dwGpu;
-    float fMax;
-    float fMin;
-    char szNameTemplate[260];
-    char szGroupTemplate[260];
-    char szTextTable[260];
-    char szAlarmDefaults[260];
-};
-static_assert(sizeof(MONITORING_PLUGIN_SOURCE_DESC) == 2100, "plug-in source record layout");
 
 // One discovered plug-in source.
 struct MONITORING_PLUGIN_DESC {

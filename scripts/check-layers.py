@@ -22,7 +22,7 @@ SUBSYSTEM_USES = {
     'metrics': {'monitoring'},
     'hotkeys': {'settings'},
     'curves': {'settings'},
-    'tuning': {'settings', 'modeldb'},
+    'tuning': {'sdk', 'settings', 'modeldb'},
     'update': {'settings', 'modeldb'},
     'control': {'sdk', 'settings', 'tuning'},
 }

@@ -7,6 +7,7 @@
 #include "Hex.h"
 #include "NoCase.h"
 #include "settings/Settings.h"
+#include "tuning/ProfileFields.h"
 
 const char* const g_lpStartupSection = "Startup";
 const char* const g_lpDefaultsSection = "Defaults";
@@ -45,27 +46,73 @@ private:
     std::vector<std::string> m_parts;
 };
 
-std::string FanKey(const char* base, int fan) {
-    if (fan == 0)
-        return base;
-    char key[32];
-    snprintf(key, sizeof(key), "%s%d", base, fan + 1);
-    return key;
+// The low-power profile's power limit: absolute, or relative when the limit's minimum is below 0.
+const int kLowPowerLimit = 75;
+const int kLowPowerLimitRelative = -25;
+
+// The value of field in section; false when the section holds none for it.
+bool ReadValue(const char* section, const QV_PROFILE_FIELD& field, int& value) {
+    if (field.dwFlags & QV_PROFILE_FIELD_ZERO_IS_ABSENT) {
+        value = GetProfileInt(section, field.lpKey, "0");
+        return value != 0;
+    }
+    if (!IsProfileKeyPresent(section, field.lpKey))
+        return false;
+    value = GetProfileInt(section, field.lpKey, "0");
+    if (field.unit == QV_PROFILE_UNIT_SWITCH)
+        value = value ? 1 : 0;
+    return true;
 }
 
-struct VOLTAGE_KEYS {
-    QUORVANE_CONTROL_DESC CQuorvaneContext::*absolute;
-    QUORVANE_CONTROL_DESC CQuorvaneContext::*offset;
-    const char* absoluteKey;
-    const char* offsetKey;
-};
+// Values out of the control's range are ignored on loading.
+bool IsAcceptable(const QV_PROFILE_FIELD& field, const QUORVANE_CONTROL_DESC& control, int value) {
+    if (field.unit == QV_PROFILE_UNIT_SWITCH)
+        return true;
+    if ((field.dwFlags & QV_PROFILE_FIELD_ZERO_IS_AUTO) && value == 0 && control.bZeroAllowed)
+        return true;
+    return field.bSigned ? control.IsInRangeSigned(value) : control.IsInRangeUnsigned(value);
+}
 
-const VOLTAGE_KEYS kVoltages[] = {
-    {&CQuorvaneContext::coreVoltage, &CQuorvaneContext::coreVoltageBoost, "CoreVoltage", "CoreVoltageBoost"},
-    {&CQuorvaneContext::memoryVoltage, &CQuorvaneContext::memoryVoltageBoost, "MemoryVoltage", "MemoryVoltageBoost"},
-    {&CQuorvaneContext::auxVoltage, &CQuorvaneContext::auxVoltageBoost, "AuxVoltage", "AuxVoltageBoost"},
-    {&CQuorvaneContext::aux2Voltage, &CQuorvaneContext::aux2VoltageBoost, "Aux2Voltage", "Aux2VoltageBoost"},
-};
+void Describe(CDescription& desc, const QV_PROFILE_FIELD& field, const QUORVANE_CONTROL_DESC& control, int value) {
+    switch (field.unit) {
+    case QV_PROFILE_UNIT_KHZ:
+        desc.Add(field.bSigned ? "%+dMHz" : "%dMHz", value / 1000);
+        break;
+    case QV_PROFILE_UNIT_MV:
+        if (field.bSigned && control.dwUnit == QV_UNIT_PERCENT)
+            desc.Add("%+d%%", value);
+        else if (field.bSigned)
+            desc.Add("%+.3fV", value / 1000.0);
+        else if (value == 0 && (field.dwFlags & QV_PROFILE_FIELD_ZERO_IS_AUTO))
+            desc.AddText("Auto");
+        else
+            desc.Add("%.3fV", value / 1000.0);
+        break;
+    case QV_PROFILE_UNIT_PERCENT:
+        desc.Add(control.nMin < 1 ? "%+d%%" : "%d%%", value);
+        break;
+    case QV_PROFILE_UNIT_CELSIUS:
+        desc.Add("%d\260C", value); // \260: the degree sign
+        break;
+    case QV_PROFILE_UNIT_SWITCH:
+    case QV_PROFILE_UNIT_NONE:
+        break; // loaded, but not part of the description
+    }
+}
+
+// Writes the applied value of a control field clipped to its range, or an empty value.
+void SaveControl(const char* section, const QV_PROFILE_FIELD& field, const QUORVANE_CONTROL_DESC& control, BOOL empty) {
+    if (empty)
+        SetProfileString(section, field.lpKey, "");
+    else if (field.unit == QV_PROFILE_UNIT_SWITCH)
+        SetProfileString(section, field.lpKey, control.nApplied ? "1" : "0");
+    else if ((field.dwFlags & QV_PROFILE_FIELD_ZERO_IS_AUTO) && control.bZeroAllowed && control.nApplied == 0)
+        SetProfileString(section, field.lpKey, "0");
+    else if (field.bSigned)
+        SetProfileInt(section, field.lpKey, control.ClipSigned(control.nApplied), TRUE);
+    else
+        SetProfileInt(section, field.lpKey, static_cast<int>(control.ClipUnsigned(control.nApplied)), FALSE);
+}
 
 std::string FormatInt(const char* format, int value) {
     char text[16];
@@ -73,18 +120,196 @@ std::string FormatInt(const char* format, int value) {
     return text;
 }
 
-void WriteUnsigned(const char* section, const char* key, const QUORVANE_CONTROL_DESC& control, BOOL clear) {
-    if (clear)
-        SetProfileString(section, key, "");
-    else
-        SetProfileInt(section, key, static_cast<int>(control.ClipUnsigned(control.nApplied)), FALSE);
+// Whether the user links field to the value it follows.
+bool IsLinked(IQuorvaneProfileHost& host, const QV_PROFILE_FIELD& field) {
+    switch (field.link) {
+    case QV_PROFILE_LINK_CORE_CLOCK:
+        return host.IsShaderClockLinked() != FALSE;
+    case QV_PROFILE_LINK_POWER_LIMIT:
+        return host.IsThermalLimitLinked() != FALSE;
+    case QV_PROFILE_LINK_NONE:
+        break;
+    }
+    return false;
 }
 
-void WriteSigned(const char* section, const char* key, const QUORVANE_CONTROL_DESC& control, BOOL clear) {
-    if (clear)
-        SetProfileString(section, key, "");
+// The curve is saved with the core clock, in whichever form the card has it.
+bool HasCurveClock(const CQuorvaneContext& ctx) {
+    for (const QV_PROFILE_FIELD& field : QvProfileFields())
+        if ((field.dwFlags & QV_PROFILE_FIELD_WITH_CURVE) && QvIsProfileFieldUsed(ctx, field))
+            return true;
+    return false;
+}
+
+// Each fan's mode and speed, together. With fan synchronisation only the current fan's pair holds
+// values: loading it gives every fan that setting.
+void SaveFans(IQuorvaneProfileHost& host, const CQuorvaneContext& ctx, const char* section, BOOL clear) {
+    const QV_PROFILE_FIELD& modeField = QvProfileField(QV_PROFILE_FIELD_FAN_MODE);
+    const QV_PROFILE_FIELD& speedField = QvProfileField(QV_PROFILE_FIELD_FAN_SPEED);
+    int fanCount = ctx.nFanCount < QV_MAX_FANS ? ctx.nFanCount : QV_MAX_FANS;
+    bool sync = host.IsFanSyncEnabled() != FALSE;
+    int current = host.GetCurrentFan();
+    for (int i = 0; i < fanCount; i++) {
+        std::string modeKey = QvProfileFanKey(modeField, i);
+        std::string speedKey = QvProfileFanKey(speedField, i);
+        const QUORVANE_FAN_DESC& fan = ctx.fans[i];
+        if (clear || (sync && i != current)) {
+            SetProfileString(section, modeKey.c_str(), "");
+            SetProfileString(section, speedKey.c_str(), "");
+            continue;
+        }
+        int speed = fan.nApplied < fan.nMin ? fan.nMin : (fan.nApplied > fan.nMax ? fan.nMax : fan.nApplied);
+        SetProfileString(section, modeKey.c_str(), fan.bAutoApplied ? "1" : "0");
+        SetProfileString(section, speedKey.c_str(), FormatInt("%u", speed).c_str());
+    }
+}
+
+// One section loaded into one context, or described.
+struct LOAD_PASS {
+    const char* section;
+    CQuorvaneContext& ctx;
+    bool lowPower;
+    bool describe;
+    CDescription& desc;
+    IQuorvaneProfileHost& host;
+    IQuorvaneProfileHardware& hardware;
+};
+
+// Loads (or describes) a control field; true when something was stored (or described).
+bool LoadControl(LOAD_PASS& pass, const QV_PROFILE_FIELD& field) {
+    CQuorvaneContext& ctx = pass.ctx;
+    if (!QvIsProfileFieldUsed(ctx, field))
+        return false;
+    QUORVANE_CONTROL_DESC& control = ctx.*field.pControl;
+    int value = 0;
+    bool have;
+    if (pass.lowPower && (field.dwFlags & QV_PROFILE_FIELD_LOW_POWER_FORCED)) {
+        value = control.nMin >= 0 ? kLowPowerLimit : kLowPowerLimitRelative;
+        if (value < control.nMin)
+            value = control.nMin;
+        have = true;
+    } else {
+        have = ReadValue(pass.section, field, value);
+    }
+    bool accepted = have && IsAcceptable(field, control, value);
+
+    if (field.dwFlags & QV_PROFILE_FIELD_WITH_CURVE) {
+        QV_VF_CURVE curve;
+        memset(&curve, 0, sizeof(curve));
+        bool curveTaken =
+            ctx.bCurveSupported &&
+            DecodeVFCurve(GetProfileString(pass.section, QvProfileField(QV_PROFILE_FIELD_CURVE).lpKey, "").c_str(),
+                          curve);
+        if (!field.pAbsolute) {
+            // An absolute clock brings the curve along when it loads.
+            if (!accepted)
+                return false;
+            if (pass.describe) {
+                Describe(pass.desc, field, control, value);
+            } else {
+                control.nPending = value;
+                if (curveTaken)
+                    ctx.curvePending = curve;
+            }
+            return true;
+        }
+        // An offset loads the curve with or without itself; a curve that is not one fixed offset
+        // is what the section applies, and what its description shows.
+        if (curveTaken) {
+            BOOL isCurve = !pass.hardware.IsFixedFrequencyOffset(curve);
+            if (pass.describe) {
+                if (isCurve)
+                    pass.desc.AddText("Curve");
+                else if (accepted)
+                    Describe(pass.desc, field, control, value);
+            } else {
+                ctx.curvePending = curve;
+                if (accepted)
+                    control.nPending = value;
+                ctx.bCurveOffsetPending = isCurve;
+            }
+            return true;
+        }
+        if (!accepted)
+            return false;
+        if (pass.describe) {
+            Describe(pass.desc, field, control, value);
+        } else {
+            control.nPending = value;
+            ctx.bCurveOffsetPending = FALSE;
+        }
+        return true;
+    }
+
+    if (!accepted)
+        return false;
+    if (pass.describe)
+        Describe(pass.desc, field, control, value);
     else
-        SetProfileInt(section, key, control.ClipSigned(control.nApplied), TRUE);
+        control.nPending = value;
+    return true;
+}
+
+// Loads (or describes) every fan's mode and, for a manual fan, its speed, and takes the fan
+// synchronisation the keys were saved with. True when something was stored (or described).
+bool LoadFans(LOAD_PASS& pass) {
+    CQuorvaneContext& ctx = pass.ctx;
+    const QV_PROFILE_FIELD& modeField = QvProfileField(QV_PROFILE_FIELD_FAN_MODE);
+    const QV_PROFILE_FIELD& speedField = QvProfileField(QV_PROFILE_FIELD_FAN_SPEED);
+    int fanCount = ctx.nFanCount < QV_MAX_FANS ? ctx.nFanCount : QV_MAX_FANS;
+    bool stored = false;
+    int modeKeys = 0;
+    int lastLoaded = -1;
+    for (int i = 0; i < fanCount; i++) {
+        std::string modeKey = QvProfileFanKey(modeField, i);
+        if (!IsProfileKeyPresent(pass.section, modeKey.c_str()))
+            continue;
+        modeKeys++;
+        QUORVANE_FAN_DESC& fan = ctx.fans[i];
+        if (GetProfileInt(pass.section, modeKey.c_str(), "1")) {
+            if (pass.describe)
+                pass.desc.AddText("Auto");
+            else
+                fan.bAutoPending = TRUE;
+            lastLoaded = i;
+            stored = true;
+            continue;
+        }
+        std::string speedKey = QvProfileFanKey(speedField, i);
+        if (!IsProfileKeyPresent(pass.section, speedKey.c_str()))
+            continue;
+        int speed = GetProfileInt(pass.section, speedKey.c_str(), "0");
+        if (speed < fan.nMin || speed > fan.nMax)
+            continue;
+        if (pass.describe) {
+            pass.desc.Add("%d%%", speed);
+        } else {
+            fan.nPending = speed;
+            fan.bAutoPending = FALSE;
+        }
+        lastLoaded = i;
+        stored = true;
+    }
+    if (!pass.describe && fanCount >= 2) {
+        if (modeKeys == 1) {
+            // A synchronised save wrote one fan's pair; synchronisation gives every fan that
+            // setting, so it must not stay only with a fan that is not the current one.
+            if (lastLoaded >= 0) {
+                const QUORVANE_FAN_DESC source = ctx.fans[lastLoaded];
+                for (int i = 0; i < fanCount; i++) {
+                    QUORVANE_FAN_DESC& fan = ctx.fans[i];
+                    fan.bAutoPending = source.bAutoPending;
+                    if (!source.bAutoPending && source.nPending >= fan.nMin && source.nPending <= fan.nMax)
+                        fan.nPending = source.nPending;
+                }
+            }
+            pass.host.SetFanSync(TRUE);
+            pass.host.SetCurrentFan(0);
+        } else if (modeKeys > 1) {
+            pass.host.SetFanSync(FALSE);
+        }
+    }
+    return stored;
 }
 
 } // namespace
@@ -124,221 +349,25 @@ BOOL CQuorvaneProfiles::LoadProfile(CQuorvaneContext* context, const char* secti
             stored = true;
     }
 
-    // Voltages: absolute form, else offset form.
-    for (const VOLTAGE_KEYS& keys : kVoltages) {
-        QUORVANE_CONTROL_DESC& absolute = ctx.*keys.absolute;
-        QUORVANE_CONTROL_DESC& offset = ctx.*keys.offset;
-        if (absolute.bSupported) {
-            if (!IsProfileKeyPresent(section, keys.absoluteKey))
-                continue;
-            int value = GetProfileInt(section, keys.absoluteKey, "0");
-            if (!absolute.IsInRangeUnsigned(value) && !(value == 0 && absolute.bZeroAllowed))
-                continue;
-            if (describe) {
-                if (value == 0)
-                    desc.AddText("Auto");
-                else
-                    desc.Add("%.3fV", value / 1000.0);
-            } else {
-                absolute.nPending = value;
-            }
-            stored = true;
-        } else if (offset.bSupported) {
-            if (!IsProfileKeyPresent(section, keys.offsetKey))
-                continue;
-            int value = GetProfileInt(section, keys.offsetKey, "0");
-            if (!offset.IsInRangeSigned(value))
-                continue;
-            if (describe) {
-                if (offset.dwUnit == QV_UNIT_PERCENT)
-                    desc.Add("%+d%%", value);
-                else
-                    desc.Add("%+.3fV", value / 1000.0);
-            } else {
-                offset.nPending = value;
-            }
-            stored = true;
-        }
-    }
-
-    // Power limit; the low-power slot forces its own value.
-    if (ctx.powerLimit.bSupported) {
-        bool have = false;
-        int value = 0;
-        if (lowPower) {
-            value = ctx.powerLimit.nMin >= 0 ? 75 : -25;
-            if (value < ctx.powerLimit.nMin)
-                value = ctx.powerLimit.nMin;
-            have = true;
-        } else if (IsProfileKeyPresent(section, "PowerLimit")) {
-            value = GetProfileInt(section, "PowerLimit", "0");
-            have = true;
-        }
-        if (have && ctx.powerLimit.IsInRangeSigned(value)) {
-            if (describe)
-                desc.Add(ctx.powerLimit.nMin < 1 ? "%+d%%" : "%d%%", value);
-            else
-                ctx.powerLimit.nPending = value;
-            stored = true;
-        }
-    }
-
-    // Thermal limit.
-    if (ctx.thermalLimit.bSupported) {
-        int value = GetProfileInt(section, "ThermalLimit", "0");
-        if (value != 0 && ctx.thermalLimit.IsInRangeSigned(value)) {
-            if (describe)
-                desc.Add("%d\xB0"
-                         "C",
-                         value);
-            else
-                ctx.thermalLimit.nPending = value;
-            stored = true;
-        }
-    }
-    if (!describe && (ctx.powerLimit.bSupported || ctx.thermalLimit.bSupported))
-        m_host.OnLimitsLoaded(ctx);
-
-    if (ctx.thermalPrioritize.bSupported && IsProfileKeyPresent(section, "ThermalPrioritize")) {
-        if (!describe)
-            ctx.thermalPrioritize.nPending = GetProfileInt(section, "ThermalPrioritize", "0") ? 1 : 0;
-        stored = true;
-    }
-
-    // Core clock, with the curve when the card has one.
-    QV_VF_CURVE curve;
-    memset(&curve, 0, sizeof(curve));
-    bool curveTaken = false;
-    if (ctx.coreClock.bSupported) {
-        int value = GetProfileInt(section, "CoreClk", "0");
-        if (ctx.bCurveSupported)
-            curveTaken = DecodeVFCurve(GetProfileString(section, "VFCurve", "").c_str(), curve) != FALSE;
-        if (value != 0 && ctx.coreClock.IsInRangeUnsigned(value)) {
-            if (describe) {
-                desc.Add("%dMHz", value / 1000);
-            } else {
-                ctx.coreClock.nPending = value;
-                if (curveTaken)
-                    ctx.curvePending = curve;
-            }
-            stored = true;
-        }
-    } else if (ctx.coreClockBoost.bSupported) {
-        bool present = IsProfileKeyPresent(section, "CoreClkBoost");
-        int value = GetProfileInt(section, "CoreClkBoost", "0");
-        bool inRange = present && ctx.coreClockBoost.IsInRangeSigned(value);
-        if (ctx.bCurveSupported)
-            curveTaken = DecodeVFCurve(GetProfileString(section, "VFCurve", "").c_str(), curve) != FALSE;
-        if (curveTaken) {
-            BOOL isCurve = !m_hardware.IsFixedFrequencyOffset(curve);
-            if (describe) {
-                if (isCurve)
-                    desc.AddText("Curve");
-                else if (inRange)
-                    desc.Add("%+dMHz", value / 1000);
-            } else {
-                ctx.curvePending = curve;
-                if (inRange)
-                    ctx.coreClockBoost.nPending = value;
-                ctx.bCurveOffsetPending = isCurve;
-            }
-            stored = true;
-        } else if (inRange) {
-            if (describe) {
-                desc.Add("%+dMHz", value / 1000);
-            } else {
-                ctx.coreClockBoost.nPending = value;
-                ctx.bCurveOffsetPending = FALSE;
-            }
-            stored = true;
-        }
-    }
-
-    if (ctx.shaderClock.bSupported) {
-        int value = GetProfileInt(section, "ShaderClk", "0");
-        if (value != 0 && ctx.shaderClock.IsInRangeUnsigned(value)) {
-            if (describe)
-                desc.Add("%dMHz", value / 1000);
-            else
-                ctx.shaderClock.nPending = value;
-            stored = true;
-        }
-    }
-
-    if (ctx.memClock.bSupported) {
-        int value = GetProfileInt(section, "MemClk", "0");
-        if (value != 0 && ctx.memClock.IsInRangeUnsigned(value)) {
-            if (describe)
-                desc.Add("%dMHz", value / 1000);
-            else
-                ctx.memClock.nPending = value;
-            stored = true;
-        }
-    } else if (ctx.memClockBoost.bSupported && IsProfileKeyPresent(section, "MemClkBoost")) {
-        int value = GetProfileInt(section, "MemClkBoost", "0");
-        if (ctx.memClockBoost.IsInRangeSigned(value)) {
-            if (describe)
-                desc.Add("%+dMHz", value / 1000);
-            else
-                ctx.memClockBoost.nPending = value;
-            stored = true;
-        }
-    }
-
-    // Fans.
-    if (ctx.bFanSupported) {
-        int fanCount = ctx.nFanCount < QV_MAX_FANS ? ctx.nFanCount : QV_MAX_FANS;
-        int modeKeys = 0;
-        int lastLoaded = -1;
-        for (int i = 0; i < fanCount; i++) {
-            std::string modeKey = FanKey("FanMode", i);
-            if (!IsProfileKeyPresent(section, modeKey.c_str()))
-                continue;
-            modeKeys++;
-            QUORVANE_FAN_DESC& fan = ctx.fans[i];
-            if (GetProfileInt(section, modeKey.c_str(), "1")) {
-                if (describe)
-                    desc.AddText("Auto");
-                else
-                    fan.bAutoPending = TRUE;
-                lastLoaded = i;
+    LOAD_PASS pass = {section, ctx, lowPower, describe, desc, m_host, m_hardware};
+    for (const QV_PROFILE_FIELD& field : QvProfileFields()) {
+        switch (field.kind) {
+        case QV_PROFILE_FIELD_CONTROL:
+            if (LoadControl(pass, field))
                 stored = true;
-                continue;
-            }
-            std::string speedKey = FanKey("FanSpeed", i);
-            if (!IsProfileKeyPresent(section, speedKey.c_str()))
-                continue;
-            int speed = GetProfileInt(section, speedKey.c_str(), "0");
-            if (speed < fan.nMin || speed > fan.nMax)
-                continue;
-            if (describe) {
-                desc.Add("%d%%", speed);
-            } else {
-                fan.nPending = speed;
-                fan.bAutoPending = FALSE;
-            }
-            lastLoaded = i;
-            stored = true;
+            break;
+        case QV_PROFILE_FIELD_FAN_MODE:
+            if (ctx.bFanSupported && LoadFans(pass))
+                stored = true;
+            break;
+        case QV_PROFILE_FIELD_CURVE:     // with the core clock
+        case QV_PROFILE_FIELD_FAN_SPEED: // with the fan's mode
+            break;
         }
-        if (!describe && fanCount >= 2) {
-            if (modeKeys == 1) {
-                // A synchronised save wrote one fan's pair; synchronisation gives every fan that
-                // setting, so it must not stay only with a fan that is not the current one.
-                if (lastLoaded >= 0) {
-                    const QUORVANE_FAN_DESC source = ctx.fans[lastLoaded];
-                    for (int i = 0; i < fanCount; i++) {
-                        QUORVANE_FAN_DESC& fan = ctx.fans[i];
-                        fan.bAutoPending = source.bAutoPending;
-                        if (!source.bAutoPending && source.nPending >= fan.nMin && source.nPending <= fan.nMax)
-                            fan.nPending = source.nPending;
-                    }
-                }
-                m_host.SetFanSync(TRUE);
-                m_host.SetCurrentFan(0);
-            } else if (modeKeys > 1) {
-                m_host.SetFanSync(FALSE);
-            }
-        }
+        // Both limits are in: the host derives a thermal limit linked to the power limit again.
+        if (field.link == QV_PROFILE_LINK_POWER_LIMIT && !describe &&
+            (ctx.powerLimit.bSupported || ctx.thermalLimit.bSupported))
+            m_host.OnLimitsLoaded(ctx);
     }
 
     if (describe) {
@@ -422,59 +451,22 @@ void CQuorvaneProfiles::SaveProfile(CQuorvaneContext* context, const char* secti
         SetProfileString(section, "ExternalAppCmdLine", ctx.externalAppCmdLine.c_str());
     }
 
-    for (const VOLTAGE_KEYS& keys : kVoltages) {
-        const QUORVANE_CONTROL_DESC& absolute = ctx.*keys.absolute;
-        const QUORVANE_CONTROL_DESC& offset = ctx.*keys.offset;
-        if (absolute.bSupported) {
-            if (!clear && absolute.bZeroAllowed && absolute.nApplied == 0)
-                SetProfileString(section, keys.absoluteKey, "0");
-            else
-                WriteUnsigned(section, keys.absoluteKey, absolute, clear);
-        } else if (offset.bSupported) {
-            WriteSigned(section, keys.offsetKey, offset, clear);
-        }
-    }
-
-    if (ctx.powerLimit.bSupported)
-        WriteSigned(section, "PowerLimit", ctx.powerLimit, clear);
-    if (ctx.thermalLimit.bSupported)
-        WriteSigned(section, "ThermalLimit", ctx.thermalLimit, clear || m_host.IsThermalLimitLinked());
-    if (ctx.thermalPrioritize.bSupported)
-        SetProfileString(section, "ThermalPrioritize", clear ? "" : (ctx.thermalPrioritize.nApplied ? "1" : "0"));
-
-    if (ctx.coreClock.bSupported || ctx.coreClockBoost.bSupported) {
-        if (ctx.coreClock.bSupported)
-            WriteUnsigned(section, "CoreClk", ctx.coreClock, clear);
-        else
-            WriteSigned(section, "CoreClkBoost", ctx.coreClockBoost, clear);
-        if (ctx.bCurveSupported)
-            SetProfileString(section, "VFCurve", clear ? "" : EncodeVFCurve(ctx.curveApplied).c_str());
-    }
-
-    if (ctx.memClock.bSupported)
-        WriteUnsigned(section, "MemClk", ctx.memClock, clear);
-    else if (ctx.memClockBoost.bSupported)
-        WriteSigned(section, "MemClkBoost", ctx.memClockBoost, clear);
-
-    if (ctx.shaderClock.bSupported)
-        WriteUnsigned(section, "ShaderClk", ctx.shaderClock, clear || m_host.IsShaderClockLinked());
-
-    if (ctx.bFanSupported) {
-        int fanCount = ctx.nFanCount < QV_MAX_FANS ? ctx.nFanCount : QV_MAX_FANS;
-        bool sync = m_host.IsFanSyncEnabled() != FALSE;
-        int current = m_host.GetCurrentFan();
-        for (int i = 0; i < fanCount; i++) {
-            std::string modeKey = FanKey("FanMode", i);
-            std::string speedKey = FanKey("FanSpeed", i);
-            const QUORVANE_FAN_DESC& fan = ctx.fans[i];
-            if (clear || (sync && i != current)) {
-                SetProfileString(section, modeKey.c_str(), "");
-                SetProfileString(section, speedKey.c_str(), "");
-                continue;
-            }
-            int speed = fan.nApplied < fan.nMin ? fan.nMin : (fan.nApplied > fan.nMax ? fan.nMax : fan.nApplied);
-            SetProfileString(section, modeKey.c_str(), fan.bAutoApplied ? "1" : "0");
-            SetProfileString(section, speedKey.c_str(), FormatInt("%u", speed).c_str());
+    for (const QV_PROFILE_FIELD& field : QvProfileFields()) {
+        switch (field.kind) {
+        case QV_PROFILE_FIELD_CONTROL:
+            if (QvIsProfileFieldUsed(ctx, field))
+                SaveControl(section, field, ctx.*field.pControl, clear || IsLinked(m_host, field));
+            break;
+        case QV_PROFILE_FIELD_CURVE:
+            if (ctx.bCurveSupported && HasCurveClock(ctx))
+                SetProfileString(section, field.lpKey, clear ? "" : EncodeVFCurve(ctx.curveApplied).c_str());
+            break;
+        case QV_PROFILE_FIELD_FAN_MODE:
+            if (ctx.bFanSupported)
+                SaveFans(m_host, ctx, section, clear);
+            break;
+        case QV_PROFILE_FIELD_FAN_SPEED: // with the fan's mode
+            break;
         }
     }
 }

@@ -6,9 +6,10 @@
 #include <ctime>
 
 #include "settings/Settings.h"
+#include "tuning/ProfileFields.h"
 
-const char* const CQuorvaneControlMemory::s_lpName = "CorvSharedMemory";
-const char* const CQuorvaneControlMemory::s_lpMutexName = "Global\\Access_CorvSharedMemory";
+const char* const CQuorvaneControlMemory::s_lpName = QvControlMemory::NAME;
+const char* const CQuorvaneControlMemory::s_lpMutexName = QvControlMemory::MUTEX_NAME;
 
 namespace QvControlMemory {
 namespace {
@@ -30,14 +31,22 @@ float FromMilli(DWORD value) {
     return static_cast<LONG>(value) / 1000.0f;
 }
 
-void PutGroup(BYTE* entry, DWORD& flags, DWORD offset, DWORD flag, const QUORVANE_CONTROL_DESC& control) {
+// A supported control's group: current, minimum, maximum and default; a switch's current and
+// default as 0 or 1.
+void PutControl(BYTE* entry, DWORD& flags, const QV_PROFILE_FIELD& field, const QUORVANE_CONTROL_DESC& control) {
     if (!control.bSupported)
         return;
-    Put(entry, offset, control.nApplied);
-    Put(entry, offset + 4, control.nMin);
-    Put(entry, offset + 8, control.nMax);
-    Put(entry, offset + 12, control.nDefault);
-    flags |= flag;
+    DWORD offset = field.dwMemoryOffset;
+    if (field.unit == QV_PROFILE_UNIT_SWITCH) {
+        Put(entry, offset, control.nApplied ? 1 : 0);
+        Put(entry, offset + 4, control.nDefault ? 1 : 0);
+    } else {
+        Put(entry, offset, control.nApplied);
+        Put(entry, offset + 4, control.nMin);
+        Put(entry, offset + 8, control.nMax);
+        Put(entry, offset + 12, control.nDefault);
+    }
+    flags |= field.dwMemoryFlag;
 }
 
 void PutTuples(BYTE* entry, DWORD countOffset, DWORD tableOffset, DWORD count,
@@ -68,31 +77,26 @@ void GetTuples(const BYTE* entry, DWORD countOffset, DWORD tableOffset, DWORD& c
     }
 }
 
-struct KEY_FIELD {
-    const char* key;
-    DWORD offset;
-    DWORD flag;
-    bool isSigned;
-};
-const KEY_FIELD kKeys[] = {
-    {"CoreClk", E_CORE_CLOCK, F_CORE_CLOCK, false},
-    {"ShaderClk", E_SHADER_CLOCK, F_SHADER_CLOCK, false},
-    {"MemClk", E_MEM_CLOCK, F_MEM_CLOCK, false},
-    {"CoreClkBoost", E_CORE_CLOCK_BOOST, F_CORE_CLOCK_BOOST, true},
-    {"MemClkBoost", E_MEM_CLOCK_BOOST, F_MEM_CLOCK_BOOST, true},
-    {"FanSpeed", E_FAN, F_FAN, false},
-    {"CoreVoltage", E_CORE_VOLTAGE, F_CORE_VOLTAGE, false},
-    {"MemoryVoltage", E_MEMORY_VOLTAGE, F_MEMORY_VOLTAGE, false},
-    {"AuxVoltage", E_AUX_VOLTAGE, F_AUX_VOLTAGE, false},
-    {"Aux2Voltage", E_AUX2_VOLTAGE, F_AUX2_VOLTAGE, false},
-    {"CoreVoltageBoost", E_CORE_VOLTAGE_BOOST, F_CORE_VOLTAGE_BOOST, true},
-    {"MemoryVoltageBoost", E_MEMORY_VOLTAGE_BOOST, F_MEMORY_VOLTAGE_BOOST, true},
-    {"AuxVoltageBoost", E_AUX_VOLTAGE_BOOST, F_AUX_VOLTAGE_BOOST, true},
-    {"Aux2VoltageBoost", E_AUX2_VOLTAGE_BOOST, F_AUX2_VOLTAGE_BOOST, true},
-    {"PowerLimit", E_POWER_LIMIT, F_POWER_LIMIT, true},
-    {"ThermalLimit", E_THERMAL_LIMIT, F_THERMAL_LIMIT, false},
-    {"ThermalPrioritize", E_THERMAL_PRIORITIZE, F_THERMAL_PRIORITIZE, false},
-};
+// The curve record the block's curve fields describe, counts clamped to the record's tables.
+QV_VF_CURVE ReadCurve(const BYTE* entry) {
+    QV_VF_CURVE curve;
+    memset(&curve, 0, sizeof(curve));
+    VOLTAGE_FREQUENCY_CURVE_DESC& desc = curve.desc;
+    desc.dwFlags = Get(entry, E_CURVE);
+    desc.dwLockedPoint = Get(entry, E_CURVE + 4);
+    desc.dwPointCount = Get(entry, E_CURVE_POINT_COUNT);
+    if (desc.dwPointCount > VF_CURVE_MAX_POINTS)
+        desc.dwPointCount = VF_CURVE_MAX_POINTS;
+    for (DWORD i = 0; i < desc.dwPointCount; i++) {
+        desc.points[i].fVoltage = Get(entry, E_CURVE_POINTS + i * 12) / 1000.0f;
+        desc.points[i].fFrequency = Get(entry, E_CURVE_POINTS + i * 12 + 4) / 1000.0f;
+        desc.points[i].fFrequencyOffset = FromMilli(Get(entry, E_CURVE_POINTS + i * 12 + 8));
+    }
+    desc.dwTupleFlags = Get(entry, E_CURVE_TUPLE_FLAGS);
+    GetTuples(entry, E_CURVE_POWER_COUNT, E_CURVE_POWER, desc.dwPowerTupleCount, desc.powerTuples);
+    GetTuples(entry, E_CURVE_THERMAL_COUNT, E_CURVE_THERMAL, desc.dwThermalTupleCount, desc.thermalTuples);
+    return curve;
+}
 
 // The header must be the one we publish and describe no more entries than the block holds: a
 // writer that scribbled over it gets nothing read.
@@ -112,9 +116,9 @@ void WriteEntry(BYTE* entry, const GPU_STATE& gpu, BOOL withIdentifier) {
     // The identifier survives republication; everything before it is rewritten.
     memset(entry, 0, E_IDENTIFIER);
     DWORD flags = gpu.similar ? F_SIMILAR : 0;
-    PutGroup(entry, flags, E_CORE_CLOCK, F_CORE_CLOCK, ctx.coreClock);
-    PutGroup(entry, flags, E_SHADER_CLOCK, F_SHADER_CLOCK, ctx.shaderClock);
-    PutGroup(entry, flags, E_MEM_CLOCK, F_MEM_CLOCK, ctx.memClock);
+    for (const QV_PROFILE_FIELD& field : QvProfileFields())
+        if (field.kind == QV_PROFILE_FIELD_CONTROL)
+            PutControl(entry, flags, field, ctx.*field.pControl);
     if (ctx.bFanSupported) {
         int fan = gpu.currentFan >= 0 && gpu.currentFan < QV_MAX_FANS ? gpu.currentFan : 0;
         Put(entry, E_FAN, ctx.fans[fan].nApplied);
@@ -125,23 +129,6 @@ void WriteEntry(BYTE* entry, const GPU_STATE& gpu, BOOL withIdentifier) {
         Put(entry, E_FAN + 20, 1);
         flags |= F_FAN;
     }
-    PutGroup(entry, flags, E_CORE_VOLTAGE, F_CORE_VOLTAGE, ctx.coreVoltage);
-    PutGroup(entry, flags, E_MEMORY_VOLTAGE, F_MEMORY_VOLTAGE, ctx.memoryVoltage);
-    PutGroup(entry, flags, E_AUX_VOLTAGE, F_AUX_VOLTAGE, ctx.auxVoltage);
-    PutGroup(entry, flags, E_CORE_VOLTAGE_BOOST, F_CORE_VOLTAGE_BOOST, ctx.coreVoltageBoost);
-    PutGroup(entry, flags, E_MEMORY_VOLTAGE_BOOST, F_MEMORY_VOLTAGE_BOOST, ctx.memoryVoltageBoost);
-    PutGroup(entry, flags, E_AUX_VOLTAGE_BOOST, F_AUX_VOLTAGE_BOOST, ctx.auxVoltageBoost);
-    PutGroup(entry, flags, E_POWER_LIMIT, F_POWER_LIMIT, ctx.powerLimit);
-    PutGroup(entry, flags, E_CORE_CLOCK_BOOST, F_CORE_CLOCK_BOOST, ctx.coreClockBoost);
-    PutGroup(entry, flags, E_MEM_CLOCK_BOOST, F_MEM_CLOCK_BOOST, ctx.memClockBoost);
-    PutGroup(entry, flags, E_THERMAL_LIMIT, F_THERMAL_LIMIT, ctx.thermalLimit);
-    if (ctx.thermalPrioritize.bSupported) {
-        Put(entry, E_THERMAL_PRIORITIZE, ctx.thermalPrioritize.nApplied ? 1 : 0);
-        Put(entry, E_THERMAL_PRIORITIZE + 4, ctx.thermalPrioritize.nDefault ? 1 : 0);
-        flags |= F_THERMAL_PRIORITIZE;
-    }
-    PutGroup(entry, flags, E_AUX2_VOLTAGE, F_AUX2_VOLTAGE, ctx.aux2Voltage);
-    PutGroup(entry, flags, E_AUX2_VOLTAGE_BOOST, F_AUX2_VOLTAGE_BOOST, ctx.aux2VoltageBoost);
     if (ctx.bCurveSupported) {
         const VOLTAGE_FREQUENCY_CURVE_DESC& curve = ctx.curveApplied.desc;
         Put(entry, E_CURVE, curve.dwFlags);
@@ -177,55 +164,34 @@ BOOL ReadRequestedKey(const BYTE* block, size_t blockSize, int gpu, const char* 
         value = "2";
         return TRUE;
     }
-    if (!_stricmp(key, "FanMode")) {
-        if (!(flags & F_FAN))
-            return FALSE;
-        value = (Get(entry, E_FAN + 4) & 1) ? "1" : "0";
+    const QV_PROFILE_FIELD* field = QvFindProfileField(key);
+    if (!field || !(flags & field->dwMemoryFlag))
+        return FALSE;
+    // A linked shader clock or thermal limit follows its master value instead.
+    if (field->link == QV_PROFILE_LINK_CORE_CLOCK && (master & MASTER_LINK))
+        return FALSE;
+    if (field->link == QV_PROFILE_LINK_POWER_LIMIT && (master & MASTER_LINK_THERMAL))
+        return FALSE;
+    DWORD raw = Get(entry, field->dwMemoryOffset);
+    switch (field->kind) {
+    case QV_PROFILE_FIELD_FAN_MODE:
+        value = (raw & 1) ? "1" : "0";
         return TRUE;
-    }
-    if (!_stricmp(key, "VFCurve")) {
-        if (!(flags & F_CURVE))
-            return FALSE;
-        QV_VF_CURVE curve;
-        memset(&curve, 0, sizeof(curve));
-        VOLTAGE_FREQUENCY_CURVE_DESC& desc = curve.desc;
-        desc.dwFlags = Get(entry, E_CURVE);
-        desc.dwLockedPoint = Get(entry, E_CURVE + 4);
-        desc.dwPointCount = Get(entry, E_CURVE_POINT_COUNT);
-        if (desc.dwPointCount > VF_CURVE_MAX_POINTS)
-            desc.dwPointCount = VF_CURVE_MAX_POINTS;
-        for (DWORD i = 0; i < desc.dwPointCount; i++) {
-            desc.points[i].fVoltage = Get(entry, E_CURVE_POINTS + i * 12) / 1000.0f;
-            desc.points[i].fFrequency = Get(entry, E_CURVE_POINTS + i * 12 + 4) / 1000.0f;
-            desc.points[i].fFrequencyOffset = FromMilli(Get(entry, E_CURVE_POINTS + i * 12 + 8));
-        }
-        desc.dwTupleFlags = Get(entry, E_CURVE_TUPLE_FLAGS);
-        GetTuples(entry, E_CURVE_POWER_COUNT, E_CURVE_POWER, desc.dwPowerTupleCount, desc.powerTuples);
-        GetTuples(entry, E_CURVE_THERMAL_COUNT, E_CURVE_THERMAL, desc.dwThermalTupleCount, desc.thermalTuples);
-        value = EncodeVFCurve(curve);
+    case QV_PROFILE_FIELD_CURVE:
+        value = EncodeVFCurve(ReadCurve(entry));
         return TRUE;
+    case QV_PROFILE_FIELD_CONTROL:
+    case QV_PROFILE_FIELD_FAN_SPEED:
+        break;
     }
-    for (const KEY_FIELD& field : kKeys) {
-        if (_stricmp(key, field.key))
-            continue;
-        if (!(flags & field.flag))
-            return FALSE;
-        // A linked shader clock or thermal limit follows its master value instead.
-        if (field.flag == F_SHADER_CLOCK && (master & MASTER_LINK))
-            return FALSE;
-        if (field.flag == F_THERMAL_LIMIT && (master & MASTER_LINK_THERMAL))
-            return FALSE;
-        DWORD raw = Get(entry, field.offset);
-        if (field.flag == F_THERMAL_PRIORITIZE)
-            raw = raw ? 1 : 0;
-        if (field.isSigned)
-            snprintf(text, sizeof(text), "%d", static_cast<int>(static_cast<LONG>(raw)));
-        else
-            snprintf(text, sizeof(text), "%u", static_cast<unsigned>(raw));
-        value = text;
-        return TRUE;
-    }
-    return FALSE;
+    if (field->unit == QV_PROFILE_UNIT_SWITCH)
+        raw = raw ? 1 : 0;
+    if (field->bSigned)
+        snprintf(text, sizeof(text), "%d", static_cast<int>(static_cast<LONG>(raw)));
+    else
+        snprintf(text, sizeof(text), "%u", static_cast<unsigned>(raw));
+    value = text;
+    return TRUE;
 }
 
 } // namespace QvControlMemory

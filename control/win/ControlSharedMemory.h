@@ -1,66 +1,19 @@
 #pragma once
 // "CorvSharedMemory": every GPU's tuning state published for other programs, and the values they
-// request read back through the profile loader as the section "CorvSharedMemory". Other programs
-// write into the block, so everything read from it is checked against the header we wrote and
-// the block's real size before it is used.
+// request read back through the profile loader as the section "CorvSharedMemory". The layout is
+// the published one (sdk/CorvSharedMemory.h); the profile field table (tuning/ProfileFields.h) says
+// where each profile key's value lives in it. Other programs write into the block, so everything
+// read from it is checked against the header we wrote and the block's real size before it is used.
 #include <windows.h>
 
 #include <functional>
 #include <string>
 
+#include "sdk/CorvSharedMemory.h"
 #include "tuning/Context.h"
 #include "win/NamedSharedBlock.h"
 
 namespace QvControlMemory {
-const DWORD SIGNATURE = 0x436F7276; // 'Corv'
-const DWORD SIGNATURE_CLOSED = 0xDEAD;
-const DWORD VERSION = 0x00020003;
-const DWORD HEADER_SIZE = 36;
-const DWORD ENTRY_SIZE = 3760;
-
-// Header field offsets.
-const DWORD OFS_SIGNATURE = 0, OFS_VERSION = 4, OFS_HEADER_SIZE = 8, OFS_ENTRY_COUNT = 12, OFS_ENTRY_SIZE = 16,
-            OFS_MASTER_GPU = 20, OFS_MASTER_FLAGS = 24, OFS_TIME = 28, OFS_COMMAND = 32;
-
-const DWORD CMD_PUBLISH = 0x00AB0000;
-const DWORD CMD_LOAD_APPLY = 0x00AB0001;
-const DWORD CMD_LOAD = 0x00AB0002;
-const DWORD CMD_REREAD = 0x00AB0003;
-
-const DWORD MASTER_LINK = 0x1;
-const DWORD MASTER_SYNC = 0x2;
-const DWORD MASTER_LINK_THERMAL = 0x4;
-
-// Entry field offsets and their flag bits.
-const DWORD E_FLAGS = 0;
-const DWORD E_CORE_CLOCK = 4, F_CORE_CLOCK = 0x1;
-const DWORD E_SHADER_CLOCK = 20, F_SHADER_CLOCK = 0x2;
-const DWORD E_MEM_CLOCK = 36, F_MEM_CLOCK = 0x4;
-const DWORD E_FAN = 52, F_FAN = 0x8;
-const DWORD E_CORE_VOLTAGE = 76, F_CORE_VOLTAGE = 0x10;
-const DWORD E_MEMORY_VOLTAGE = 92, F_MEMORY_VOLTAGE = 0x20;
-const DWORD E_AUX_VOLTAGE = 108, F_AUX_VOLTAGE = 0x40;
-const DWORD E_CORE_VOLTAGE_BOOST = 124, F_CORE_VOLTAGE_BOOST = 0x80;
-const DWORD E_MEMORY_VOLTAGE_BOOST = 140, F_MEMORY_VOLTAGE_BOOST = 0x100;
-const DWORD E_AUX_VOLTAGE_BOOST = 156, F_AUX_VOLTAGE_BOOST = 0x200;
-const DWORD E_POWER_LIMIT = 172, F_POWER_LIMIT = 0x400;
-const DWORD E_CORE_CLOCK_BOOST = 188, F_CORE_CLOCK_BOOST = 0x800;
-const DWORD E_MEM_CLOCK_BOOST = 204, F_MEM_CLOCK_BOOST = 0x1000;
-const DWORD E_THERMAL_LIMIT = 220, F_THERMAL_LIMIT = 0x2000;
-const DWORD E_THERMAL_PRIORITIZE = 236, F_THERMAL_PRIORITIZE = 0x4000;
-const DWORD E_AUX2_VOLTAGE = 244, F_AUX2_VOLTAGE = 0x8000;
-const DWORD E_AUX2_VOLTAGE_BOOST = 260, F_AUX2_VOLTAGE_BOOST = 0x10000;
-const DWORD E_CURVE = 276, F_CURVE = 0x20000;
-const DWORD E_CURVE_POINT_COUNT = 284, E_CURVE_POINTS = 288, E_CURVE_TUPLE_FLAGS = 3360;
-const DWORD E_CURVE_POWER_COUNT = 3364, E_CURVE_POWER = 3368;
-const DWORD E_CURVE_THERMAL_COUNT = 3432, E_CURVE_THERMAL = 3436;
-const DWORD E_IDENTIFIER = 3500, IDENTIFIER_SIZE = 260;
-const DWORD F_SIMILAR = 0x80000000;
-
-inline size_t BlockSize(int gpuCount) {
-    return HEADER_SIZE + static_cast<size_t>(gpuCount) * ENTRY_SIZE;
-}
-
 // One GPU as publication sees it.
 struct GPU_STATE {
     const CQuorvaneContext* context;

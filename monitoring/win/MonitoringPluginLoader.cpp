@@ -245,7 +245,7 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
         if (wholePlugins) {
             desc.nSourceIndex = -1;
             desc.dwFlags = (enabled ? MONITORING_PLUGIN_FLAG_ENABLED : 0) |
-                           (plugin.HasSetup(0xFFFFFFFF) ? MONITORING_PLUGIN_FLAG_SETUP : 0);
+                           (plugin.HasSetup(MONITORING_PLUGIN_INDEX_WHOLE) ? MONITORING_PLUGIN_FLAG_SETUP : 0);
             descs.push_back(desc);
             continue;
         }

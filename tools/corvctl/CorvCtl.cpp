@@ -1,11 +1,14 @@
 // CorvCtl.exe: reads and writes "CorvSharedMemory" as another program would, under the block's
 // mutex, and tells the publisher with "CorvCmdNotification". Run "CorvCtl.exe --help".
+#include "sdk/CorvSharedMemory.h"
 #include "win/WinHandles.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+using namespace QvControlMemory;
 
 namespace {
 
@@ -18,8 +21,6 @@ const char kUsage[] = "CorvCtl.exe op...   reads and writes the control shared m
                       "  notify          broadcast \"CorvCmdNotification\"\n"
                       "  VALUE is decimal or 0x hexadecimal, may be negative.\n"
                       "Exit code: 0 done, 1 usage, 2 no valid block, 3 field outside the block.\n";
-
-const DWORD kSignature = 0x436F7276, kHeaderSize = 36, kEntrySize = 3760;
 
 DWORD Get(const BYTE* p, size_t at) {
     DWORD v;
@@ -43,7 +44,7 @@ long long FieldOffset(const std::string& field, const BYTE* block, size_t size) 
         unsigned long ofs = strtoul(field.c_str() + 1, &end, 0);
         if (*end)
             return -1;
-        return ofs + 4 <= kHeaderSize ? static_cast<long long>(ofs) : -2;
+        return ofs + 4 <= HEADER_SIZE ? static_cast<long long>(ofs) : -2;
     }
     if (field.size() > 1 && field[0] == 'e') {
         unsigned long gpu = strtoul(field.c_str() + 1, &end, 10);
@@ -52,8 +53,8 @@ long long FieldOffset(const std::string& field, const BYTE* block, size_t size) 
         unsigned long ofs = strtoul(end + 1, &end, 0);
         if (*end)
             return -1;
-        size_t at = kHeaderSize + static_cast<size_t>(gpu) * kEntrySize + ofs;
-        if (gpu >= Get(block, 12) || ofs + 4 > kEntrySize || at + 4 > size)
+        size_t at = HEADER_SIZE + static_cast<size_t>(gpu) * ENTRY_SIZE + ofs;
+        if (gpu >= Get(block, OFS_ENTRY_COUNT) || ofs + 4 > ENTRY_SIZE || at + 4 > size)
             return -2;
         return static_cast<long long>(at);
     }
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         fputs(kUsage, argc < 2 ? stderr : stdout);
         return argc < 2 ? 1 : 0;
     }
-    CAutoHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "CorvSharedMemory"));
+    CAutoHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, NAME));
     if (!mapping.IsValid()) {
         fputs("CorvCtl: no CorvSharedMemory\n", stderr);
         return 2;
@@ -80,9 +81,9 @@ int main(int argc, char** argv) {
     size_t size = info.RegionSize;
     int rc = 0;
     {
-        CAutoHandle mutex(CreateMutexA(nullptr, FALSE, "Global\\Access_CorvSharedMemory"));
+        CAutoHandle mutex(CreateMutexA(nullptr, FALSE, MUTEX_NAME));
         CMutexLock lock(mutex.Get());
-        if (size < kHeaderSize || Get(block, 0) != kSignature) {
+        if (size < HEADER_SIZE || Get(block, OFS_SIGNATURE) != SIGNATURE) {
             fputs("CorvCtl: the block is not valid (publisher gone?)\n", stderr);
             rc = 2;
         }
@@ -91,12 +92,12 @@ int main(int argc, char** argv) {
             if (op == "notify")
                 continue;
             if (op.compare(0, 3, "?id") == 0) {
-                long long at = FieldOffset("e" + op.substr(3) + ".3500", block, size);
+                long long at = FieldOffset("e" + op.substr(3) + "." + std::to_string(E_IDENTIFIER), block, size);
                 if (at < 0) {
                     rc = at == -1 ? 1 : 3;
                     break;
                 }
-                printf("%.*s\n", 259, reinterpret_cast<const char*>(block + at));
+                printf("%.*s\n", static_cast<int>(IDENTIFIER_SIZE - 1), reinterpret_cast<const char*>(block + at));
                 continue;
             }
             bool read = op[0] == '?';
@@ -129,6 +130,6 @@ int main(int argc, char** argv) {
     if (rc == 0)
         for (int i = 1; i < argc; i++)
             if (!strcmp(argv[i], "notify"))
-                PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("CorvCmdNotification"), 0, 0);
+                PostMessageA(HWND_BROADCAST, RegisterWindowMessageA(NOTIFICATION_MESSAGE), 0, 0);
     return rc;
 }

@@ -1,6 +1,6 @@
 // DiskThroughput.dll: read and write rate of all physical disks together, from the system's disk
 // performance counters.
-#include "PluginApi.h"
+#include "PluginHelpers.h"
 
 #include <pdh.h>
 
@@ -29,23 +29,24 @@ bool Open() {
 }
 } // namespace
 
-PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() {
+MONITORING_PLUGIN_EXPORT uint32_t MONITORING_PLUGIN_CALL GetSourcesNum() {
     return 2;
 }
 
-PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) {
+MONITORING_PLUGIN_EXPORT int32_t MONITORING_PLUGIN_CALL GetSourceDesc(uint32_t index,
+                                                                      MONITORING_PLUGIN_SOURCE_DESC* desc) {
     if (!desc)
         return FALSE;
     if (index == 0)
-        PluginDescribe(desc, "Disk read rate", "MB/s", "%.1f", "DISK", PLUGIN_SOURCE_ID_FIRST + 2, 0, 500);
+        PluginDescribe(desc, "Disk read rate", "MB/s", "%.1f", "DISK", MONITORING_PLUGIN_SOURCE_ID_FIRST + 2, 0, 500);
     else if (index == 1)
-        PluginDescribe(desc, "Disk write rate", "MB/s", "%.1f", "DISK", PLUGIN_SOURCE_ID_FIRST + 3, 0, 500);
+        PluginDescribe(desc, "Disk write rate", "MB/s", "%.1f", "DISK", MONITORING_PLUGIN_SOURCE_ID_FIRST + 3, 0, 500);
     else
         return FALSE;
     return TRUE;
 }
 
-PLUGIN_EXPORT float __cdecl GetSourceData(DWORD index) {
+MONITORING_PLUGIN_EXPORT float MONITORING_PLUGIN_CALL GetSourceData(uint32_t index) {
     if (index > 1 || !Open() || !g_counters[index])
         return 3.4028235e38f;
     if (index == 0)
@@ -56,7 +57,7 @@ PLUGIN_EXPORT float __cdecl GetSourceData(DWORD index) {
     return static_cast<float>(value.doubleValue / (1024.0 * 1024.0));
 }
 
-PLUGIN_EXPORT void __cdecl Uninit() {
+MONITORING_PLUGIN_EXPORT void MONITORING_PLUGIN_CALL Uninit() {
     if (g_query)
         PdhCloseQuery(g_query);
     g_query = nullptr;

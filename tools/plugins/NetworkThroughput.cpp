@@ -1,6 +1,6 @@
 // NetworkThroughput.dll: download and upload rate over every non-loopback interface, from the
 // interface byte counters.
-#include "PluginApi.h"
+#include "PluginHelpers.h"
 
 #include <iphlpapi.h>
 
@@ -30,23 +30,26 @@ bool ReadCounters(ULONGLONG totals[2]) {
 }
 } // namespace
 
-PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() {
+MONITORING_PLUGIN_EXPORT uint32_t MONITORING_PLUGIN_CALL GetSourcesNum() {
     return 2;
 }
 
-PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) {
+MONITORING_PLUGIN_EXPORT int32_t MONITORING_PLUGIN_CALL GetSourceDesc(uint32_t index,
+                                                                      MONITORING_PLUGIN_SOURCE_DESC* desc) {
     if (!desc)
         return FALSE;
     if (index == 0)
-        PluginDescribe(desc, "Network download rate", "KB/s", "%.1f", "NET", PLUGIN_SOURCE_ID_FIRST, 0, 10000);
+        PluginDescribe(desc, "Network download rate", "KB/s", "%.1f", "NET", MONITORING_PLUGIN_SOURCE_ID_FIRST, 0,
+                       10000);
     else if (index == 1)
-        PluginDescribe(desc, "Network upload rate", "KB/s", "%.1f", "NET", PLUGIN_SOURCE_ID_FIRST + 1, 0, 10000);
+        PluginDescribe(desc, "Network upload rate", "KB/s", "%.1f", "NET", MONITORING_PLUGIN_SOURCE_ID_FIRST + 1, 0,
+                       10000);
     else
         return FALSE;
     return TRUE;
 }
 
-PLUGIN_EXPORT float __cdecl GetSourceData(DWORD index) {
+MONITORING_PLUGIN_EXPORT float MONITORING_PLUGIN_CALL GetSourceData(uint32_t index) {
     ULONGLONG totals[2];
     if (index > 1 || !ReadCounters(totals))
         return 3.4028235e38f;

@@ -1,5 +1,7 @@
 #include "ZelmBlock.h"
 
+#include "sdk/ZelmSharedMemory.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,18 +10,16 @@ namespace zelm {
 
 namespace {
 
-constexpr float kNoValue = 3.4028235e38f;
-
 uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // A fixed text field of an entry that holds entrySize bytes; fields beyond it read as empty.
 std::string Text(const uint8_t* entry, uint32_t entrySize, size_t offset) {
-    if (offset + kTextField > entrySize)
+    if (offset + hwsm::kText > entrySize)
         return {};
     const char* s = reinterpret_cast<const char*>(entry + offset);
-    return std::string(s, strnlen(s, kTextField));
+    return std::string(s, strnlen(s, hwsm::kText));
 }
 
 uint32_t Field(const uint8_t* entry, uint32_t entrySize, size_t offset) {
@@ -53,7 +53,7 @@ void JsonString(std::string& out, const std::string& s) {
 }
 
 void JsonFloat(std::string& out, float v) {
-    if (v == kNoValue || !std::isfinite(v)) {
+    if (v == hwsm::kNoValue || !std::isfinite(v)) {
         out += "null";
         return;
     }
@@ -82,30 +82,30 @@ const char* StatusName(Status s) {
 
 BLOCK Parse(const uint8_t* data, size_t size) {
     BLOCK b;
-    if (!data || size < kHeaderSize) {
+    if (!data || size < hwsm::kHeaderSize) {
         b.status = data ? Status::Malformed : Status::Absent;
         return b;
     }
-    uint32_t sig = U32(data);
-    b.version = U32(data + 4);
-    b.headerSize = U32(data + 8);
-    b.sourceCount = U32(data + 12);
-    b.sourceSize = U32(data + 16);
-    b.pollTime = U32(data + 20);
-    b.gpuCount = U32(data + 24);
-    b.gpuSize = U32(data + 28);
-    if (sig == kDeadSignature) {
+    uint32_t sig = U32(data + hwsm::kOffSignature);
+    b.version = U32(data + hwsm::kOffVersion);
+    b.headerSize = U32(data + hwsm::kOffHeaderSize);
+    b.sourceCount = U32(data + hwsm::kOffSourceCount);
+    b.sourceSize = U32(data + hwsm::kOffSourceSize);
+    b.pollTime = U32(data + hwsm::kOffPollTime);
+    b.gpuCount = U32(data + hwsm::kOffGpuCount);
+    b.gpuSize = U32(data + hwsm::kOffGpuSize);
+    if (sig == hwsm::kDeadSignature) {
         b.status = Status::Dead;
         return b;
     }
-    if (sig != kSignature) {
+    if (sig != hwsm::kSignature) {
         b.status = Status::Foreign;
         return b;
     }
     // Everything in 64 bits: counts and sizes come from another program.
     uint64_t sources = uint64_t(b.sourceCount) * b.sourceSize;
     uint64_t gpus = uint64_t(b.gpuCount) * b.gpuSize;
-    if (b.headerSize < kHeaderSize || uint64_t(b.headerSize) + sources + gpus > size ||
+    if (b.headerSize < hwsm::kHeaderSize || uint64_t(b.headerSize) + sources + gpus > size ||
         (b.sourceCount && b.sourceSize == 0) || (b.gpuCount && b.gpuSize == 0)) {
         b.status = Status::Malformed;
         return b;
@@ -115,18 +115,18 @@ BLOCK Parse(const uint8_t* data, size_t size) {
         const uint8_t* e = data + b.headerSize + uint64_t(i) * b.sourceSize;
         uint32_t n = b.sourceSize;
         SOURCE_ENTRY s;
-        s.name = Text(e, n, 0);
-        s.units = Text(e, n, 260);
-        s.localizedName = Text(e, n, 520);
-        s.localizedUnits = Text(e, n, 780);
-        s.format = Text(e, n, 1040);
-        uint32_t v = Field(e, n, 1300), lo = Field(e, n, 1304), hi = Field(e, n, 1308);
+        s.name = Text(e, n, hwsm::kSrcName);
+        s.units = Text(e, n, hwsm::kSrcUnits);
+        s.localizedName = Text(e, n, hwsm::kSrcLocalizedName);
+        s.localizedUnits = Text(e, n, hwsm::kSrcLocalizedUnits);
+        s.format = Text(e, n, hwsm::kSrcFormat);
+        uint32_t v = Field(e, n, hwsm::kSrcValue), lo = Field(e, n, hwsm::kSrcMin), hi = Field(e, n, hwsm::kSrcMax);
         std::memcpy(&s.value, &v, 4);
         std::memcpy(&s.minLimit, &lo, 4);
         std::memcpy(&s.maxLimit, &hi, 4);
-        s.flags = Field(e, n, 1312);
-        s.gpuIndex = Field(e, n, 1316);
-        s.sourceId = Field(e, n, 1320);
+        s.flags = Field(e, n, hwsm::kSrcFlags);
+        s.gpuIndex = Field(e, n, hwsm::kSrcGpu);
+        s.sourceId = Field(e, n, hwsm::kSrcId);
         b.sources.push_back(std::move(s));
     }
     const uint8_t* gpuBase = data + b.headerSize + sources;
@@ -134,19 +134,19 @@ BLOCK Parse(const uint8_t* data, size_t size) {
         const uint8_t* e = gpuBase + uint64_t(i) * b.gpuSize;
         uint32_t n = b.gpuSize;
         GPU_ENTRY g;
-        g.identifier = Text(e, n, 0);
-        g.family = Text(e, n, 260);
-        g.device = Text(e, n, 520);
-        g.driver = Text(e, n, 780);
-        g.bios = Text(e, n, 1040);
-        g.memory = Field(e, n, 1300);
+        g.identifier = Text(e, n, hwsm::kGpuIdentifier);
+        g.family = Text(e, n, hwsm::kGpuFamily);
+        g.device = Text(e, n, hwsm::kGpuDevice);
+        g.driver = Text(e, n, hwsm::kGpuDriver);
+        g.bios = Text(e, n, hwsm::kGpuBios);
+        g.memory = Field(e, n, hwsm::kGpuMemory);
         b.gpus.push_back(std::move(g));
     }
     return b;
 }
 
 std::string FormatValue(const SOURCE_ENTRY& e) {
-    if (e.value == kNoValue)
+    if (e.value == hwsm::kNoValue)
         return "N/A";
     char buf[64];
     if (IsPlainFloatFormat(e.format))

@@ -1,5 +1,6 @@
 // Reads the hardware monitoring block that Quorvane publishes as "ZelmSharedMemory", as any other
-// program would: from a copy of its bytes, trusting nothing in it. Portable (no Windows calls).
+// program would: from a copy of its bytes, trusting nothing in it. The layout is the published one
+// (sdk/ZelmSharedMemory.h). Portable (no Windows calls).
 #pragma once
 
 #include <cstddef>
@@ -8,13 +9,6 @@
 #include <vector>
 
 namespace zelm {
-
-constexpr uint32_t kSignature = 0x5A656C6D; // 'Zelm'
-constexpr uint32_t kDeadSignature = 0x0000DEAD;
-constexpr uint32_t kHeaderSize = 32;
-constexpr uint32_t kSourceEntrySize = 1324;
-constexpr uint32_t kGpuEntrySize = 1304;
-constexpr size_t kTextField = 260;
 
 struct SOURCE_ENTRY {
     std::string name, units, localizedName, localizedUnits, format;

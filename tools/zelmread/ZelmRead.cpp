@@ -2,6 +2,7 @@
 //   zelmread [--json] [--wait <seconds>]
 // --wait polls until a complete block is there. Exit code 0 when a valid block was read.
 #include "ZelmBlock.h"
+#include "sdk/ZelmSharedMemory.h"
 
 #include <windows.h>
 
@@ -16,14 +17,14 @@ namespace {
 // Copies the block under its mutex, so the copy is one complete polling pass.
 zelm::BLOCK ReadBlock() {
     zelm::BLOCK absent;
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "ZelmSharedMemory");
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, hwsm::kName);
     if (!mapping)
         return absent;
     std::vector<uint8_t> copy;
     if (void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
         MEMORY_BASIC_INFORMATION mbi{};
         size_t size = VirtualQuery(view, &mbi, sizeof mbi) ? mbi.RegionSize : 0;
-        HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "Global\\Access_ZelmSharedMemory");
+        HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, hwsm::kMutexName);
         bool locked = mutex && WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0;
         copy.assign(static_cast<const uint8_t*>(view), static_cast<const uint8_t*>(view) + size);
         if (locked)

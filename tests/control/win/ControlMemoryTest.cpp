@@ -4,6 +4,7 @@
 #include "control/win/ControlMemoryLink.h"
 #include "settings/Settings.h"
 #include "tests/tuning/FakeTuningHal.h"
+#include "tests/tuning/ProfileFieldSamples.h"
 #include "tuning/Profiles.h"
 #include "win/WinHandles.h"
 
@@ -384,6 +385,92 @@ TEST(ControlMemoryReader, KeysFollowFlagsAndLinks) {
     EXPECT_FALSE(ReadRequestedKey(block.data(), block.size(), 1, "Format", v)) << "GPU beyond the entry count";
     block[OFS_SIGNATURE] = 0xAD;
     EXPECT_FALSE(ReadRequestedKey(block.data(), block.size(), 0, "Format", v));
+}
+
+// Every field of the profile table: alone on a card, published and taken back through the
+// profile loader as another program's request, with no other key offered; and all together, each
+// read back from a place of its own.
+TEST(ControlMemoryReader, EveryProfileFieldReachesTheLoader) {
+    struct Host : IQuorvaneProfileHost, IQuorvaneProfileHardware {
+        CQuorvaneContext window;
+        CQuorvaneContext& GetWindowContext() override { return window; }
+        int GetWindowGpu() override { return 0; }
+        void FillContextFromHardware(CQuorvaneContext&) override {}
+        BOOL IsShaderClockLinked() override { return FALSE; }
+        BOOL IsThermalLimitLinked() override { return FALSE; }
+        BOOL IsFanSyncEnabled() override { return FALSE; }
+        void SetFanSync(BOOL) override {}
+        int GetCurrentFan() override { return 0; }
+        void SetCurrentFan(int) override {}
+        DWORD GetProfileContents() override { return 1; }
+        void OnProfileLoaded(CQuorvaneContext&, BOOL) override {}
+        void OnLimitsLoaded(CQuorvaneContext&) override {}
+        void SetApplying(BOOL) override {}
+        void OnMultiGpuProfilesLoaded() override {}
+        void SaveMonitoringSettings(const char*) override {}
+        void OnProfileSlotSaved(int) override {}
+        int GetGpuCount() override { return 1; }
+        void SelectGpu(int) override {}
+        void PreLoadMultiGpuProfiles() override {}
+        void PostLoadMultiGpuProfiles() override {}
+        BOOL IsFixedFrequencyOffset(const QV_VF_CURVE&) override { return FALSE; }
+        BOOL IsCaptureDefaultsRequested() override { return FALSE; }
+    } host;
+    CQuorvaneProfiles profiles(host, host);
+
+    std::vector<BYTE> block(BlockSize(1), 0);
+    DWORD header[] = {SIGNATURE, VERSION, HEADER_SIZE, 1, ENTRY_SIZE, 0, 0, 0, 0};
+    memcpy(block.data(), header, sizeof(header));
+    auto publish = [&](const CQuorvaneContext& ctx) {
+        GPU_STATE gpu = {&ctx, FALSE, 0, "id"};
+        WriteEntry(block.data() + HEADER_SIZE, gpu, TRUE);
+    };
+    auto read = [&](const char* key) {
+        std::string value;
+        return ReadRequestedKey(block.data(), block.size(), 0, key, value) ? value : std::string("(none)");
+    };
+    auto uses = [](const CQuorvaneContext& ctx, const QV_PROFILE_FIELD& field) {
+        switch (field.kind) {
+        case QV_PROFILE_FIELD_CONTROL:
+            return (ctx.*field.pControl).bSupported != FALSE;
+        case QV_PROFILE_FIELD_CURVE:
+            return ctx.bCurveSupported != FALSE;
+        case QV_PROFILE_FIELD_FAN_MODE:
+        case QV_PROFILE_FIELD_FAN_SPEED:
+            return ctx.bFanSupported != FALSE;
+        }
+        return false;
+    };
+    SetSharedMemoryProfileReader(
+        [](void* context, const char* key, std::string& value) {
+            const std::vector<BYTE>& b = *static_cast<const std::vector<BYTE>*>(context);
+            return ReadRequestedKey(b.data(), b.size(), 0, key, value);
+        },
+        &block);
+
+    for (const QV_PROFILE_FIELD& field : QvProfileFields()) {
+        SCOPED_TRACE(field.lpKey);
+        CQuorvaneContext published = profile_samples::ContextFor(field);
+        profile_samples::Apply(published, field);
+        publish(published);
+        CQuorvaneContext loaded = profile_samples::ContextFor(field);
+        EXPECT_TRUE(profiles.LoadProfile(&loaded, g_lpSharedMemoryProfileSection, FALSE, nullptr, FALSE));
+        profile_samples::ExpectLoaded(loaded, field);
+        for (const QV_PROFILE_FIELD& other : QvProfileFields())
+            if (!uses(published, other))
+                EXPECT_EQ(read(other.lpKey), "(none)") << other.lpKey;
+    }
+
+    CQuorvaneContext all;
+    std::vector<std::string> texts;
+    for (const QV_PROFILE_FIELD& field : QvProfileFields()) {
+        profile_samples::Support(all, field);
+        texts.push_back(profile_samples::Apply(all, field, static_cast<int>(texts.size())));
+    }
+    publish(all);
+    for (size_t i = 0; i < texts.size(); i++)
+        EXPECT_EQ(read(QvProfileFields()[i].lpKey), texts[i]) << QvProfileFields()[i].lpKey;
+    SetSharedMemoryProfileReader(nullptr, nullptr);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // QvTestNoData.dll: describes a source but lacks the GetSourceData export.
-#include "../../../tools/plugins/PluginApi.h"
+#include "tools/plugins/PluginHelpers.h"
 
-PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() {
+MONITORING_PLUGIN_EXPORT uint32_t MONITORING_PLUGIN_CALL GetSourcesNum() {
     return 1;
 }
 
-PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD, PLUGIN_SOURCE_DESC* desc) {
-    PluginDescribe(desc, "No data", "", "%.0f", "", PLUGIN_SOURCE_ID_FIRST, 0, 100);
+MONITORING_PLUGIN_EXPORT int32_t MONITORING_PLUGIN_CALL GetSourceDesc(uint32_t, MONITORING_PLUGIN_SOURCE_DESC* desc) {
+    PluginDescribe(desc, "No data", "", "%.0f", "", MONITORING_PLUGIN_SOURCE_ID_FIRST, 0, 100);
     return TRUE;
 }

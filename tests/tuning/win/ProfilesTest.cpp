@@ -4,6 +4,7 @@
 
 #include "settings/Settings.h"
 #include "tests/support/TempInstallDir.h"
+#include "tests/tuning/ProfileFieldSamples.h"
 #include "tuning/Profiles.h"
 
 namespace {
@@ -543,4 +544,32 @@ TEST(Profiles, DefaultCaptureAndSuspend) {
     gpus.window.memClock.nApplied = 1300000;
     profiles.OnSuspend();
     EXPECT_EQ(ProfileFile(dir, 0).find("MemClk=1300000"), std::string::npos);
+}
+
+// Every field of the table, alone on a card: saved in its own form, loaded back, described.
+TEST(Profiles, EveryFieldRoundTrips) {
+    CTempInstallDir dir;
+    CFakeGpus gpus;
+    CQuorvaneProfiles profiles(gpus, gpus);
+    for (const QV_PROFILE_FIELD& field : QvProfileFields()) {
+        SCOPED_TRACE(field.lpKey);
+        EXPECT_EQ(QvFindProfileField(field.lpKey), &field) << "another field has the same key";
+        for (const QV_PROFILE_FIELD& other : QvProfileFields())
+            if (&other != &field && field.pControl)
+                EXPECT_NE(other.pControl, field.pControl) << "shares its value with " << other.lpKey;
+        std::string section = std::string("Only") + field.lpKey;
+        CQuorvaneContext saved = profile_samples::ContextFor(field);
+        std::string text = profile_samples::Apply(saved, field);
+        profiles.SaveProfile(&saved, section.c_str(), FALSE);
+        EXPECT_EQ(GetProfileString(section.c_str(), field.lpKey, "(none)"), text);
+
+        CQuorvaneContext loaded = profile_samples::ContextFor(field);
+        EXPECT_TRUE(profiles.LoadProfile(&loaded, section.c_str(), FALSE, nullptr, FALSE));
+        profile_samples::ExpectLoaded(loaded, field);
+
+        std::string description;
+        EXPECT_TRUE(profiles.LoadProfile(&loaded, section.c_str(), FALSE, &description, FALSE));
+        if (field.unit != QV_PROFILE_UNIT_SWITCH)
+            EXPECT_FALSE(description.empty());
+    }
 }

@@ -1,39 +1,20 @@
 #pragma once
-// What a monitoring plug-in builds against: the source record the host hands to GetSourceDesc
-// and the export signatures. Plug-ins are separate DLLs and include nothing else of the host.
+// Helpers the sample monitoring plug-ins share; the interface itself is the host's published one.
+// Plug-ins are separate DLLs and include nothing else of the host.
+#define MONITORING_PLUGIN_IMPLEMENTATION
+#include "sdk/MonitoringPluginApi.h"
+
 #include <windows.h>
 
 #include <cstring>
-
-struct PLUGIN_SOURCE_DESC {
-    DWORD dwVersion;
-    char szName[260];
-    char szUnits[260];
-    char szFormat[260];
-    char szGroup[260];
-    DWORD dwSourceId;
-    DWORD dwGpu;
-    float fMax;
-    float fMin;
-    char szNameTemplate[260];
-    char szGroupTemplate[260];
-    char szTextTable[260];
-    char szAlarmDefaults[260];
-};
-static_assert(sizeof(PLUGIN_SOURCE_DESC) == 2100, "the host's record layout");
-
-#define PLUGIN_EXPORT extern "C" __declspec(dllexport)
-
-// Source IDs the host reserves for plug-ins.
-const DWORD PLUGIN_SOURCE_ID_FIRST = 0xF0;
 
 inline void PluginCopy(char* field, const char* text) {
     strncpy(field, text, 259);
     field[259] = 0;
 }
 
-inline void PluginDescribe(PLUGIN_SOURCE_DESC* desc, const char* name, const char* units, const char* format,
-                           const char* group, DWORD id, float min, float max) {
+inline void PluginDescribe(MONITORING_PLUGIN_SOURCE_DESC* desc, const char* name, const char* units, const char* format,
+                           const char* group, uint32_t id, float min, float max) {
     PluginCopy(desc->szName, name);
     PluginCopy(desc->szUnits, units);
     PluginCopy(desc->szFormat, format);
