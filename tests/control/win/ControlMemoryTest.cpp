@@ -5,6 +5,7 @@
 #include "tuning/Profiles.h"
 #include "control/win/ControlMemoryLink.h"
 #include "settings/Settings.h"
+#include "tests/support/TempSettingsFolder.h"
 #include "win/WinHandles.h"
 
 #include <gtest/gtest.h>
@@ -131,8 +132,6 @@ public:
     }
 
     // CQuorvaneTuningServices
-    int GetSettingInt(LPCSTR, int def) override { return def; }
-    void SetSettingInt(LPCSTR, int) override {}
     BOOL LoadProfileAllGpus(LPCSTR section, BOOL apply) override {
         return profiles.LoadProfileAllGpus(section, apply, nullptr, FALSE);
     }
@@ -186,6 +185,7 @@ public:
 
 class ControlMemory : public ::testing::Test {
 protected:
+    CTempSettingsFolder settings; // what the window's logic reads and writes
     Window w;
 
     void SetUp() override {
