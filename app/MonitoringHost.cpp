@@ -1,11 +1,11 @@
 #include "app/MonitoringHost.h"
 
+#include "app/QuorvaneApp.h"
+#include "app/QuorvaneWnd.h"
+#include "modeldb/ModelDatabase.h"
 #include "monitoring/win/HwSharedMemoryWin.h"
 #include "monitoring/win/MonitoringEnvironmentWin.h"
 #include "monitoring/win/MonitoringPluginLoader.h"
-#include "app/QuorvaneApp.h"
-#include "modeldb/ModelDatabase.h"
-#include "app/QuorvaneWnd.h"
 #include "settings/Settings.h"
 
 #include "monitoring/MonitoringFormat.h"
@@ -101,7 +101,9 @@ CQuorvaneMonitoringHost::CQuorvaneMonitoringHost(CQuorvaneWnd& wnd) : m_wnd(wnd)
         CAPTURE_SETTINGS(), GetSettingsRoot(), [this](UINT, const char* text) { m_wnd.Notify(text); });
 }
 
-CQuorvaneMonitoringHost::~CQuorvaneMonitoringHost() { Stop(); }
+CQuorvaneMonitoringHost::~CQuorvaneMonitoringHost() {
+    Stop();
+}
 
 void CQuorvaneMonitoringHost::Start() {
     SetMonitoringEnvironment(&g_monitoringEnvironment);
@@ -214,7 +216,9 @@ void CQuorvaneMonitoringHost::SwitchAutoProfiles() {
     m_wnd.ApplyAutoProfile(state ? slot3D : slot2D);
 }
 
-void CQuorvaneMonitoringHost::FeedCurveEditor() { m_wnd.m_curves.OnRefresh(); }
+void CQuorvaneMonitoringHost::FeedCurveEditor() {
+    m_wnd.m_curves.OnRefresh();
+}
 
 void CQuorvaneMonitoringHost::MainWindowSteps() {
     // The cycle only calls UpdateOSD while the OSD is active; the slot goes when it stops.
@@ -229,7 +233,8 @@ void CQuorvaneMonitoringHost::MainWindowSteps() {
 
 void CQuorvaneMonitoringHost::ReloadMetricsEndpoint() {
     BOOL enable = m_bStarted && GetSettingInt(QvSetting::MetricsEndpoint) != 0;
-    std::string address = CQuorvaneMetricsServer::ListenAddress(GetSettingString(QvSetting::MetricsEndpointAddress).c_str());
+    std::string address =
+        CQuorvaneMetricsServer::ListenAddress(GetSettingString(QvSetting::MetricsEndpointAddress).c_str());
     int port = GetSettingInt(QvSetting::MetricsEndpointPort);
     if (port < 1 || port > 65535)
         port = atoi(GetSettingDesc(QvSetting::MetricsEndpointPort).lpDefault);
@@ -382,7 +387,9 @@ void CQuorvaneMonitoringHost::UpdateOSD() {
     }
 }
 
-void CQuorvaneMonitoringHost::ReleaseOSD() { m_osdPublisher->Release(m_osdTarget); }
+void CQuorvaneMonitoringHost::ReleaseOSD() {
+    m_osdPublisher->Release(m_osdTarget);
+}
 
 void CQuorvaneMonitoringHost::CreateMonitoringWnd() {
     BOOL attach = GetSettingInt(QvSetting::AttachMonitoringWindow) != 0;
@@ -429,7 +436,9 @@ void CQuorvaneMonitoringHost::OpenMonitoringProperties(CQuorvaneMonitoringSource
 namespace {
 class CAlarmSoundPlayer : public CQuorvaneMonitoringAlarmPlayer {
 public:
-    void PlayLoop(const std::string& path) override { PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP); }
+    void PlayLoop(const std::string& path) override {
+        PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP);
+    }
     void Stop() override { PlaySoundA(nullptr, nullptr, 0); }
 };
 } // namespace
@@ -439,7 +448,9 @@ void CQuorvaneMonitoringHost::UpdateAlarms() {
     m_alarms.Update(m_cycle.GetSources().GetSources(), player, m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
 }
 
-void CQuorvaneMonitoringHost::RedrawMonitoringWindow() { m_monWnd.Refresh(); }
+void CQuorvaneMonitoringHost::RedrawMonitoringWindow() {
+    m_monWnd.Refresh();
+}
 
 void CQuorvaneMonitoringHost::UpdateTray() {
     m_tray.SetOwner(m_wnd.GetHwnd());
@@ -494,4 +505,3 @@ void CQuorvaneMonitoringHost::ReloadLogSettings() {
     else if (now.bEnable && (now.path != old.path || now.bRecreate != old.bRecreate))
         m_log.StartLogSession();
 }
-

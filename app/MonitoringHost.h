@@ -2,27 +2,27 @@
 // The main window's side of the monitoring cycle: it owns the cycle (and with it the sources
 // list), runs it on the poll timer, takes the poll-access mutex, shows the selected GPU's values
 // in the window's telemetry texts and switches the 2D and 3D profile slots.
-#include "osd/win/HardwareAccelerationDetector.h"
-#include "ui/MonitoringAlarms.h"
+#include "metrics/win/MetricsServerWin.h"
 #include "monitoring/MonitoringCycle.h"
 #include "monitoring/win/MonitoringLogWin.h"
-#include "metrics/win/MetricsServerWin.h"
 #include "osd/OSDPublisher.h"
+#include "osd/win/HardwareAccelerationDetector.h"
 #include "osd/win/OSDSharedMemoryTarget.h"
 #include "server/win/ServerRequests.h"
+#include "ui/MonitoringAlarms.h"
 
-#include <memory>
+#include "app/LCDLink.h"
 #include "ui/win/MonitoringTrayIcons.h"
 #include "ui/win/QuorvaneMonitoringWnd.h"
-#include "app/LCDLink.h"
+#include <memory>
 
 #include "win/WinHandles.h"
 
 class CQuorvaneWnd;
 
 class CQuorvaneMonitoringHost : public CQuorvaneMonitoringCycleHost,
-                               public CQuorvaneMonitoringLogHostWin,
-                               public CQuorvaneMonitoringWndOwner {
+                                public CQuorvaneMonitoringLogHostWin,
+                                public CQuorvaneMonitoringWndOwner {
 public:
     explicit CQuorvaneMonitoringHost(CQuorvaneWnd& wnd);
     ~CQuorvaneMonitoringHost() override;

@@ -1,9 +1,9 @@
 #include "monitoring/MonitoringSource.h"
 
+#include "TextFile.h"
 #include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/MonitoringFormat.h"
 #include "settings/Settings.h"
-#include "TextFile.h"
 
 #include "NoCase.h"
 #include <chrono>

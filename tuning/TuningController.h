@@ -5,8 +5,8 @@
 // forwards its events here and redraws from the state kept here; settings are read through the
 // settings table, everything else outside (profile files, timers, dialogs) is reached through
 // CQuorvaneTuningServices.
-#include "tuning/TuningState.h"
 #include "tuning/Tuner.h"
+#include "tuning/TuningState.h"
 
 #include <string>
 
@@ -33,7 +33,7 @@ enum QUORVANE_WND_DIALOG {
 class CQuorvaneTuningController;
 
 class CQuorvaneTuningServices {
-  public:
+public:
     virtual ~CQuorvaneTuningServices() = default;
     // Profiles. LoadProfileAllGpus loads into the controller's context and then calls
     // CQuorvaneTuningController::OnProfileLoaded for it; true when anything was loaded.
@@ -65,7 +65,7 @@ struct QUORVANE_WND_START {
 };
 
 class CQuorvaneTuningController : private CQuorvaneApplyHost {
-  public:
+public:
     CQuorvaneTuningController(CQuorvaneTuningHAL& hal, CQuorvaneTuningModel& model, CQuorvaneTuningServices& services)
         : m_hal(hal), m_services(services), m_tuner(hal, model) {}
 
@@ -141,7 +141,7 @@ class CQuorvaneTuningController : private CQuorvaneApplyHost {
     // Applies the context without saving (profile loads, control shared memory).
     void ApplyLoaded() { ApplyWithSave(FALSE); }
 
-  private:
+private:
     void ApplyWithSave(BOOL save);
     void LoadSlot(int slot, BOOL apply);
     void SaveSlot(int slot);

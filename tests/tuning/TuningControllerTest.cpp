@@ -1,8 +1,8 @@
 // The main window's behaviour without a window: creation order, profile slots from buttons and
 // keys, save mode and lock, the "Startup" rule, commands of a second instance, power events.
+#include "tuning/TuningController.h"
 #include "FakeTuningHal.h"
 #include "tests/support/TempSettingsFolder.h"
-#include "tuning/TuningController.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct SavedProfile {
 };
 
 class FakeServices : public CQuorvaneTuningServices {
-  public:
+public:
     CQuorvaneTuningController* wnd = nullptr;
     std::map<std::string, SavedProfile> sections;
     std::map<int, int> slotContents;
@@ -40,7 +40,7 @@ class FakeServices : public CQuorvaneTuningServices {
             sections.erase(section);
         else
             sections[section] = {QvControl(wnd->Context(), QV_CONTROL_CORE_CLOCK).nApplied,
-                                  QvControl(wnd->Context(), QV_CONTROL_POWER_LIMIT).nApplied};
+                                 QvControl(wnd->Context(), QV_CONTROL_POWER_LIMIT).nApplied};
     }
     void SaveProfileSlot(int slot, BOOL clear) override {
         int mask = GetSettingInt(QvSetting::ProfileContents);
@@ -83,7 +83,7 @@ class FakeServices : public CQuorvaneTuningServices {
 };
 
 class WndController : public ::testing::Test {
-  protected:
+protected:
     CTempSettingsFolder folder; // the settings the controller reads and writes
     FakeTuningHal hal;
     FakeTuningModel model;
@@ -116,7 +116,7 @@ TEST_F(WndController, CreationOrder) {
     wnd.OnCreate(quiet);
     EXPECT_EQ(services.Log(), "Sleep(250) CaptureDefaults Load(Startup,1)");
     EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 1100000); // "Startup" applied
-    EXPECT_EQ(services.sections.count("Startup"), 1u);      // a profile load does not rewrite it
+    EXPECT_EQ(services.sections.count("Startup"), 1u);         // a profile load does not rewrite it
 
     QUORVANE_WND_START slot;
     slot.profileSlot = 3;

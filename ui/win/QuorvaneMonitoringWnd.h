@@ -4,9 +4,9 @@
 // It is embedded in the main window's placeholder or shown as a window of its own; single graphs
 // can leave it for the separate graph views. The sources list stays owned by the monitoring
 // cycle; the panel only reads it on the UI thread.
+#include "monitoring/MonitoringSourcesList.h"
 #include "ui/MonitoringDetachedGraphs.h"
 #include "ui/win/MonitoringGraphRenderer.h"
-#include "monitoring/MonitoringSourcesList.h"
 
 #include <functional>
 #include <memory>
