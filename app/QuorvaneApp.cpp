@@ -1,4 +1,6 @@
 #include "app/QuorvaneApp.h"
+
+#include "app/QuorvaneWnd.h"
 #include "update/win/UpdateCheck.h"
 
 #include "LocalizationManager.h"
@@ -137,6 +139,10 @@ void CQuorvaneApp::SetInstallPath(const std::string& dir, const std::string& exe
 
 int CQuorvaneApp::ShowMessage(const char* lpText, UINT uType) {
     return ShowMessageBox(GetMainHwnd(), lpText, PRODUCT_NAME, uType);
+}
+
+HWND CQuorvaneApp::GetMainHwnd() const {
+    return m_pMainWnd ? m_pMainWnd->GetHwnd() : nullptr;
 }
 
 std::string CQuorvaneApp::FormatString(UINT nID, const char* lpParam) const {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CQuorvaneWnd;
+
 // Look of the skinned main window read at start-up (scaling, layered mode).
 struct QUORVANE_WND_OPTIONS_DESC {
     int nScaleFactor = 100;
@@ -68,7 +70,7 @@ public:
 
     CQuorvaneHAL& GetHAL() { return m_hal; }
     CQuorvaneWnd* GetMainWnd() { return m_pMainWnd.get(); }
-    HWND GetMainHwnd() const { return m_pMainWnd ? m_pMainWnd->GetHwnd() : nullptr; }
+    HWND GetMainHwnd() const;
     const CQuorvaneCommandLineInfo& GetCommandLineInfo() const { return m_cmdInfo; }
     START_KIND GetStartKind() const { return m_startKind; }
     // The tool action that ended the start ("backup", "cs", "batch", ...), empty otherwise.
