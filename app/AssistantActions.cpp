@@ -36,7 +36,7 @@ void CQuorvaneAssistantActions::LoadSkin(const std::string& name) {
         return;
     // The running window keeps its skin: the skin engine cannot re-skin a live window yet, so
     // the choice takes effect at the next start.
-    SetSettingString("Settings", "Skin", file.c_str());
+    SetSettingString(QvSetting::Skin, file.c_str());
     m_ctl.SaveSettings(FALSE);
 }
 

@@ -58,12 +58,14 @@ std::string SettingString(QvSetting id) {
     return GetSettingString(id);
 }
 
-bool BothEnabled(const char* section) {
+// A vendor layer runs when both the model database's section and the settings switch enable it.
+bool BothEnabled(QvSetting enable) {
+    const char* section = GetSettingDesc(enable).lpSection;
     std::string model;
     int modelEnable = 0;
     if (!g_datFile.GetSectionValue(section, "Enable", model) || !ParseInt(model, modelEnable))
         modelEnable = 0;
-    return modelEnable != 0 && GetSettingInt(section, "Enable", "0") != 0;
+    return modelEnable != 0 && GetSettingInt(enable) != 0;
 }
 
 // The image cache of one I2C device lives in its own section of the GPU profile file.
@@ -280,19 +282,19 @@ void CQuorvaneHAL::CreateVendorLayers() {
     m_pNVAPI = nullptr;
     m_pATIADL = nullptr;
     m_pIGCL = nullptr;
-    if (BothEnabled("NVAPIHAL")) {
+    if (BothEnabled(QvSetting::NVAPIHALEnable)) {
         m_pNVAPI = new CNVAPIWrapper;
         m_pNVAPI->SetEmulator(new CNVAPIEmulator);
         ApplyNVAPISettings(*m_pNVAPI);
         AddVendorLayer(m_pNVAPI);
     }
-    if (BothEnabled("ATIADLHAL")) {
+    if (BothEnabled(QvSetting::ATIADLHALEnable)) {
         m_pATIADL = new CATIADLWrapper;
         m_pATIADL->SetEmulator(new CATIADLEmulator);
         ApplyATIADLSettings(*m_pATIADL);
         AddVendorLayer(m_pATIADL);
     }
-    if (BothEnabled("IGCLHAL")) {
+    if (BothEnabled(QvSetting::IGCLHALEnable)) {
         m_pIGCL = new CIGCLWrapper;
         AddVendorLayer(m_pIGCL);
     }

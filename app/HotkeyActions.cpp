@@ -1,7 +1,5 @@
 #include "app/HotkeyActions.h"
 
-#include "settings/Settings.h"
-
 #include "hotkeys/win/HotkeyEmulator.h"
 
 CQuorvaneHotkeyActions::CQuorvaneHotkeyActions(HWND window, CQuorvaneTuningController& ctl,
@@ -11,7 +9,7 @@ CQuorvaneHotkeyActions::CQuorvaneHotkeyActions(HWND window, CQuorvaneTuningContr
       m_manager(std::make_unique<CHotkeyEmulator>()), m_dispatcher(m_manager, *this) {}
 
 BOOL CQuorvaneHotkeyActions::Start(bool tenSlots) {
-    m_manager.Load([](const char* key) { return GetSettingString("Settings", key, "0"); }, tenSlots);
+    m_manager.Load(tenSlots);
     m_manager.SetWindow(m_window);
     return m_manager.IsWatcherReady();
 }
@@ -20,7 +18,7 @@ void CQuorvaneHotkeyActions::Reload(bool tenSlots) {
     // A slot hotkey of a five-slot skin is not read: clear what an earlier load may have set.
     for (int id = 6; id <= 10 && !tenSlots; id++)
         m_manager.SetHotkey(id, 0);
-    m_manager.Load([](const char* key) { return GetSettingString("Settings", key, "0"); }, tenSlots);
+    m_manager.Load(tenSlots);
     m_manager.ResetKeyState();
 }
 

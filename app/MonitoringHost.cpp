@@ -43,7 +43,7 @@ public:
         struct tm local;
         localtime_s(&local, &now);
         char text[32];
-        strftime(text, sizeof(text), GetSettingInt("Settings", "Time24", "1") ? "%H:%M:%S" : "%I:%M:%S %p", &local);
+        strftime(text, sizeof(text), GetSettingInt(QvSetting::Time24) ? "%H:%M:%S" : "%I:%M:%S %p", &local);
         return text;
     }
     std::string GetSystemText(const std::string& name) override {
@@ -104,9 +104,6 @@ private:
     CQuorvaneMonitoringSourcesList& m_sources;
 };
 
-CAPTURE_SETTINGS LoadCaptureSettings() {
-    return capture::Load([](const char* key) { return GetSettingString("Settings", key, ""); });
-}
 } // namespace
 
 CQuorvaneMonitoringHost::CQuorvaneMonitoringHost(CQuorvaneWnd& wnd) : m_wnd(wnd) {
@@ -130,16 +127,13 @@ void CQuorvaneMonitoringHost::Start() {
     m_cycle.SetHardware(&hal);
     CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
     list.SetHardware(&hal, TRUE);
-    list.SetSharedMemoryEnabled((GetSettingInt("Settings", "EnableSharedMemory", "3") & 1) != 0);
-    DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt("Settings", "HwPollPeriod", "1000"),
-                                                            GetSettingInt("Settings", "MinHwPollPeriod", "100"));
+    list.SetSharedMemoryEnabled((GetSettingInt(QvSetting::EnableSharedMemory) & 1) != 0);
     // Until the monitoring window owns the history length, the list sizes it itself.
-    list.SetHistorySize(
-        CQuorvaneMonitoringCycle::HistorySize(GetSettingInt("Settings", "MonitoringDataBufferSize", "0"), period));
+    ReloadCycleSettings();
     list.Populate(FALSE);
     m_cycle.RecomputeActiveFlags();
     LoadOSDLayouts();
-    m_serverRequests->SetSettings(LoadCaptureSettings());
+    m_serverRequests->SetSettings(capture::Load());
     m_serverRequests->SyncAutoPrerecord(FALSE);
     m_cycle.StartMonitoringThread();
     m_lcd.Start(m_wnd.GetHwnd(), GetSettingsRoot(), QV_TIMER_LCD);
@@ -222,14 +216,14 @@ CQuorvaneMonitoringSource* CQuorvaneMonitoringHost::FindGpuSource(int nSourceId,
 }
 
 BOOL CQuorvaneMonitoringHost::IsAutoProfileSlot(int slot) const {
-    return slot == GetSettingInt("Settings", "Profile2D", "-1") || slot == GetSettingInt("Settings", "Profile3D", "-1");
+    return slot == GetSettingInt(QvSetting::Profile2D) || slot == GetSettingInt(QvSetting::Profile3D);
 }
 
 void CQuorvaneMonitoringHost::SwitchAutoProfiles() {
     // Emulated cards whose load follows the running 3D application learn of it every cycle.
     m_wnd.m_hal.Set3DApplicationState(m_detector.Detect(nullptr));
-    int slot2D = GetSettingInt("Settings", "Profile2D", "-1");
-    int slot3D = GetSettingInt("Settings", "Profile3D", "-1");
+    int slot2D = GetSettingInt(QvSetting::Profile2D);
+    int slot3D = GetSettingInt(QvSetting::Profile3D);
     if (slot2D == -1 && slot3D == -1)
         return;
     int state = m_detector.PollForChange();
@@ -317,18 +311,18 @@ void CQuorvaneMonitoringHost::LoadOSDLayouts() {
             m_osdLayouts.emplace_back(index, std::move(layout));
     }
     OSD_GRAPH_SETTINGS g;
-    g.width = GetSettingInt("Settings", "OSDGraphWidth", "0");
-    g.widthEmbedded = GetSettingInt("Settings", "OSDGraphWidthEmbedded", "0");
-    g.height = GetSettingInt("Settings", "OSDGraphHeight", "0");
-    g.margin = GetSettingInt("Settings", "OSDGraphMargin", "0");
-    g.style = GetSettingInt("Settings", "OSDGraphStyle", "0");
-    g.label = GetSettingInt("Settings", "OSDGraphLabel", "0");
+    g.width = GetSettingInt(QvSetting::OSDGraphWidth);
+    g.widthEmbedded = GetSettingInt(QvSetting::OSDGraphWidthEmbedded);
+    g.height = GetSettingInt(QvSetting::OSDGraphHeight);
+    g.margin = GetSettingInt(QvSetting::OSDGraphMargin);
+    g.style = GetSettingInt(QvSetting::OSDGraphStyle);
+    g.label = GetSettingInt(QvSetting::OSDGraphLabel);
     m_osdComposer->SetGraphSettings(g);
 }
 
 void CQuorvaneMonitoringHost::ReloadCaptureSettings(BOOL bVideoPageApplied) {
     int wasAutoPrerecord = m_serverRequests->GetSettings().autoPrerecord;
-    m_serverRequests->SetSettings(LoadCaptureSettings());
+    m_serverRequests->SetSettings(capture::Load());
     int autoPrerecord = m_serverRequests->GetSettings().autoPrerecord;
     if (bVideoPageApplied && ((autoPrerecord != 0) != (wasAutoPrerecord != 0) || autoPrerecord))
         m_serverRequests->SyncAutoPrerecord(TRUE);
@@ -345,7 +339,7 @@ void CQuorvaneMonitoringHost::CollectOSDSources() {
     const std::vector<CQuorvaneMonitoringSource*>& list = m_cycle.GetSources().GetSources();
     m_osdSources.resize(list.size());
     m_osdSamples.resize(list.size());
-    BOOL fahrenheit = GetSettingInt("Settings", "Fahrenheit", "0");
+    BOOL fahrenheit = GetSettingInt(QvSetting::Fahrenheit);
     // Sources show in the OSD only while a server is installed; read per cycle so that a server
     // installed while the program runs is picked up.
     BOOL serverInstalled = !CQuorvaneServerRequests::GetHooksPath().empty();
@@ -392,8 +386,8 @@ void CQuorvaneMonitoringHost::CollectOSDSources() {
 
 void CQuorvaneMonitoringHost::UpdateOSD() {
     CollectOSDSources();
-    m_osdComposer->SetLayout(FindOSDLayout(GetSettingInt("Settings", "OSDLayout", "0")));
-    BOOL overflow = m_osdPublisher->Update(m_osdSources, m_osdTarget, GetSettingInt("Settings", "ShowOSDTime", "0"));
+    m_osdComposer->SetLayout(FindOSDLayout(GetSettingInt(QvSetting::OSDLayout)));
+    BOOL overflow = m_osdPublisher->Update(m_osdSources, m_osdTarget, GetSettingInt(QvSetting::ShowOSDTime));
     if (!overflow || !m_bOverflowWarningArmed)
         return;
     m_bOverflowWarningArmed = FALSE;
@@ -414,7 +408,7 @@ void CQuorvaneMonitoringHost::ReleaseOSD() {
 }
 
 void CQuorvaneMonitoringHost::CreateMonitoringWnd() {
-    BOOL attach = GetSettingInt("Settings", "AttachMonitoringWindow", "1") != 0;
+    BOOL attach = GetSettingInt(QvSetting::AttachMonitoringWindow) != 0;
     m_monWnd.SetScaleFactor(m_wnd.GetScaleFactor());
     if (!m_monWnd.Create(m_wnd.GetHwnd(), attach, &m_cycle, this))
         return;
@@ -480,7 +474,7 @@ void CQuorvaneMonitoringHost::RedrawMonitoringWindow() {
 
 void CQuorvaneMonitoringHost::UpdateTray() {
     m_tray.SetOwner(m_wnd.GetHwnd());
-    m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt("Settings", "Fahrenheit", "0") != 0);
+    m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
 }
 
 void CQuorvaneMonitoringHost::UpdateLCD() {
@@ -514,10 +508,8 @@ void CQuorvaneMonitoringHost::ApplySourceSettings(CQuorvaneMonitoringSourcesList
 }
 
 void CQuorvaneMonitoringHost::ReloadCycleSettings() {
-    DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt(QvSetting::HwPollPeriod),
-                                                            GetSettingInt(QvSetting::MinHwPollPeriod));
-    m_cycle.GetSources().SetHistorySize(
-        CQuorvaneMonitoringCycle::HistorySize(GetSettingInt(QvSetting::MonitoringDataBufferSize), period));
+    m_cycle.GetSources().SetHistorySize(CQuorvaneMonitoringCycle::HistorySize(
+        GetSettingInt(QvSetting::MonitoringDataBufferSize), CQuorvaneMonitoringCycle::GetPollPeriod()));
 }
 
 void CQuorvaneMonitoringHost::ReloadLogSettings() {

@@ -32,7 +32,6 @@ CQuorvaneApp* g_pApp = nullptr;
 namespace {
 
 const char* const PRODUCT_NAME = "Quorvane";
-const char* const SETTINGS_SECTION = "Settings";
 const char* const RUN_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const INSTALL_KEY = "Software\\Olvex\\Quorvane";
 const char* const LOG_EXTENSION_KEY = ".hml";
@@ -136,21 +135,6 @@ void CQuorvaneApp::SetInstallPath(const std::string& dir, const std::string& exe
 }
 
 // ---------------------------------------------------------------------------------------------
-// Settings
-
-std::string CQuorvaneApp::GetSettingString(const char* lpKey, const char* lpDefault) const {
-    return ::GetSettingString(SETTINGS_SECTION, lpKey, lpDefault ? lpDefault : "");
-}
-
-int CQuorvaneApp::GetSettingInt(const char* lpKey, int nDefault) const {
-    return ::GetSettingInt(SETTINGS_SECTION, lpKey, std::to_string(nDefault).c_str());
-}
-
-BOOL CQuorvaneApp::SetSettingString(const char* lpKey, const char* lpValue) const {
-    return ::SetSettingString(SETTINGS_SECTION, lpKey, lpValue);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Messages
 
 int CQuorvaneApp::ShowMessage(const char* lpText, UINT uType) {
@@ -208,8 +192,8 @@ int CQuorvaneApp::ShowMessageFile(const char* lpName) {
 }
 
 void CQuorvaneApp::ReloadLanguage() {
-    g_localizationManager.Init(GetSettingString("Language", "").c_str(), Path("\\Localization").c_str(),
-                               unsigned(GetSettingInt("LocalizationDebugFlags", 0)));
+    g_localizationManager.Init(GetSettingString(QvSetting::Language).c_str(), Path("\\Localization").c_str(),
+                               unsigned(GetSettingInt(QvSetting::LocalizationDebugFlags)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,12 +387,12 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     m_startKind = START_NONE;
     m_strToolAction.clear();
 
-    int dpiAware = GetSettingInt("DpiAware", 0);
+    int dpiAware = GetSettingInt(QvSetting::DpiAware);
     if (dpiAware)
         CLocalizationManager::SetDpiAware(dpiAware);
     Trace("dpi");
 
-    g_bGdiPlus = GetSettingInt("GdiPlus", 1) != 0;
+    g_bGdiPlus = GetSettingInt(QvSetting::GdiPlus) != 0;
     CSkin::EnableGdiPlus(g_bGdiPlus);
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
@@ -418,9 +402,9 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     ReloadLanguage();
     Trace("localization");
 
-    m_bHAL = GetSettingInt("HAL", 1) != 0;
-    m_bHALErrorReporting = GetSettingInt("HALErrorReporting", 1) != 0;
-    m_bDriver = GetSettingInt("Driver", 1) != 0;
+    m_bHAL = GetSettingInt(QvSetting::HAL) != 0;
+    m_bHALErrorReporting = GetSettingInt(QvSetting::HALErrorReporting) != 0;
+    m_bDriver = GetSettingInt(QvSetting::Driver) != 0;
 
     m_cmdInfo = CQuorvaneCommandLineInfo();
     m_cmdInfo.ParseCommandLine(lpCommandLine);
@@ -458,9 +442,9 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
     Trace("modeldb");
 
     // Scaling of the skinned main window, handed to it before it is created.
-    m_wndOptions.nScaleFactor = GetSettingInt("ScaleFactor", 100);
-    m_wndOptions.nScalingMode = GetSettingInt("ScalingMode", 1);
-    m_wndOptions.bAsyncScaling = GetSettingInt("AsyncScaling", 1) != 0;
+    m_wndOptions.nScaleFactor = GetSettingInt(QvSetting::ScaleFactor);
+    m_wndOptions.nScalingMode = GetSettingInt(QvSetting::ScalingMode);
+    m_wndOptions.bAsyncScaling = GetSettingInt(QvSetting::AsyncScaling) != 0;
     Trace("scale");
 
     if (!SelectAndLoadSkin())
@@ -472,7 +456,7 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
         m_hal.Init(0, m_bHALErrorReporting, m_bDriver);
     Trace("hal");
 
-    if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
+    if (IsVistaOrLater() && GetSettingInt(QvSetting::StartupViaTaskScheduler))
         m_bTaskScheduler = InitTaskScheduler();
     Trace("taskscheduler");
 
@@ -555,7 +539,7 @@ BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
         return !EndTool("restore");
     }
     if (c.m_bInstall) {
-        if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
+        if (IsVistaOrLater() && GetSettingInt(QvSetting::StartupViaTaskScheduler))
             m_bTaskScheduler = InitTaskScheduler();
         SetAutostart(TRUE);
         RegisterLogFileAssociation();
@@ -576,7 +560,7 @@ BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
     }
     if (c.m_bUninstall) {
         UnregisterLogFileAssociation();
-        if (IsVistaOrLater() && GetSettingInt("StartupViaTaskScheduler", 0))
+        if (IsVistaOrLater() && GetSettingInt(QvSetting::StartupViaTaskScheduler))
             m_bTaskScheduler = InitTaskScheduler();
         SetAutostart(FALSE);
         if (COSVersion().IsWindowsNT())
@@ -714,8 +698,8 @@ void CQuorvaneApp::Forward(HWND hRunning) {
 }
 
 BOOL CQuorvaneApp::SelectAndLoadSkin() {
-    m_strDefaultSkin = GetSettingString("DefaultSkin", "default.usf");
-    std::string name = GetSettingString("Skin", "");
+    m_strDefaultSkin = GetSettingString(QvSetting::DefaultSkin);
+    std::string name = GetSettingString(QvSetting::Skin);
     if (m_cmdInfo.m_bMakePreview && !m_cmdInfo.m_strArg1.empty())
         name = m_cmdInfo.m_strArg1 + ".usf";
     // No skin chosen yet (a fresh installation): the default, without a warning.
@@ -733,7 +717,7 @@ BOOL CQuorvaneApp::SelectAndLoadSkin() {
             ShowMessageID(4, MB_ICONWARNING, name.c_str());
             return FALSE;
         }
-        SetSettingString("Skin", name.c_str());
+        SetSettingString(QvSetting::Skin, name.c_str());
     }
     if (!IsSkinFormatSupported()) {
         ShowMessageID(9, MB_ICONWARNING, name.c_str());
@@ -750,8 +734,8 @@ BOOL CQuorvaneApp::CreateMainWindowWithFallback() {
     start.nProfile = m_cmdInfo.m_nProfile;
     start.nPropertyPage = m_cmdInfo.m_nPropertyPage;
 
-    m_wndOptions.dwLayeredWindowMode = DWORD(GetSettingInt("LayeredWindowMode", 0));
-    m_wndOptions.nLayeredWindowAlpha = GetSettingInt("LayeredWindowAlpha", 255);
+    m_wndOptions.dwLayeredWindowMode = DWORD(GetSettingInt(QvSetting::LayeredWindowMode));
+    m_wndOptions.nLayeredWindowAlpha = GetSettingInt(QvSetting::LayeredWindowAlpha);
 
     m_pMainWnd = std::make_unique<CQuorvaneWnd>(this);
     m_pMainWnd->SetStartFlags(start);
@@ -840,7 +824,7 @@ BOOL CQuorvaneApp::Restore(const char* lpName) {
 }
 
 void CQuorvaneApp::SelectCurrentGpu() {
-    int gpu = GetSettingInt("CurrentGpu", 0);
+    int gpu = GetSettingInt(QvSetting::CurrentGpu);
     if (gpu < 0 || gpu >= m_hal.GetGpuCount())
         gpu = 0;
     m_hal.SelectGpu(gpu);
@@ -1014,7 +998,7 @@ BOOL CQuorvaneApp::LanguageTool(HWND hRunning) {
     const std::string& name = m_cmdInfo.m_strArg1;
     if (!g_localizationManager.IsLanguageAvailable(name.c_str()))
         return FALSE;
-    SetSettingString("Language", name.c_str());
+    SetSettingString(QvSetting::Language, name.c_str());
     if (hRunning)
         PostMessageA(hRunning, QV_MSG_RELOAD_LANGUAGE, 0, 0);
     StartStatisticsServer("/lang " + name);

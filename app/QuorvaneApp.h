@@ -68,11 +68,6 @@ public:
     virtual BOOL RebootSystem();
     void ReloadLanguage();
 
-    // Settings: the user file first, then the main file; writes go to the user file.
-    std::string GetSettingString(const char* lpKey, const char* lpDefault) const;
-    int GetSettingInt(const char* lpKey, int nDefault) const;
-    BOOL SetSettingString(const char* lpKey, const char* lpValue) const;
-
     CQuorvaneHAL& GetHAL() { return m_hal; }
     CQuorvaneWnd* GetMainWnd() { return m_pMainWnd.get(); }
     HWND GetMainHwnd() const;

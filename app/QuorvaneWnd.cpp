@@ -103,7 +103,7 @@ BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
     // whose start-up under GDI+ costs more than the rest of the paint. Entries are keyed by the
     // skin's image fingerprint and size, so a cache of another skin or scale is simply not used.
     LoadDIBCache(GetBitmapCachePath().c_str());
-    int x = GetSettingInt("WindowX", -1), y = GetSettingInt("WindowY", -1);
+    int x = GetSettingInt(QvSetting::WindowX), y = GetSettingInt(QvSetting::WindowY);
     return CSkinnedWnd::Create(pSkin, "WND_MAIN", NULL, x < 0 ? CW_USEDEFAULT : x, y < 0 ? CW_USEDEFAULT : y);
 }
 
@@ -149,7 +149,7 @@ void CQuorvaneWnd::CreateControlMemory() {
             if (m_pSeams)
                 m_pSeams->ShowMessage(text);
         });
-    m_pControlMemory->Enable((GetSettingInt("EnableSharedMemory", 3) & 2) != 0);
+    m_pControlMemory->Enable((GetSettingInt(QvSetting::EnableSharedMemory) & 2) != 0);
 }
 
 void CQuorvaneWnd::CreateHotkeysAndAssistant() {
@@ -182,7 +182,7 @@ void CQuorvaneWnd::SetProgramIcon() {
 
 void CQuorvaneWnd::UpdateProgramTrayIcon() {
     BOOL want = !IsWindowVisible(GetHwnd()) &&
-                !(GetSettingInt("SingleTrayIconMode", 0) && m_monitoring.GetTrayIcons().GetCount() > 0);
+                !(GetSettingInt(QvSetting::SingleTrayIconMode) && m_monitoring.GetTrayIcons().GetCount() > 0);
     if (want == m_bProgramTrayIcon)
         return;
     if (!want) {
@@ -499,7 +499,7 @@ void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
     } else if (name == "BUTTON_DEFAULTS") {
         m_ctl.Defaults();
     } else if (name == "BUTTON_STARTUP") {
-        SetSettingInt("RememberSettings", m_ctl.IsRememberSettings() ? 0 : 1);
+        SetSettingInt(QvSetting::RememberSettings, m_ctl.IsRememberSettings() ? 0 : 1);
         m_ctl.LoadSettings();
         Refresh();
     } else if (name == "BUTTON_FAN_CURVE") {
@@ -534,7 +534,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN && mouse &&
         uMsg != QV_MSG_HOTKEY_REPORT) {
         // With a single icon, a source's icon stands for the hidden window too.
-        if (lParam == WM_LBUTTONUP && !IsWindowVisible(GetHwnd()) && GetSettingInt("SingleTrayIconMode", 0))
+        if (lParam == WM_LBUTTONUP && !IsWindowVisible(GetHwnd()) && GetSettingInt(QvSetting::SingleTrayIconMode))
             return WindowProc(QV_MSG_TRAY, 0, WM_LBUTTONUP);
         if (lParam == WM_LBUTTONUP) { // through WM_COMMAND, like the page commands of the tray menu
             // The page opens with the clicked icon's source selected.
@@ -633,7 +633,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CLOSE:
-        if (GetSettingInt("SendToTrayOnClose", 0)) {
+        if (GetSettingInt(QvSetting::SendToTrayOnClose)) {
             ShowWindow(FALSE);
             return 0;
         }
@@ -773,14 +773,6 @@ void CQuorvaneWnd::OnProfileSlotSaved(int slot) {
 
 // ---- services --------------------------------------------------------------------------------
 
-int CQuorvaneWnd::GetSettingInt(LPCSTR key, int defaultValue) {
-    return ::GetSettingInt("Settings", key, std::to_string(defaultValue).c_str());
-}
-
-void CQuorvaneWnd::SetSettingInt(LPCSTR key, int value) {
-    ::SetSettingInt("Settings", key, value, TRUE);
-}
-
 BOOL CQuorvaneWnd::LoadProfileAllGpus(LPCSTR section, BOOL apply) {
     return m_profiles.LoadProfileAllGpus(section, apply, nullptr, FALSE);
 }
@@ -816,8 +808,7 @@ BOOL CQuorvaneWnd::StopMonitoringTimer() {
 }
 
 void CQuorvaneWnd::StartMonitoringTimer() {
-    DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt("HwPollPeriod", 1000),
-                                                            GetSettingInt("MinHwPollPeriod", 100));
+    DWORD period = CQuorvaneMonitoringCycle::GetPollPeriod();
     // The same period leaves a running timer alone.
     if (m_monitoringTimer.IsActive() && m_monitoringTimer.GetPeriod() == period)
         return;
@@ -952,8 +943,8 @@ BOOL CQuorvaneWnd::IsCaptureDefaultsRequested() {
 void CQuorvaneWnd::SaveWindowPlacement() {
     RECT rc;
     if (GetHwnd() && !IsIconic(GetHwnd()) && GetWindowRect(GetHwnd(), &rc)) {
-        SetSettingInt("WindowX", rc.left);
-        SetSettingInt("WindowY", rc.top);
+        SetSettingInt(QvSetting::WindowX, rc.left);
+        SetSettingInt(QvSetting::WindowY, rc.top);
     }
     m_ctl.SaveSettings(FALSE);
 }

@@ -106,8 +106,6 @@ private:
     CQuorvaneTuningHAL& Hal() { return m_halAdapter; }
 
     // CQuorvaneTuningServices
-    int GetSettingInt(LPCSTR key, int defaultValue) override;
-    void SetSettingInt(LPCSTR key, int value) override;
     BOOL LoadProfileAllGpus(LPCSTR section, BOOL apply) override;
     void SaveProfileAllGpus(LPCSTR section, BOOL clear) override;
     void SaveProfileSlot(int slot, BOOL clear) override;
@@ -165,8 +163,6 @@ private:
     BOOL IsCaptureDefaultsRequested() override;
 
     // IQuorvaneCurvesHost (QuorvaneWndCurves.cpp)
-    bool ReadSetting(const char* key, std::string& value) override;
-    void WriteSetting(const char* key, const std::string& value) override;
     bool ReadModel(const char* key, std::string& value) override;
     HWND GetMainHwnd() override { return GetHwnd(); }
     BOOL IsFanSync() override { return m_ctl.GetFanSync(); }
@@ -175,7 +171,6 @@ private:
     std::string GetInstallDir() override;
     std::string GetResourceFilePath(const std::string& path) override;
     UINT GetTimerResolution() override { return GetTimerRes(); }
-    BOOL IsLegacyOCScanner() override;
     int GetSkinScale() override { return GetScaleFactor(); }
     int ShowCurvesMessage(HWND owner, const char* text, UINT type, const char* caption) override;
     BOOL GetContextCurve(VOLTAGE_FREQUENCY_CURVE_DESC& desc) override;

@@ -3,24 +3,14 @@
 
 #include "app/QuorvaneApp.h"
 #include "modeldb/ModelDatabase.h"
-#include "settings/Settings.h"
 
 #include <Lingrel.h>
 #include <win/MessageBoxSeam.h>
 
 namespace {
-// A default no settings value can hold: tells a missing key from an empty one.
+// A default no model database value can hold: tells a missing key from an empty one.
 const char kMissing[] = "\x01missing";
 } // namespace
-
-bool CQuorvaneWnd::ReadSetting(const char* key, std::string& value) {
-    value = ::GetSettingString("Settings", key, kMissing);
-    return value != kMissing;
-}
-
-void CQuorvaneWnd::WriteSetting(const char* key, const std::string& value) {
-    ::SetSettingString("Settings", key, value.c_str());
-}
 
 bool CQuorvaneWnd::ReadModel(const char* key, std::string& value) {
     value = ::GetModelString(key, kMissing);
@@ -38,10 +28,6 @@ std::string CQuorvaneWnd::GetInstallDir() {
 
 std::string CQuorvaneWnd::GetResourceFilePath(const std::string& path) {
     return g_localizationManager.GetResourceFilePath(path.c_str());
-}
-
-BOOL CQuorvaneWnd::IsLegacyOCScanner() {
-    return ::GetSettingInt("NVAPIHAL", "LegacyOCScanner", "0") != 0;
 }
 
 int CQuorvaneWnd::ShowCurvesMessage(HWND owner, const char* text, UINT type, const char* caption) {

@@ -1,5 +1,7 @@
 #include "curves/QuorvaneFanSpeedCurve.h"
 
+#include "settings/Settings.h"
+
 #include <Hex.h>
 #include <TextFile.h>
 
@@ -68,32 +70,28 @@ void QvGetDefaultFanCurve(IQuorvaneFanCurveStore& store, CFanSpeedCurve& curve) 
 }
 
 void QvLoadFanControlSettings(IQuorvaneFanCurveStore& store, QUORVANE_FAN_CONTROL_SETTINGS& s) {
-    std::string value;
-    DWORD n = 0;
-    s.bEnabled = store.ReadSetting("SwAutoFanControl", value) && CTextFile::GetValue(value.c_str(), n, 0) && n != 0;
-    n = 0;
-    s.dwFlags = store.ReadSetting("SwAutoFanControlFlags", value) && CTextFile::GetValue(value.c_str(), n, 0) ? n : 0;
-    n = 5000;
-    if (!store.ReadSetting("SwAutoFanControlPeriod", value) || !CTextFile::GetValue(value.c_str(), n, 0))
-        n = 5000;
+    s.bEnabled = GetSettingInt(QvSetting::SwAutoFanControl) != 0;
+    s.dwFlags = (DWORD)GetSettingInt(QvSetting::SwAutoFanControlFlags);
+    DWORD n = (DWORD)GetSettingInt(QvSetting::SwAutoFanControlPeriod);
     s.nPeriod = QvClipFanControlPeriod(n > 0x7FFFFFFFu ? QV_FAN_CONTROL_PERIOD_MAX : (int)n);
     CQuorvaneFanSpeedCurve fallback;
     QvGetDefaultFanCurve(store, fallback);
-    for (int i = 0; i < QV_MAX_FAN_CURVES; i++) {
-        if (!store.ReadSetting(QvFanCurveKey(i).c_str(), value) ||
-            !CQuorvaneFanSpeedCurve::Decode(value.c_str(), s.curves[i]))
+    // The curve records are a family of keys, one per fan, without a default of their own.
+    for (int i = 0; i < QV_MAX_FAN_CURVES; i++)
+        if (!CQuorvaneFanSpeedCurve::Decode(GetSettingString("Settings", QvFanCurveKey(i).c_str(), "").c_str(),
+                                            s.curves[i]))
             s.curves[i].Init(&fallback);
-    }
 }
 
-void QvSaveFanControlSettings(IQuorvaneFanCurveStore& store, const QUORVANE_FAN_CONTROL_SETTINGS& s, int nFanCount) {
+void QvSaveFanControlSettings(const QUORVANE_FAN_CONTROL_SETTINGS& s, int nFanCount) {
     char text[32];
-    store.WriteSetting("SwAutoFanControl", s.bEnabled ? "1" : "0");
+    SetSettingInt(QvSetting::SwAutoFanControl, s.bEnabled ? 1 : 0);
+    // The flags are kept in hexadecimal, as the fan page's bit fields read best.
     snprintf(text, sizeof text, "%08Xh", (unsigned)s.dwFlags);
-    store.WriteSetting("SwAutoFanControlFlags", text);
-    store.WriteSetting("SwAutoFanControlPeriod", std::to_string(QvClipFanControlPeriod(s.nPeriod)));
+    SetSettingString(QvSetting::SwAutoFanControlFlags, text);
+    SetSettingInt(QvSetting::SwAutoFanControlPeriod, QvClipFanControlPeriod(s.nPeriod));
     for (int i = 0; i < nFanCount && i < QV_MAX_FAN_CURVES; i++)
-        store.WriteSetting(QvFanCurveKey(i).c_str(), CQuorvaneFanSpeedCurve::Encode(s.curves[i]));
+        SetSettingString("Settings", QvFanCurveKey(i).c_str(), CQuorvaneFanSpeedCurve::Encode(s.curves[i]).c_str());
 }
 
 std::vector<QUORVANE_PREDEFINED_FAN_CURVE> QvLoadPredefinedFanCurves(IQuorvaneFanCurveStore& store) {

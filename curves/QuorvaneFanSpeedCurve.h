@@ -37,13 +37,11 @@ public:
     static int Validate(const CFanSpeedCurve& curve);
 };
 
-// Access to the settings file and the model database, so the logic stays portable.
+// Access to the model database, so the logic stays portable (settings are read through
+// settings/).
 class IQuorvaneFanCurveStore {
 public:
     virtual ~IQuorvaneFanCurveStore() = default;
-    // Settings, section "Settings": false when the key is missing.
-    virtual bool ReadSetting(const char* lpKey, std::string& value) = 0;
-    virtual void WriteSetting(const char* lpKey, const std::string& value) = 0;
     // Model database value for the selected card: false when missing.
     virtual bool ReadModel(const char* lpKey, std::string& value) = 0;
 };
@@ -63,8 +61,7 @@ struct QUORVANE_FAN_CONTROL_SETTINGS {
 // Settings keys of the curve of a fan (0-based): "SwAutoFanControlCurve", then "...Curve2".
 std::string QvFanCurveKey(int nFan);
 void QvLoadFanControlSettings(IQuorvaneFanCurveStore& store, QUORVANE_FAN_CONTROL_SETTINGS& settings);
-void QvSaveFanControlSettings(IQuorvaneFanCurveStore& store, const QUORVANE_FAN_CONTROL_SETTINGS& settings,
-                              int nFanCount);
+void QvSaveFanControlSettings(const QUORVANE_FAN_CONTROL_SETTINGS& settings, int nFanCount);
 void QvGetDefaultFanCurve(IQuorvaneFanCurveStore& store, CFanSpeedCurve& curve);
 std::vector<QUORVANE_PREDEFINED_FAN_CURVE> QvLoadPredefinedFanCurves(IQuorvaneFanCurveStore& store);
 

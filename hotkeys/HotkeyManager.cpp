@@ -8,36 +8,36 @@ namespace {
 
 const struct {
     int id;
-    const char* key;
+    QvSetting setting;
     const char* name;
 } kActions[] = {
-    {1, "Profile1Hotkey", "Profile 1"},
-    {2, "Profile2Hotkey", "Profile 2"},
-    {3, "Profile3Hotkey", "Profile 3"},
-    {4, "Profile4Hotkey", "Profile 4"},
-    {5, "Profile5Hotkey", "Profile 5"},
-    {6, "Profile6Hotkey", "Profile 6"},
-    {7, "Profile7Hotkey", "Profile 7"},
-    {8, "Profile8Hotkey", "Profile 8"},
-    {9, "Profile9Hotkey", "Profile 9"},
-    {10, "Profile0Hotkey", "Profile 0"},
-    {16, "OSDToggleHotkey", "Toggle OSD"},
-    {17, "OSDOnHotkey", "Show OSD"},
-    {18, "OSDOffHotkey", "Hide OSD"},
-    {19, "OSDServerBlockHotkey", "Block OSD Server"},
-    {20, "LimiterToggleHotkey", "Toggle limiter"},
-    {21, "LimiterOnHotkey", "Enable limiter"},
-    {22, "LimiterOffHotkey", "Disable limiter"},
-    {32, "ScreenCaptureHotkey", "Capture screenshot"},
-    {48, "VideoCaptureHotkey", "Capture video"},
-    {49, "PTTHotkey", "Push-To-Talk 1"},
-    {50, "PTT2Hotkey", "Push-To-Talk 2"},
-    {51, "VideoPrerecordHotkey", "Prerecord video"},
-    {64, "BeginRecordHotkey", "Begin FPS recording "},
-    {65, "EndRecordHotkey", "End FPS recording"},
-    {80, "BeginLoggingHotkey", "Begin logging"},
-    {81, "EndLoggingHotkey", "End logging"},
-    {82, "ClearHistoryHotkey", "Clear history"},
+    {1, QvSetting::Profile1Hotkey, "Profile 1"},
+    {2, QvSetting::Profile2Hotkey, "Profile 2"},
+    {3, QvSetting::Profile3Hotkey, "Profile 3"},
+    {4, QvSetting::Profile4Hotkey, "Profile 4"},
+    {5, QvSetting::Profile5Hotkey, "Profile 5"},
+    {6, QvSetting::Profile6Hotkey, "Profile 6"},
+    {7, QvSetting::Profile7Hotkey, "Profile 7"},
+    {8, QvSetting::Profile8Hotkey, "Profile 8"},
+    {9, QvSetting::Profile9Hotkey, "Profile 9"},
+    {10, QvSetting::Profile0Hotkey, "Profile 0"},
+    {16, QvSetting::OSDToggleHotkey, "Toggle OSD"},
+    {17, QvSetting::OSDOnHotkey, "Show OSD"},
+    {18, QvSetting::OSDOffHotkey, "Hide OSD"},
+    {19, QvSetting::OSDServerBlockHotkey, "Block OSD Server"},
+    {20, QvSetting::LimiterToggleHotkey, "Toggle limiter"},
+    {21, QvSetting::LimiterOnHotkey, "Enable limiter"},
+    {22, QvSetting::LimiterOffHotkey, "Disable limiter"},
+    {32, QvSetting::ScreenCaptureHotkey, "Capture screenshot"},
+    {48, QvSetting::VideoCaptureHotkey, "Capture video"},
+    {49, QvSetting::PTTHotkey, "Push-To-Talk 1"},
+    {50, QvSetting::PTT2Hotkey, "Push-To-Talk 2"},
+    {51, QvSetting::VideoPrerecordHotkey, "Prerecord video"},
+    {64, QvSetting::BeginRecordHotkey, "Begin FPS recording "},
+    {65, QvSetting::EndRecordHotkey, "End FPS recording"},
+    {80, QvSetting::BeginLoggingHotkey, "Begin logging"},
+    {81, QvSetting::EndLoggingHotkey, "End logging"},
+    {82, QvSetting::ClearHistoryHotkey, "Clear history"},
 };
 
 // The main window's own keyboard commands: digits 1-5, Ctrl+1-5, Ctrl+A, Ctrl+D, Ctrl+Alt+Shift+V.
@@ -149,9 +149,20 @@ std::string CQuorvaneHotkeyManager::GetDisplayName(int id) {
     return text;
 }
 
-const char* CQuorvaneHotkeyManager::GetSettingsKey(int id) {
+bool CQuorvaneHotkeyManager::GetSetting(int id, QvSetting& setting) {
     for (const auto& a : kActions)
-        if (a.id == id)
-            return a.key;
-    return nullptr;
+        if (a.id == id) {
+            setting = a.setting;
+            return true;
+        }
+    return false;
+}
+
+const char* CQuorvaneHotkeyManager::GetSettingsKey(int id) {
+    QvSetting setting;
+    return GetSetting(id, setting) ? GetSettingDesc(setting).lpKey : nullptr;
+}
+
+void CQuorvaneHotkeyManager::Load(bool tenSlots) {
+    Load([](QvSetting setting) { return GetSettingString(setting); }, tenSlots);
 }

@@ -2,6 +2,7 @@
 // The table of assigned global hotkeys: loaded from the settings, matched against every report of
 // the keyboard watcher, and the owner of that watcher, which runs only while a hotkey is assigned.
 #include "hotkeys/HotkeyCode.h"
+#include "settings/Settings.h"
 
 #include <memory>
 #include <string>
@@ -60,8 +61,10 @@ public:
     CQuorvaneHotkeyManager(const CQuorvaneHotkeyManager&) = delete;
     CQuorvaneHotkeyManager& operator=(const CQuorvaneHotkeyManager&) = delete;
 
-    // Settings are read through getValue(key), which returns the stored text. With five slots,
-    // "Profile6Hotkey" to "Profile0Hotkey" are not read. Unparsable or out-of-range codes are 0.
+    // Reads every action's entry of the settings table. With five slots, "Profile6Hotkey" to
+    // "Profile0Hotkey" are not read. Unparsable or out-of-range codes are 0.
+    void Load(bool tenSlots);
+    // The same through getValue(setting), which returns the stored text.
     template <class Reader> void Load(Reader getValue, bool tenSlots);
     static DWORD ParseCode(const char* text);
 
@@ -82,7 +85,9 @@ public:
     void ResetKeyState() { m_watcher->ResetKeyState(); }
 
     static std::string GetDisplayName(int id);
-    // The settings key of an action, null for ids without one.
+    // The settings table entry of an action; false for ids without one.
+    static bool GetSetting(int id, QvSetting& setting);
+    // Its key name, null for ids without one.
     static const char* GetSettingsKey(int id);
 
 private:
@@ -102,7 +107,10 @@ template <class Reader> void CQuorvaneHotkeyManager::Load(Reader getValue, bool 
     for (int id : kOrder) {
         if (id > 5 && id <= 10 && !tenSlots)
             continue;
-        std::string text = getValue(GetSettingsKey(id));
+        QvSetting setting;
+        if (!GetSetting(id, setting))
+            continue;
+        std::string text = getValue(setting);
         SetHotkey(id, ParseCode(text.c_str()));
     }
 }

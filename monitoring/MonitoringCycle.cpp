@@ -1,7 +1,7 @@
 #include "monitoring/MonitoringCycle.h"
 
 #include "HAL.h"
-#include "monitoring/MonitoringEnvironment.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +11,6 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 float MsSince(Clock::time_point start) {
     return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
-}
-int Setting(const char* key, const char* def) {
-    return GetMonitoringEnvironment()->GetSettingInt("Settings", key, def, TRUE);
 }
 } // namespace
 
@@ -71,6 +68,14 @@ DWORD CQuorvaneMonitoringCycle::ClipPollPeriod(int nPeriod, int nMinPeriod) {
     return (DWORD)std::clamp<long long>(nPeriod, minPeriod, 60000);
 }
 
+DWORD CQuorvaneMonitoringCycle::GetPollPeriod() {
+    return ClipPollPeriod(GetSettingInt(QvSetting::HwPollPeriod), GetSettingInt(QvSetting::MinHwPollPeriod));
+}
+
+DWORD CQuorvaneMonitoringCycle::GetMinPollPeriod() {
+    return ClipPollPeriod(1, GetSettingInt(QvSetting::MinHwPollPeriod));
+}
+
 int CQuorvaneMonitoringCycle::HistorySize(int nSetting, DWORD dwPeriodMs) {
     if (nSetting > 0)
         return nSetting;
@@ -91,7 +96,7 @@ float CQuorvaneMonitoringCycle::GetDisplayedPollTime() const {
 }
 
 void CQuorvaneMonitoringCycle::RecomputeActiveFlags() {
-    m_bOSDActive = Setting("ShowOSDTime", "0") != 0;
+    m_bOSDActive = GetSettingInt(QvSetting::ShowOSDTime) != 0;
     m_bLCDActive = m_bTrayActive = FALSE;
     for (CQuorvaneMonitoringSource* s : m_sources.GetSources()) {
         m_bOSDActive |= s->GetShowInOSD();
@@ -153,7 +158,7 @@ std::string CQuorvaneMonitoringCycle::BuildLogRecord() const {
 
 void CQuorvaneMonitoringCycle::PollHardware() {
     BOOL locked = m_lpHost->LockHwPoll();
-    m_sources.PollSources(Setting("HwPollInterleave", "0"));
+    m_sources.PollSources(GetSettingInt(QvSetting::HwPollInterleave));
     if (locked)
         m_lpHost->UnlockHwPoll();
     // Formatting and the file write happen after the hardware mutex is released.
@@ -165,7 +170,8 @@ void CQuorvaneMonitoringCycle::Run() {
     CQuorvaneMonitoringCycleHost& host = *m_lpHost;
     host.HideExpiredNotification();
     host.LoadPendingConfiguration();
-    if (Setting("PauseMonitoring", "0") || (host.IsSuspended() && Setting("PauseInSuspendedMode", "1")))
+    if (GetSettingInt(QvSetting::PauseMonitoring) ||
+        (host.IsSuspended() && GetSettingInt(QvSetting::PauseInSuspendedMode)))
         return;
     host.RelayTooltips();
     if (!m_lpThread)

@@ -108,6 +108,11 @@ public:
 
     // "HwPollPeriod" clipped to "MinHwPollPeriod" (itself clipped to 1..1000) .. 60000.
     static DWORD ClipPollPeriod(int nPeriod, int nMinPeriod);
+    // The poll period in milliseconds as the settings give it, clipped as above: the one place
+    // that reads it, for the timer, the history length and every text that shows it.
+    static DWORD GetPollPeriod();
+    // The shortest period the settings allow ("MinHwPollPeriod", clipped).
+    static DWORD GetMinPollPeriod();
     // History samples per source: "MonitoringDataBufferSize" when positive, else an hour at the
     // poll period bounded to 60..7200 samples.
     static int HistorySize(int nSetting, DWORD dwPeriodMs);

@@ -1,6 +1,6 @@
 #include "monitoring/MonitoringDataFilter.h"
 
-#include "monitoring/MonitoringEnvironment.h"
+#include "settings/Settings.h"
 
 #include <cmath>
 
@@ -23,9 +23,8 @@ float TruncToIntFloat(float v) {
 } // namespace
 
 CQuorvaneMonitoringDataFilter::CQuorvaneMonitoringDataFilter() {
-    CQuorvaneMonitoringEnvironment* env = GetMonitoringEnvironment();
-    m_dwThreshold = ClipThreshold(env->GetSettingInt("Settings", "DataFilteringThreshold", "10", FALSE));
-    m_dwMode = (DWORD)env->GetSettingInt("Settings", "DataFilteringMode", "0", FALSE);
+    m_dwThreshold = ClipThreshold(GetMainSettingInt(QvSetting::DataFilteringThreshold));
+    m_dwMode = (DWORD)GetMainSettingInt(QvSetting::DataFilteringMode);
     Reset();
 }
 

@@ -7,7 +7,8 @@
 // mode passes the newest reading.
 class CQuorvaneMonitoringDataFilter {
 public:
-    // Reads "DataFilteringThreshold" (1..100) and "DataFilteringMode" once.
+    // Reads "DataFilteringThreshold" (1..100) and "DataFilteringMode" of the main settings file
+    // once (the user file does not override them).
     CQuorvaneMonitoringDataFilter();
     CQuorvaneMonitoringDataFilter(DWORD dwThreshold, DWORD dwMode);
     virtual ~CQuorvaneMonitoringDataFilter() = default;

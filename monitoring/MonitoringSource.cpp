@@ -3,6 +3,7 @@
 #include "TextFile.h"
 #include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/MonitoringFormat.h"
+#include "settings/Settings.h"
 
 #include "NoCase.h"
 #include <chrono>
@@ -512,7 +513,7 @@ BOOL CQuorvaneMonitoringSource::IsTemperature() const {
 }
 
 std::string CQuorvaneMonitoringSource::GetUnits() {
-    if (IsTemperature() && GetMonitoringEnvironment()->GetSettingInt("Settings", "Fahrenheit", "0", TRUE))
+    if (IsTemperature() && GetSettingInt(QvSetting::Fahrenheit))
         return "\xB0"
                "F";
     if (!m_unitsOverride.empty())
@@ -762,46 +763,44 @@ std::string CQuorvaneMonitoringSource::GetSectionName() const {
 
 std::string CQuorvaneMonitoringSource::GetProvider(const char* lpSourceName) {
     std::string section = std::string("Source ") + (lpSourceName ? lpSourceName : "");
-    return GetMonitoringEnvironment()->GetSettingString(section.c_str(), "Provider", "", TRUE);
+    return GetSettingString(section.c_str(), "Provider", "");
 }
 
 void CQuorvaneMonitoringSource::SetProvider(const char* lpSourceName, const char* lpProvider) {
     std::string section = std::string("Source ") + (lpSourceName ? lpSourceName : "");
-    GetMonitoringEnvironment()->SetSettingString(section.c_str(), "Provider", lpProvider ? lpProvider : "");
+    SetSettingString(section.c_str(), "Provider", lpProvider ? lpProvider : "");
 }
 
 namespace {
 // Keys go to the settings file pair or, for a profile, to the selected GPU's profile file.
 struct SETTINGS_ACCESS {
-    CQuorvaneMonitoringEnvironment* env;
     BOOL bProfile;
     std::string section;
 
     std::string Str(const char* key, const std::string& def) const {
-        return bProfile ? env->GetProfileString(section.c_str(), key, def.c_str())
-                        : env->GetSettingString(section.c_str(), key, def.c_str(), TRUE);
+        return bProfile ? GetProfileString(section.c_str(), key, def.c_str())
+                        : GetSettingString(section.c_str(), key, def.c_str());
     }
     int Int(const char* key, const char* def) const {
-        return bProfile ? env->GetProfileInt(section.c_str(), key, def)
-                        : env->GetSettingInt(section.c_str(), key, def, TRUE);
+        return bProfile ? GetProfileInt(section.c_str(), key, def) : GetSettingInt(section.c_str(), key, def);
     }
     void PutStr(const char* key, const std::string& value) const {
         if (bProfile)
-            env->SetProfileString(section.c_str(), key, value.c_str());
+            SetProfileString(section.c_str(), key, value.c_str());
         else
-            env->SetSettingString(section.c_str(), key, value.c_str());
+            SetSettingString(section.c_str(), key, value.c_str());
     }
     void PutInt(const char* key, int value, BOOL bSigned = FALSE) const {
         if (bProfile)
-            env->SetProfileInt(section.c_str(), key, value, bSigned);
+            SetProfileInt(section.c_str(), key, value, bSigned);
         else
-            env->SetSettingInt(section.c_str(), key, value, bSigned);
+            SetSettingInt(section.c_str(), key, value, bSigned);
     }
 };
 } // namespace
 
 void CQuorvaneMonitoringSource::Load(BOOL bProfile) {
-    SETTINGS_ACCESS s{GetMonitoringEnvironment(), bProfile, GetSectionName()};
+    SETTINGS_ACCESS s{bProfile, GetSectionName()};
     BOOL bLog = IsLogSource();
 
     m_minLimit = s.Str("MinLimit", GetDefaultMinLimitText());
@@ -845,7 +844,7 @@ void CQuorvaneMonitoringSource::Load(BOOL bProfile) {
 }
 
 void CQuorvaneMonitoringSource::Save(BOOL bProfile) {
-    SETTINGS_ACCESS s{GetMonitoringEnvironment(), bProfile, GetSectionName()};
+    SETTINGS_ACCESS s{bProfile, GetSectionName()};
     BOOL bLog = IsLogSource();
     if (!bLog) {
         s.PutInt("ShowInOSD", m_bShowInOSD);

@@ -5,6 +5,7 @@
 #include "TextFile.h"
 #include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/MonitoringSourceKinds.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -258,18 +259,15 @@ void CQuorvaneMonitoringSourcesList::AppendPluginEntries() {
 // ---- Selection ------------------------------------------------------------------------------------
 
 void CQuorvaneMonitoringSourcesList::LoadSelection(BOOL bProfile) {
-    CQuorvaneMonitoringEnvironment* env = GetMonitoringEnvironment();
-    m_selection = bProfile ? env->GetProfileString("Settings", "Sources", "")
-                           : env->GetSettingString("Settings", "Sources", "", TRUE);
+    m_selection = bProfile ? GetProfileString("Settings", "Sources", "") : GetSettingString(QvSetting::Sources);
     MergeSelection();
 }
 
 void CQuorvaneMonitoringSourcesList::SaveSelection(BOOL bProfile) {
-    CQuorvaneMonitoringEnvironment* env = GetMonitoringEnvironment();
     if (bProfile)
-        env->SetProfileString("Settings", "Sources", m_selection.c_str());
+        SetProfileString("Settings", "Sources", m_selection.c_str());
     else
-        env->SetSettingString("Settings", "Sources", m_selection.c_str());
+        SetSettingString(QvSetting::Sources, m_selection.c_str());
 }
 
 void CQuorvaneMonitoringSourcesList::MergeSelection() {
@@ -843,7 +841,7 @@ void CQuorvaneMonitoringSourcesList::PollSources(int nInterleave) {
     if (m_lpHAL)
         m_lpHAL->SaveAccessibilityState();
 
-    BOOL fahrenheit = view && env->GetSettingInt("Settings", "Fahrenheit", "0", TRUE);
+    BOOL fahrenheit = view && GetSettingInt(QvSetting::Fahrenheit);
     DWORD n = (DWORD)std::max(0, nInterleave);
     for (size_t i = 0; i < m_sources.size(); i++) {
         CQuorvaneMonitoringSource* s = m_sources[i];

@@ -17,7 +17,7 @@ SUBSYSTEM_USES = {
     'settings': set(),
     'modeldb': {'settings'},
     'osd': {'sdk', 'settings'},
-    'server': {'osd'},
+    'server': {'osd', 'settings'},
     'monitoring': {'sdk', 'osd', 'settings'},
     'metrics': {'monitoring'},
     'hotkeys': {'settings'},

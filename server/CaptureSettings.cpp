@@ -45,29 +45,33 @@ std::string NormalizeFolder(const std::string& folder) {
     return f;
 }
 
+CAPTURE_SETTINGS Load() {
+    return Load([](QvSetting setting) { return GetSettingString(setting); });
+}
+
 CAPTURE_SETTINGS Load(const READER& read) {
     CAPTURE_SETTINGS s;
-    auto num = [&](const char* key, long long def) { return ParseInt(read(key), def); };
-    s.screenFormat = Or(read("ScreenCaptureFormat"), "bmp");
-    s.screenFolder = NormalizeFolder(read("ScreenCaptureFolder"));
-    s.screenQuality = Clamp(num("ScreenCaptureQuality", 100), 25, 100);
-    s.captureOSD = (int)num("CaptureOSD", 0);
-    s.videoFolder = NormalizeFolder(read("VideoCaptureFolder"));
-    s.videoFormat = Or(read("VideoCaptureFormat"), "MJPG");
-    s.videoQuality = Clamp(num("VideoCaptureQuality", 75), 25, 100);
-    s.videoFramerate = Clamp(num("VideoCaptureFramerate", 30), 1, 120);
-    s.videoFramesize = (int)num("VideoCaptureFramesize", 1);
+    auto num = [&](QvSetting setting, long long def) { return ParseInt(read(setting), def); };
+    s.screenFormat = Or(read(QvSetting::ScreenCaptureFormat), "bmp");
+    s.screenFolder = NormalizeFolder(read(QvSetting::ScreenCaptureFolder));
+    s.screenQuality = Clamp(num(QvSetting::ScreenCaptureQuality, 100), 25, 100);
+    s.captureOSD = (int)num(QvSetting::CaptureOSD, 0);
+    s.videoFolder = NormalizeFolder(read(QvSetting::VideoCaptureFolder));
+    s.videoFormat = Or(read(QvSetting::VideoCaptureFormat), "MJPG");
+    s.videoQuality = Clamp(num(QvSetting::VideoCaptureQuality, 75), 25, 100);
+    s.videoFramerate = Clamp(num(QvSetting::VideoCaptureFramerate, 30), 1, 120);
+    s.videoFramesize = (int)num(QvSetting::VideoCaptureFramesize, 1);
     // Stored as a DWORD: FFFFFFFFh is -1 (automatic); +1 shifts it to 0 before the clamp.
-    s.videoThreads = Clamp((long long)(int)(DWORD)num("VideoCaptureThreads", 0xFFFFFFFF) + 1, 0, 9) - 1;
-    s.audioFlags = (DWORD)num("AudioCaptureFlags", 3);
-    s.audioFlags2 = (DWORD)num("AudioCaptureFlags2", 0);
-    s.videoFlagsEx = (DWORD)num("VideoCaptureFlagsEx", 1);
-    s.videoContainer = Or(read("VideoCaptureContainer"), "avi");
-    s.prerecordSizeLimit = (DWORD)num("VideoPrerecordSizeLimit", 0);
-    s.prerecordTimeLimit = (DWORD)num("VideoPrerecordTimeLimit", 0);
-    s.autoPrerecord = (int)num("AutoPrerecord", 0);
-    s.benchmarkPath = Or(read("BenchmarkPath"), "%ABDir%\\Benchmark.txt");
-    s.appendBenchmark = (int)num("AppendBenchmark", 1);
+    s.videoThreads = Clamp((long long)(int)(DWORD)num(QvSetting::VideoCaptureThreads, 0xFFFFFFFF) + 1, 0, 9) - 1;
+    s.audioFlags = (DWORD)num(QvSetting::AudioCaptureFlags, 3);
+    s.audioFlags2 = (DWORD)num(QvSetting::AudioCaptureFlags2, 0);
+    s.videoFlagsEx = (DWORD)num(QvSetting::VideoCaptureFlagsEx, 1);
+    s.videoContainer = Or(read(QvSetting::VideoCaptureContainer), "avi");
+    s.prerecordSizeLimit = (DWORD)num(QvSetting::VideoPrerecordSizeLimit, 0);
+    s.prerecordTimeLimit = (DWORD)num(QvSetting::VideoPrerecordTimeLimit, 0);
+    s.autoPrerecord = (int)num(QvSetting::AutoPrerecord, 0);
+    s.benchmarkPath = Or(read(QvSetting::BenchmarkPath), "%ABDir%\\Benchmark.txt");
+    s.appendBenchmark = (int)num(QvSetting::AppendBenchmark, 1);
     return s;
 }
 

@@ -2,6 +2,7 @@
 // Capture and benchmark settings as the server's hook library receives them: read once, clamped
 // and normalised here so every request passes values the capture modules accept.
 #include "WinTypes.h"
+#include "settings/Settings.h"
 
 #include <functional>
 #include <string>
@@ -33,9 +34,11 @@ struct VIDEO_CAPTURE_PARAMS {
 };
 
 namespace capture {
-// Reads a key of section "Settings" as text; "" when absent.
-typedef std::function<std::string(const char* key)> READER;
+// Reads an entry of the settings table as text.
+typedef std::function<std::string(QvSetting setting)> READER;
 
+// From the settings table.
+CAPTURE_SETTINGS Load();
 CAPTURE_SETTINGS Load(const READER& read);
 // "D:" -> "D:\", "D:\Shots\\\" -> "D:\Shots"; short roots ("C:\") are left alone.
 std::string NormalizeFolder(const std::string& folder);

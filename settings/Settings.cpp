@@ -174,6 +174,16 @@ BOOL SetSettingInt(const char* section, const char* key, int value, BOOL bSigned
     return SetSettingString(section, key, FormatInt(value, bSigned).c_str());
 }
 
+BOOL DeleteSetting(const char* section, const char* key) {
+    const std::string path = GetUserSettingsPath();
+    // Removing from a file that is not there would create it.
+    if (!StampOf(path).bExists)
+        return TRUE;
+    BOOL removed = settings_files::WriteValue(section, key, nullptr, path);
+    InvalidateSettingsCache();
+    return removed;
+}
+
 const QV_SETTING_DESC& GetSettingDesc(QvSetting id) {
     return g_settingsTable[static_cast<int>(id)];
 }
@@ -194,6 +204,11 @@ int GetSettingInt(QvSetting id) {
     return GetSettingInt(desc.lpSection, desc.lpKey, desc.lpDefault);
 }
 
+int GetMainSettingInt(QvSetting id) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    return ParseInt(GetSettingString(desc.lpSection, desc.lpKey, desc.lpDefault, FALSE, FALSE), desc.lpDefault, 0);
+}
+
 BOOL SetSettingString(QvSetting id, const char* value) {
     const QV_SETTING_DESC& desc = GetSettingDesc(id);
     return SetSettingString(desc.lpSection, desc.lpKey, value);
@@ -207,6 +222,11 @@ BOOL SetSettingInt(QvSetting id, int value) {
         return SetSettingString(desc.lpSection, desc.lpKey, text);
     }
     return SetSettingInt(desc.lpSection, desc.lpKey, value, desc.type == QV_SETTING_SINT);
+}
+
+BOOL DeleteSetting(QvSetting id) {
+    const QV_SETTING_DESC& desc = GetSettingDesc(id);
+    return DeleteSetting(desc.lpSection, desc.lpKey);
 }
 
 void SetSharedMemoryProfileReader(QV_PROFILE_SECTION_READER reader, void* context) {

@@ -30,8 +30,12 @@ std::string GetSettingsRoot();
 // through the setters below.
 void InvalidateSettingsCache();
 
-// Settings file pair. With bUserFile the user file is read first, else only the main file.
-// Without bEmptyIsValue an empty value counts as absent; with it, only a missing key does.
+// Settings file pair by section and key: only for the families of keys whose section or name is
+// made at run time ("Source <name>" sections, "OSDLayout<N>", a plug-in's switch in "Monitoring",
+// a fan's curve record). Every fixed key is declared in the settings table and read through it
+// (below), so that its default lives in one place.
+// With bUserFile the user file is read first, else only the main file. Without bEmptyIsValue an
+// empty value counts as absent; with it, only a missing key does.
 std::string GetSettingString(const char* section, const char* key, const char* def, BOOL bUserFile = TRUE,
                              BOOL bEmptyIsValue = FALSE);
 // The text parsed as decimal or "h"-suffixed hexadecimal; "%" values are that percentage of
@@ -39,6 +43,9 @@ std::string GetSettingString(const char* section, const char* key, const char* d
 int GetSettingInt(const char* section, const char* key, const char* def, DWORD percentBase = 0);
 BOOL SetSettingString(const char* section, const char* key, const char* value);
 BOOL SetSettingInt(const char* section, const char* key, int value, BOOL bSigned = FALSE);
+// Removes a key (or, with a null key, the whole section) from the user file, so that the main
+// file's value shows through again. Without a user file there is nothing to remove: TRUE.
+BOOL DeleteSetting(const char* section, const char* key);
 
 // Typed access through the settings table.
 enum class QvSetting : int {
@@ -66,9 +73,12 @@ const QV_SETTING_DESC& GetSettingDescByIndex(int index);
 
 std::string GetSettingString(QvSetting id);
 int GetSettingInt(QvSetting id);
+// The main (shipped) file alone, for settings the user file does not override.
+int GetMainSettingInt(QvSetting id);
 BOOL SetSettingString(QvSetting id, const char* value);
 // Written in the entry's own form: "%u", "%d" or "%08Xh".
 BOOL SetSettingInt(QvSetting id, int value);
+BOOL DeleteSetting(QvSetting id);
 
 // GPU profile file of the selected GPU (or of the profile file override). An empty value reads
 // as absent and gives the default.

@@ -2,7 +2,9 @@
 // Every key of the settings file pair with its type and default, declared once. The code reads
 // settings through these entries (GetSetting*(QvSetting::...)), and a test checks that the shipped
 // Quorvane.cfg carries exactly these keys and values, so a default changed here cannot drift from
-// the file users see.
+// the file users see. Keys named at run time ("Source <name>" sections, "OSDLayout<N>" beyond the
+// default layout, plug-in switches, fan curve records) are not entries: Settings.h reads them by
+// section and key.
 //
 // X(id, section, key, type, default)        shipped Quorvane.cfg holds the default
 // S(id, section, key, type, default, shipped) the shipped file holds another value on purpose

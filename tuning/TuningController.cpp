@@ -1,5 +1,7 @@
 #include "tuning/TuningController.h"
 
+#include "settings/Settings.h"
+
 #include <cstdio>
 
 namespace {
@@ -14,43 +16,43 @@ std::string Text(const char* fmt, int n) {
 
 void CQuorvaneTuningController::LoadSettings() {
     QUORVANE_TUNING_STATE& s = m_tuner.State();
-    s.link = m_services.GetSettingInt("Link", 1) != 0;
-    s.linkThermal = m_services.GetSettingInt("LinkThermal", 1) != 0;
-    s.sync = m_services.GetSettingInt("Sync", 1) != 0;
-    m_fanSync = m_services.GetSettingInt("FanSync", 1) != 0;
-    m_currentGpu = m_services.GetSettingInt("CurrentGpu", 0);
-    m_gpuPage = m_services.GetSettingInt("CurrentGpuPage", 0) ? 1 : 0;
-    m_currentFan = m_services.GetSettingInt("CurrentFan", 0);
-    m_slots.SetLocked(m_services.GetSettingInt("LockProfiles", 0) != 0);
-    m_profileContents = m_services.GetSettingInt("ProfileContents", 1);
-    m_rememberSettings = m_services.GetSettingInt("RememberSettings", 1) != 0;
-    m_restoreAfterSuspend = m_services.GetSettingInt("RestoreAfterSuspendedMode", 1) != 0;
-    m_pauseInSuspend = m_services.GetSettingInt("PauseInSuspendedMode", 1) != 0;
+    s.link = GetSettingInt(QvSetting::Link) != 0;
+    s.linkThermal = GetSettingInt(QvSetting::LinkThermal) != 0;
+    s.sync = GetSettingInt(QvSetting::Sync) != 0;
+    m_fanSync = GetSettingInt(QvSetting::FanSync) != 0;
+    m_currentGpu = GetSettingInt(QvSetting::CurrentGpu);
+    m_gpuPage = GetSettingInt(QvSetting::CurrentGpuPage) ? 1 : 0;
+    m_currentFan = GetSettingInt(QvSetting::CurrentFan);
+    m_slots.SetLocked(GetSettingInt(QvSetting::LockProfiles) != 0);
+    m_profileContents = GetSettingInt(QvSetting::ProfileContents);
+    m_rememberSettings = GetSettingInt(QvSetting::RememberSettings) != 0;
+    m_restoreAfterSuspend = GetSettingInt(QvSetting::RestoreAfterSuspendedMode) != 0;
+    m_pauseInSuspend = GetSettingInt(QvSetting::PauseInSuspendedMode) != 0;
     if (m_currentFan < 0 || m_currentFan >= QV_MAX_FANS)
         m_currentFan = 0;
 }
 
 void CQuorvaneTuningController::ReloadProfileOptions() {
-    bool locked = m_services.GetSettingInt("LockProfiles", 0) != 0;
+    bool locked = GetSettingInt(QvSetting::LockProfiles) != 0;
     if (locked != m_slots.IsLocked())
         m_slots.SetLocked(locked);
-    m_profileContents = m_services.GetSettingInt("ProfileContents", 1);
-    m_rememberSettings = m_services.GetSettingInt("RememberSettings", 1) != 0;
-    m_restoreAfterSuspend = m_services.GetSettingInt("RestoreAfterSuspendedMode", 1) != 0;
-    m_pauseInSuspend = m_services.GetSettingInt("PauseInSuspendedMode", 1) != 0;
+    m_profileContents = GetSettingInt(QvSetting::ProfileContents);
+    m_rememberSettings = GetSettingInt(QvSetting::RememberSettings) != 0;
+    m_restoreAfterSuspend = GetSettingInt(QvSetting::RestoreAfterSuspendedMode) != 0;
+    m_pauseInSuspend = GetSettingInt(QvSetting::PauseInSuspendedMode) != 0;
 }
 
 void CQuorvaneTuningController::SaveSettings(BOOL withStartup) {
     const QUORVANE_TUNING_STATE& s = m_tuner.State();
-    m_services.SetSettingInt("Link", s.link ? 1 : 0);
-    m_services.SetSettingInt("LinkThermal", s.linkThermal ? 1 : 0);
-    m_services.SetSettingInt("Sync", s.sync ? 1 : 0);
-    m_services.SetSettingInt("FanSync", m_fanSync ? 1 : 0);
-    m_services.SetSettingInt("CurrentGpu", m_currentGpu);
-    m_services.SetSettingInt("CurrentGpuPage", m_gpuPage);
-    m_services.SetSettingInt("CurrentFan", m_currentFan);
-    m_services.SetSettingInt("LockProfiles", m_slots.IsLocked() ? 1 : 0);
-    m_services.SetSettingInt("ProfileContents", m_profileContents);
+    SetSettingInt(QvSetting::Link, s.link ? 1 : 0);
+    SetSettingInt(QvSetting::LinkThermal, s.linkThermal ? 1 : 0);
+    SetSettingInt(QvSetting::Sync, s.sync ? 1 : 0);
+    SetSettingInt(QvSetting::FanSync, m_fanSync ? 1 : 0);
+    SetSettingInt(QvSetting::CurrentGpu, m_currentGpu);
+    SetSettingInt(QvSetting::CurrentGpuPage, m_gpuPage);
+    SetSettingInt(QvSetting::CurrentFan, m_currentFan);
+    SetSettingInt(QvSetting::LockProfiles, m_slots.IsLocked() ? 1 : 0);
+    SetSettingInt(QvSetting::ProfileContents, m_profileContents);
     if (!withStartup)
         return;
     switch (QvStartupSectionAction(m_slots.IsLocked(), m_rememberSettings)) {
@@ -77,7 +79,7 @@ void CQuorvaneTuningController::OnCreate(const QUORVANE_WND_START& start) {
         m_hal.SelectGpu(m_currentGpu);
     Refill();
     if (start.quietStart)
-        m_services.Sleep((DWORD)m_services.GetSettingInt("StartupDelay", 0));
+        m_services.Sleep((DWORD)GetSettingInt(QvSetting::StartupDelay));
     if (start.quietStart || start.captureDefaultsRequested)
         m_services.CaptureDefaults();
     if (start.profileSlot >= 0)
@@ -259,7 +261,7 @@ void CQuorvaneTuningController::ToggleLock() {
     if (m_hal.GetGpuCount() <= 0)
         return;
     m_slots.SetLocked(!m_slots.IsLocked());
-    m_services.SetSettingInt("LockProfiles", m_slots.IsLocked() ? 1 : 0);
+    SetSettingInt(QvSetting::LockProfiles, m_slots.IsLocked() ? 1 : 0);
     m_services.RefreshControls();
 }
 
@@ -319,8 +321,8 @@ bool CQuorvaneTuningController::OnKey(UINT vk, bool ctrl, bool alt, bool shift) 
         m_services.OpenDialog(QV_DIALOG_SETTINGS, 0);
         return true;
     case QV_KEY_CAPTURE_VOLTAGE_DEFAULTS:
-        if (m_services.GetSettingInt("UnlockVoltageControl", 0) &&
-            m_services.GetSettingInt("AllowCaptureVoltageDefaults", 0) && m_services.CaptureGpuVoltageDefaults())
+        if (GetSettingInt(QvSetting::UnlockVoltageControl) && GetSettingInt(QvSetting::AllowCaptureVoltageDefaults) &&
+            m_services.CaptureGpuVoltageDefaults())
             m_services.Notify("Voltage defaults captured");
         return true;
     case QV_KEY_REFRESH:

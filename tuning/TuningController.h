@@ -2,8 +2,9 @@
 // What the main window does with its tuning controls, independent of how they are drawn: window
 // settings, creation order, GPU and fan selection, profile slots with save mode and lock, the
 // keyboard commands, the private commands of a second instance and power events. The window
-// forwards its events here and redraws from the state kept here; everything outside (settings
-// files, profile files, timers, dialogs) is reached through CQuorvaneTuningServices.
+// forwards its events here and redraws from the state kept here; settings are read through the
+// settings table, everything else outside (profile files, timers, dialogs) is reached through
+// CQuorvaneTuningServices.
 #include "tuning/Tuner.h"
 #include "tuning/TuningState.h"
 
@@ -34,9 +35,6 @@ class CQuorvaneTuningController;
 class CQuorvaneTuningServices {
 public:
     virtual ~CQuorvaneTuningServices() = default;
-    // Settings file pair, section "Settings".
-    virtual int GetSettingInt(LPCSTR key, int defaultValue) = 0;
-    virtual void SetSettingInt(LPCSTR key, int value) = 0;
     // Profiles. LoadProfileAllGpus loads into the controller's context and then calls
     // CQuorvaneTuningController::OnProfileLoaded for it; true when anything was loaded.
     virtual BOOL LoadProfileAllGpus(LPCSTR section, BOOL apply) = 0;

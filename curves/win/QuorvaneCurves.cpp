@@ -111,7 +111,7 @@ void CQuorvaneCurves::RestartControl() {
 
 void CQuorvaneCurves::TakeOver(const QUORVANE_FAN_CONTROL_SETTINGS& settings) {
     m_settings = settings;
-    QvSaveFanControlSettings(m_host, m_settings, m_host.GetFanCount());
+    QvSaveFanControlSettings(m_settings, m_host.GetFanCount());
     RestartControl();
 }
 

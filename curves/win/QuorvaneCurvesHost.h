@@ -1,5 +1,6 @@
 #pragma once
-// What the curve windows need from the main window, so that they stay out of its code.
+// What the curve windows need from the main window, so that they stay out of its code (settings
+// they read through settings/).
 #include "curves/QuorvaneFanSpeedCurve.h"
 
 #include <VoltageFrequencyCurve.h>
@@ -10,8 +11,6 @@
 class IQuorvaneCurvesHost : public IQuorvaneFanCurveStore {
 public:
     virtual HWND GetMainHwnd() = 0;
-    virtual int GetSettingInt(const char* lpKey, int nDefault) = 0;
-    virtual void SetSettingInt(const char* lpKey, int nValue) = 0;
     virtual BOOL IsFanSync() = 0;
     virtual BOOL IsLoadingProfile() = 0;
     // Fans of the selected card (0 without fan control).
@@ -20,8 +19,6 @@ public:
     // The translated copy of an installation file when the language pack has one.
     virtual std::string GetResourceFilePath(const std::string& path) = 0;
     virtual UINT GetTimerResolution() = 0;
-    // Start the overclocking scanner in its legacy mode.
-    virtual BOOL IsLegacyOCScanner() = 0;
     // The main window's skin scale in percent.
     virtual int GetSkinScale() = 0;
     // Message box owned by hOwner (the main window when null) under the given caption (the product

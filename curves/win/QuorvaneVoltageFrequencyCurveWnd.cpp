@@ -1,6 +1,7 @@
 #include "curves/win/QuorvaneVoltageFrequencyCurveWnd.h"
 
 #include "curves/QuorvaneVoltageFrequencyEditor.h"
+#include "settings/Settings.h"
 
 #include <TokenString.h>
 #include <shellapi.h>
@@ -39,8 +40,8 @@ BOOL CQuorvaneVoltageFrequencyCurveWnd::Open() {
     VOLTAGE_FREQUENCY_CURVE_DESC desc;
     if (!m_host.GetContextCurve(desc))
         return FALSE;
-    int x = m_host.GetSettingInt("VFWindowX", -1), y = m_host.GetSettingInt("VFWindowY", -1);
-    int w = m_host.GetSettingInt("VFWindowW", -1), h = m_host.GetSettingInt("VFWindowH", -1);
+    int x = GetSettingInt(QvSetting::VFWindowX), y = GetSettingInt(QvSetting::VFWindowY);
+    int w = GetSettingInt(QvSetting::VFWindowW), h = GetSettingInt(QvSetting::VFWindowH);
     if (w < 200 || h < 150) {
         w = SkinToClient(760);
         h = SkinToClient(500);
@@ -65,14 +66,14 @@ BOOL CQuorvaneVoltageFrequencyCurveWnd::Open() {
     x = std::max<int>((int)work.left, std::min<int>(x, work.right - w));
     y = std::max<int>((int)work.top, std::min<int>(y, work.bottom - h));
     RECT rc = {x, y, x + w, y + h};
-    DWORD exStyle = m_host.GetSettingInt("VFWindowOnTop", 1) ? WS_EX_TOPMOST : 0;
+    DWORD exStyle = GetSettingInt(QvSetting::VFWindowOnTop) ? WS_EX_TOPMOST : 0;
     if (!Create(CAPTION, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, exStyle, rc, m_host.GetMainHwnd()))
         return FALSE;
-    SetFrequencyRange(m_host.GetSettingInt("VFCurveEditorMinFrequency", 1000),
-                      m_host.GetSettingInt("VFCurveEditorMaxFrequency", 3000));
-    SetVoltageRange(m_host.GetSettingInt("VFCurveEditorMinVoltage", 800),
-                    m_host.GetSettingInt("VFCurveEditorMaxVoltage", 1200));
-    SetNodeSize(m_host.GetSettingInt("VFCurveEditorNodeSize", 3));
+    SetFrequencyRange(GetSettingInt(QvSetting::VFCurveEditorMinFrequency),
+                      GetSettingInt(QvSetting::VFCurveEditorMaxFrequency));
+    SetVoltageRange(GetSettingInt(QvSetting::VFCurveEditorMinVoltage),
+                    GetSettingInt(QvSetting::VFCurveEditorMaxVoltage));
+    SetNodeSize(GetSettingInt(QvSetting::VFCurveEditorNodeSize));
     GetCurve().SetOffsetRange((float)m_hal.GetCoreClockBoostMin() / 1000.0f,
                               (float)m_hal.GetCoreClockBoostMax() / 1000.0f);
     Import(desc);
@@ -117,10 +118,10 @@ void CQuorvaneVoltageFrequencyCurveWnd::SavePlacement() {
     RECT rc;
     if (!GetHwnd() || IsIconic(GetHwnd()) || !GetWindowRect(GetHwnd(), &rc))
         return;
-    m_host.SetSettingInt("VFWindowX", rc.left);
-    m_host.SetSettingInt("VFWindowY", rc.top);
-    m_host.SetSettingInt("VFWindowW", rc.right - rc.left);
-    m_host.SetSettingInt("VFWindowH", rc.bottom - rc.top);
+    SetSettingInt(QvSetting::VFWindowX, rc.left);
+    SetSettingInt(QvSetting::VFWindowY, rc.top);
+    SetSettingInt(QvSetting::VFWindowW, rc.right - rc.left);
+    SetSettingInt(QvSetting::VFWindowH, rc.bottom - rc.top);
 }
 
 BOOL CQuorvaneVoltageFrequencyCurveWnd::ConfirmFlatten(int nNode) {
@@ -197,8 +198,8 @@ void CQuorvaneVoltageFrequencyCurveWnd::StartScanner() {
         return;
     }
     std::string work = dir + "\\";
-    ShellExecuteA(GetHwnd(), "open", path.c_str(), m_host.IsLegacyOCScanner() ? "-legacy" : nullptr, work.c_str(),
-                  SW_SHOWNORMAL);
+    ShellExecuteA(GetHwnd(), "open", path.c_str(), GetSettingInt(QvSetting::NVAPILegacyOCScanner) ? "-legacy" : nullptr,
+                  work.c_str(), SW_SHOWNORMAL);
 }
 
 void CQuorvaneVoltageFrequencyCurveWnd::LoadHelp() {

@@ -1,49 +1,11 @@
 #include "monitoring/win/MonitoringEnvironmentWin.h"
 
-#include "settings/Settings.h"
 #include "win/WinHandles.h"
 
 #include <shellapi.h>
 
 #include <string>
 #include <vector>
-
-std::string CQuorvaneMonitoringEnvironmentWin::GetSettingString(const char* section, const char* key, const char* def,
-                                                                BOOL bUserFile) {
-    return ::GetSettingString(section, key, def, bUserFile);
-}
-
-int CQuorvaneMonitoringEnvironmentWin::GetSettingInt(const char* section, const char* key, const char* def,
-                                                     BOOL bUserFile) {
-    if (bUserFile)
-        return ::GetSettingInt(section, key, def);
-    // The main file alone: parse its text the same way.
-    return CQuorvaneMonitoringEnvironment::GetSettingInt(section, key, def, FALSE);
-}
-
-BOOL CQuorvaneMonitoringEnvironmentWin::SetSettingString(const char* section, const char* key, const char* value) {
-    return ::SetSettingString(section, key, value);
-}
-
-BOOL CQuorvaneMonitoringEnvironmentWin::SetSettingInt(const char* section, const char* key, int value, BOOL bSigned) {
-    return ::SetSettingInt(section, key, value, bSigned);
-}
-
-std::string CQuorvaneMonitoringEnvironmentWin::GetProfileString(const char* section, const char* key, const char* def) {
-    return ::GetProfileString(section, key, def);
-}
-
-int CQuorvaneMonitoringEnvironmentWin::GetProfileInt(const char* section, const char* key, const char* def) {
-    return ::GetProfileInt(section, key, def);
-}
-
-BOOL CQuorvaneMonitoringEnvironmentWin::SetProfileString(const char* section, const char* key, const char* value) {
-    return ::SetProfileString(section, key, value);
-}
-
-BOOL CQuorvaneMonitoringEnvironmentWin::SetProfileInt(const char* section, const char* key, int value, BOOL bSigned) {
-    return ::SetProfileInt(section, key, value, bSigned);
-}
 
 DWORD CQuorvaneMonitoringEnvironmentWin::GetTickCount() {
     return ::GetTickCount();

@@ -1,7 +1,7 @@
 #include "monitoring/win/MonitoringPluginLoader.h"
 
-#include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/MonitoringPluginsList.h"
+#include "settings/Settings.h"
 #include "win/WinHandles.h"
 
 #include <cstring>
@@ -190,10 +190,9 @@ std::string CQuorvaneMonitoringPluginLoader::GetFolder() {
 BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& descs, BOOL wholePlugins,
                                            std::vector<std::string>* refusals, BOOL retest) {
     descs.clear();
-    CQuorvaneMonitoringEnvironment* env = GetMonitoringEnvironment();
     // The switches are read like every setting, user file first: the plug-ins dialog writes them
     // there, while a hand-edited main file still counts.
-    if (!env || !env->GetSettingInt("Monitoring", "EnablePlugins", "1", TRUE))
+    if (!GetSettingInt(QvSetting::MonitoringEnablePlugins))
         return FALSE;
     auto refuse = [refusals](const std::string& line) {
         if (refusals)
@@ -219,7 +218,8 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
             refuse(file + ": path too long");
             continue;
         }
-        BOOL enabled = env->GetSettingInt("Monitoring", file.c_str(), "0", TRUE) == 1;
+        // A plug-in's switch is a key named after its file, beside "EnablePlugins".
+        BOOL enabled = GetSettingInt("Monitoring", file.c_str(), "0") == 1;
         if (!enabled && !wholePlugins)
             continue;
         TESTED_PLUGIN* tested = nullptr;
@@ -272,8 +272,7 @@ BOOL CQuorvaneMonitoringPluginLoader::Scan(std::vector<MONITORING_PLUGIN_DESC>& 
 }
 
 void CQuorvaneMonitoringPluginLoader::Enable(const std::string& fileName, BOOL enable) {
-    if (CQuorvaneMonitoringEnvironment* env = GetMonitoringEnvironment())
-        env->SetSettingInt("Monitoring", fileName.c_str(), enable ? 1 : 0, FALSE);
+    SetSettingInt("Monitoring", fileName.c_str(), enable ? 1 : 0, FALSE);
 }
 
 std::string CQuorvaneMonitoringPluginLoader::GetHelpPath(const std::string& installDir, const std::string& dllPath) {

@@ -1,4 +1,5 @@
 #include "curves/QuorvaneFanSpeedCurve.h"
+#include "tests/support/TempSettingsFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +7,13 @@
 
 namespace {
 
+// The model database in memory; settings go to the files of a temporary settings folder.
 struct MemoryStore : IQuorvaneFanCurveStore {
-    std::map<std::string, std::string> settings, model;
-    bool ReadSetting(const char* k, std::string& v) override { return Find(settings, k, v); }
-    void WriteSetting(const char* k, const std::string& v) override { settings[k] = v; }
+    CTempSettingsFolder folder;
+    std::map<std::string, std::string> model;
     bool ReadModel(const char* k, std::string& v) override { return Find(model, k, v); }
+    // The text the program wrote for a key of "Settings", or CTempSettingsFolder::kMissing.
+    std::string Written(const char* k) const { return folder.RawValue("Profiles/Quorvane.cfg", "Settings", k); }
     static bool Find(const std::map<std::string, std::string>& m, const char* k, std::string& v) {
         auto it = m.find(k);
         if (it == m.end())
@@ -75,13 +78,15 @@ TEST(FanCurveEncoding, DamagedTextIsRejectedAndLeavesTheCurveAlone) {
 
 TEST(FanCurveSettings, LoadsFlagsPeriodAndCurvesFallingBackToTheDefault) {
     MemoryStore store;
-    store.settings["SwAutoFanControl"] = "1";
-    store.settings["SwAutoFanControlFlags"] = "3000000Dh";
-    store.settings["SwAutoFanControlPeriod"] = "20";
     CQuorvaneFanSpeedCurve mine = Curve({{20, 30}, {70, 90}}, 1);
-    store.settings["SwAutoFanControlCurve2"] = CQuorvaneFanSpeedCurve::Encode(mine);
-    store.settings["SwAutoFanControlCurve"] = "0100";         // truncated: rejected
-    store.settings["SwAutoFanControlCurve3"] = "not a curve"; // rejected
+    std::string user = "[Settings]\r\n"
+                       "SwAutoFanControl=1\r\n"
+                       "SwAutoFanControlFlags=3000000Dh\r\n"
+                       "SwAutoFanControlPeriod=20\r\n"
+                       "SwAutoFanControlCurve=0100\r\n"          // truncated: rejected
+                       "SwAutoFanControlCurve3=not a curve\r\n"; // rejected
+    user += "SwAutoFanControlCurve2=" + CQuorvaneFanSpeedCurve::Encode(mine) + "\r\n";
+    store.folder.Write("Profiles/Quorvane.cfg", user);
     QUORVANE_FAN_CONTROL_SETTINGS s;
     QvLoadFanControlSettings(store, s);
     EXPECT_TRUE(s.bEnabled);
@@ -102,7 +107,7 @@ TEST(FanCurveSettings, LoadsFlagsPeriodAndCurvesFallingBackToTheDefault) {
     QvLoadFanControlSettings(store, s);
     EXPECT_EQ(builtIn, Nodes(s.curves[0]));
 
-    store.settings["SwAutoFanControlPeriod"] = "999999";
+    SetSettingString(QvSetting::SwAutoFanControlPeriod, "999999");
     QvLoadFanControlSettings(store, s);
     EXPECT_EQ(60000, s.nPeriod);
 }
@@ -116,12 +121,12 @@ TEST(FanCurveSettings, SavesOneKeyPerFanOfTheCardAndFlagsAsHex) {
     for (auto& c : s.curves)
         CQuorvaneFanSpeedCurve::GetBuiltInDefault(c);
     s.curves[1] = Curve({{35, 45}, {75, 85}});
-    QvSaveFanControlSettings(store, s, 2);
-    EXPECT_EQ("1", store.settings["SwAutoFanControl"]);
-    EXPECT_EQ("3500000Dh", store.settings["SwAutoFanControlFlags"]);
-    EXPECT_EQ("2000", store.settings["SwAutoFanControlPeriod"]);
-    EXPECT_EQ(1u, store.settings.count("SwAutoFanControlCurve2"));
-    EXPECT_EQ(0u, store.settings.count("SwAutoFanControlCurve3"));
+    QvSaveFanControlSettings(s, 2);
+    EXPECT_EQ("1", store.Written("SwAutoFanControl"));
+    EXPECT_EQ("3500000Dh", store.Written("SwAutoFanControlFlags"));
+    EXPECT_EQ("2000", store.Written("SwAutoFanControlPeriod"));
+    EXPECT_NE(CTempSettingsFolder::kMissing, store.Written("SwAutoFanControlCurve2"));
+    EXPECT_EQ(CTempSettingsFolder::kMissing, store.Written("SwAutoFanControlCurve3"));
     QUORVANE_FAN_CONTROL_SETTINGS back;
     QvLoadFanControlSettings(store, back);
     EXPECT_EQ(s.dwFlags, back.dwFlags);

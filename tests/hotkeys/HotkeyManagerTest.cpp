@@ -52,7 +52,8 @@ TEST_F(Table, LoadsInRangeCodesAndSkipsSlotsTheSkinLacks) {
         {"PTTHotkey", "20054h"},         {"ClearHistoryHotkey", "7Bh"},
     };
     std::vector<std::string> asked;
-    auto reader = [&](const char* key) {
+    auto reader = [&](QvSetting setting) {
+        const char* key = GetSettingDesc(setting).lpKey;
         asked.push_back(key);
         auto it = settings.find(key);
         return it == settings.end() ? std::string("0") : it->second;

@@ -177,15 +177,15 @@ TEST(MonitoringDataFilter, AverageAndPassThroughModes) {
 
 TEST(MonitoringDataFilter, ReadsAndClipsItsSettings) {
     CTestMonitoringEnvironment env;
-    env.settings[{"Settings", "DataFilteringThreshold"}] = "0";
-    env.settings[{"Settings", "DataFilteringMode"}] = "1";
+    // The filter reads the main settings file.
+    env.folder.Write("Quorvane.cfg", "[Settings]\r\nDataFilteringThreshold=0\r\nDataFilteringMode=1\r\n");
     CQuorvaneMonitoringDataFilter low;
     EXPECT_EQ(1u, low.GetThreshold());
     EXPECT_EQ(1u, low.GetMode());
-    env.settings[{"Settings", "DataFilteringThreshold"}] = "250";
+    env.folder.Write("Quorvane.cfg", "[Settings]\r\nDataFilteringThreshold=250\r\nDataFilteringMode=1\r\n");
     CQuorvaneMonitoringDataFilter high;
     EXPECT_EQ(100u, high.GetThreshold());
-    env.settings.clear();
+    env.folder.Write("Quorvane.cfg", "");
     CQuorvaneMonitoringDataFilter defaults;
     EXPECT_EQ(10u, defaults.GetThreshold());
     EXPECT_EQ(0u, defaults.GetMode());

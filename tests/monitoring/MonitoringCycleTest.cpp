@@ -65,8 +65,8 @@ TEST_F(MonitoringCycle, StepsRunInOrderAndPauseStopsAfterThePendingConfiguration
         {"0", "1", FALSE, true},  {"0", "", TRUE, false}, // the default pauses while suspended
     };
     for (const auto& c : cases) {
-        env.settings[{"Settings", "PauseMonitoring"}] = c.pause;
-        env.settings[{"Settings", "PauseInSuspendedMode"}] = c.pauseSuspended;
+        SetSettingString(QvSetting::PauseMonitoring, c.pause);
+        SetSettingString(QvSetting::PauseInSuspendedMode, c.pauseSuspended);
         host.suspended = c.suspended;
         host.steps.clear();
         cycle.Run();
@@ -82,7 +82,7 @@ TEST_F(MonitoringCycle, DisplayStepsRunOnlyWhileTheirSourcesAskForThem) {
     cycle.RecomputeActiveFlags();
     cycle.Run();
     EXPECT_EQ("notify pending lock unlock tray redraw main", host.steps);
-    env.settings[{"Settings", "ShowOSDTime"}] = "1";
+    SetSettingString(QvSetting::ShowOSDTime, "1");
     s->SetShowInTray(FALSE);
     cycle.RecomputeActiveFlags();
     host.steps.clear();
@@ -123,6 +123,30 @@ TEST(MonitoringCycleRules, PollPeriodHistoryLengthAndTimerCoalescing) {
     EXPECT_EQ(IDS({0xBEEF, 0x3DDA, 0x17AF}),
               CQuorvaneMonitoringCycle::CoalescedTimers({0x17AF, 0x3DDA, 0xBEEF, 0x17AF}));
     EXPECT_EQ(IDS(), CQuorvaneMonitoringCycle::CoalescedTimers({0x1234}));
+}
+
+// Everything that runs at the poll period asks the cycle for it: the user file over the main file,
+// clipped to the minimum the files allow.
+TEST(MonitoringCycleRules, PollPeriodComesFromTheSettingsFilesClipped) {
+    struct {
+        const char* main;
+        const char* user;
+        DWORD period, minPeriod;
+    } cases[] = {
+        {"", "", 1000, 100},
+        {"HwPollPeriod=250", "", 250, 100},
+        {"HwPollPeriod=250", "HwPollPeriod=50", 100, 100},
+        {"MinHwPollPeriod=20", "HwPollPeriod=50", 50, 20},
+        {"MinHwPollPeriod=5000\r\nHwPollPeriod=500", "", 1000, 1000},
+        {"HwPollPeriod=90000", "MinHwPollPeriod=0", 60000, 1},
+    };
+    for (const auto& c : cases) {
+        CTempSettingsFolder folder;
+        folder.Write("Quorvane.cfg", std::string("[Settings]\r\n") + c.main + "\r\n");
+        folder.Write("Profiles/Quorvane.cfg", std::string("[Settings]\r\n") + c.user + "\r\n");
+        EXPECT_EQ(c.period, CQuorvaneMonitoringCycle::GetPollPeriod()) << c.main << " / " << c.user;
+        EXPECT_EQ(c.minPeriod, CQuorvaneMonitoringCycle::GetMinPollPeriod()) << c.main << " / " << c.user;
+    }
 }
 
 TEST(MonitoringThread, MeasuresWhenWokenAndStopWaitsForAMeasurementUnderWay) {

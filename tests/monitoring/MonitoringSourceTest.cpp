@@ -165,7 +165,7 @@ TEST(MonitoringSourceProperties, UnitsFormatsAndDefaultLimits) {
     log->SetFormatOverride("%s%n");
     EXPECT_EQ("%.0f", log->GetFormat());
 
-    env.settings[{"Settings", "Fahrenheit"}] = "1";
+    SetSettingString(QvSetting::Fahrenheit, "1");
     EXPECT_EQ("\xB0"
               "F",
               MakeSource("GPU1 temperature", 0x00)->GetUnits());
@@ -183,8 +183,8 @@ TEST(MonitoringSourceProperties, LoadedLimitsAreOrderedAndGraphPositionsFollowTh
         {"abc", "90", "abc", "90"},
     };
     for (const auto& c : cases) {
-        env.settings[{"Source GPU1 temperature", "MinLimit"}] = c.min;
-        env.settings[{"Source GPU1 temperature", "MaxLimit"}] = c.max;
+        SetSettingString("Source GPU1 temperature", "MinLimit", c.min);
+        SetSettingString("Source GPU1 temperature", "MaxLimit", c.max);
         auto s = MakeSource("GPU1 temperature", 0x00);
         s->Load(FALSE);
         EXPECT_EQ(c.loadedMin, s->GetMinLimitText()) << c.min << "/" << c.max;
@@ -419,14 +419,15 @@ TEST(MonitoringSourceSettings, SaveAndLoadRoundTripThroughSettingsAndProfile) {
     EXPECT_FALSE(s->IsModified());
 
     const char* section = "Source GPU1 core clock";
-    EXPECT_EQ("ABCDEFh", (env.settings[{section, "TrayTextColor"}]));
-    EXPECT_EQ("0000FFh", (env.settings[{section, "GraphColor"}]));
-    EXPECT_EQ("\"x/2\"", (env.settings[{section, "Formula"}]));
-    EXPECT_EQ(0u, env.settings.count({section, "Units"}));
-    EXPECT_EQ(0u, env.settings.count({section, "SpikeEmulation"}));
-    EXPECT_TRUE(env.profile.empty());
+    const std::string user = "Profiles/Quorvane.cfg", profile = "Profiles/" + GetGpuIdentifier() + ".cfg";
+    EXPECT_EQ("ABCDEFh", env.folder.RawValue(user, section, "TrayTextColor"));
+    EXPECT_EQ("0000FFh", env.folder.RawValue(user, section, "GraphColor"));
+    EXPECT_EQ("\"x/2\"", env.folder.RawValue(user, section, "Formula"));
+    EXPECT_EQ(CTempSettingsFolder::kMissing, env.folder.RawValue(user, section, "Units"));
+    EXPECT_EQ(CTempSettingsFolder::kMissing, env.folder.RawValue(user, section, "SpikeEmulation"));
+    EXPECT_FALSE(env.folder.Exists(profile));
 
-    env.settings[{section, "SpikeEmulation"}] = "000F0064h";
+    SetSettingString(section, "SpikeEmulation", "000F0064h");
     auto loaded = MakeSource("GPU1 core clock", 0x20);
     loaded->Load(FALSE);
     EXPECT_TRUE(loaded->GetShowInOSD());
@@ -456,8 +457,8 @@ TEST(MonitoringSourceSettings, SaveAndLoadRoundTripThroughSettingsAndProfile) {
 
     // A profile carries its own configuration.
     s->Save(TRUE);
-    EXPECT_EQ("ABCDEFh", (env.profile[{section, "TrayTextColor"}]));
-    env.settings.clear();
+    EXPECT_EQ("ABCDEFh", env.folder.RawValue(profile, section, "TrayTextColor"));
+    env.folder.Write(user, "");
     auto fromProfile = MakeSource("GPU1 core clock", 0x20);
     fromProfile->Load(TRUE);
     EXPECT_EQ("x/2", fromProfile->GetFormula());
@@ -470,17 +471,16 @@ TEST(MonitoringSourceSettings, LogSourcesKeepOnlyTheirOwnKeys) {
     s.SetShowInOSD(TRUE);
     s.SetFormula("x+1");
     s.Save(FALSE);
-    std::set<std::string> keys;
-    for (const auto& kv : env.settings) {
-        EXPECT_EQ("History GPU1 temperature", kv.first.first);
-        keys.insert(kv.first.second);
-    }
+    const std::string user = "Profiles/Quorvane.cfg";
+    EXPECT_EQ(std::vector<std::string>{"History GPU1 temperature"}, env.folder.Sections(user));
+    std::vector<std::string> written = env.folder.Keys(user, "History GPU1 temperature");
+    std::set<std::string> keys(written.begin(), written.end());
     EXPECT_EQ((std::set<std::string>{"MaxLimit", "MinLimit", "Name", "GraphColor"}), keys);
     EXPECT_EQ(MONITORING_NO_VALUE, s.GetData());
 
     CQuorvaneMonitoringSource::SetProvider("Board temperature", "Sensors.dll:2");
     EXPECT_EQ("Sensors.dll:2", CQuorvaneMonitoringSource::GetProvider("Board temperature"));
-    EXPECT_EQ("Sensors.dll:2", (env.settings[{"Source Board temperature", "Provider"}]));
+    EXPECT_EQ("Sensors.dll:2", env.folder.RawValue(user, "Source Board temperature", "Provider"));
 }
 
 namespace {

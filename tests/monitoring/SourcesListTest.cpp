@@ -184,7 +184,7 @@ TEST_F(SourcesList, MergeKeepsTheUsersOrderDropsWhatIsGoneAndAppendsWhatIsNew) {
 TEST_F(SourcesList, PopulateCreatesShownEntriesAndRepopulateKeepsObjects) {
     OneGpu g;
     Start(g.hal);
-    env.settings[{"Settings", "Sources"}] = "+Core clock,-GPU temperature,+Fan speed";
+    SetSettingString(QvSetting::Sources, "+Core clock,-GPU temperature,+Fan speed");
     list.Populate(FALSE);
     ASSERT_GE(list.GetCount(), 2);
     EXPECT_EQ("Core clock", list.GetAt(0)->GetInternalName());
@@ -201,7 +201,7 @@ TEST_F(SourcesList, PopulateCreatesShownEntriesAndRepopulateKeepsObjects) {
     CQuorvaneMonitoringSource* core = list.FindByName("Core clock");
     CQuorvaneMonitoringSource* fan = list.FindByName("Fan speed");
     // Move the fan first, show the temperature, hide the core clock.
-    env.settings[{"Settings", "Sources"}] = "+Fan speed,+GPU temperature,-Core clock";
+    SetSettingString(QvSetting::Sources, "+Fan speed,+GPU temperature,-Core clock");
     EXPECT_EQ(1, list.Repopulate(TRUE));
     ASSERT_GE(list.GetCount(), 2);
     EXPECT_EQ(fan, list.GetAt(0)) << "the moved source keeps its object and history";
@@ -289,9 +289,9 @@ TEST_F(SourcesList, InterleaveSpreadsReadsOverPassesButAlwaysReadsFrameRates) {
 TEST_F(SourcesList, BlockLayoutHeaderSourcesAndGpus) {
     DefaultGpus g;
     Start(g.hal);
-    env.settings[{"Settings", "Sources"}] =
-        Only(list, {"GPU1 temperature", "GPU2 core clock", "GPU3 fan speed", "RAM usage"});
-    env.settings[{"Settings", "Fahrenheit"}] = "1";
+    SetSettingString(QvSetting::Sources,
+                     Only(list, {"GPU1 temperature", "GPU2 core clock", "GPU3 fan speed", "RAM usage"}).c_str());
+    SetSettingString(QvSetting::Fahrenheit, "1");
     list.SetSharedMemoryEnabled(TRUE);
     list.SetHistorySize(4);
     list.Populate(FALSE);
@@ -349,12 +349,12 @@ TEST_F(SourcesList, BlockLayoutHeaderSourcesAndGpus) {
 TEST_F(SourcesList, BlockIsRecreatedWhenTheListChangesAndNotPublishedBesideAnotherWriter) {
     OneGpu g;
     Start(g.hal);
-    env.settings[{"Settings", "Sources"}] = Only(list, {"Core clock", "Fan speed"});
+    SetSettingString(QvSetting::Sources, Only(list, {"Core clock", "Fan speed"}).c_str());
     list.SetSharedMemoryEnabled(TRUE);
     list.Populate(FALSE);
     list.PollSources(0);
     ASSERT_EQ(1u, MemoryHost::blocks.size());
-    env.settings[{"Settings", "Sources"}] = Only(list, {"Core clock"});
+    SetSettingString(QvSetting::Sources, Only(list, {"Core clock"}).c_str());
     list.Repopulate(TRUE);
     ASSERT_EQ(2u, MemoryHost::blocks.size());
     EXPECT_EQ(0xDEADu, U32(MemoryHost::blocks[0]->data(), 0));

@@ -24,8 +24,8 @@ TEST(CaptureSettings, ClampingAndDefaults) {
         {"ScreenCaptureQuality", "101", &CAPTURE_SETTINGS::screenQuality, 100},
     };
     for (const Case& c : cases) {
-        CAPTURE_SETTINGS s =
-            capture::Load([&](const char* key) { return std::string(strcmp(key, c.key) ? "" : c.value); });
+        CAPTURE_SETTINGS s = capture::Load(
+            [&](QvSetting s) { return std::string(strcmp(GetSettingDesc(s).lpKey, c.key) ? "" : c.value); });
         EXPECT_EQ(s.*c.field, c.expected) << c.key << "=" << c.value;
     }
 }
@@ -48,7 +48,10 @@ TEST(CaptureSettings, VideoCaptureRecordLayout) {
                                               {"AudioCaptureFlags2", "17"},
                                               {"VideoPrerecordTimeLimit", "600"},
                                               {"CaptureOSD", "1"}};
-    CAPTURE_SETTINGS s = capture::Load([&](const char* key) { return cfg.count(key) ? cfg[key] : std::string(); });
+    CAPTURE_SETTINGS s = capture::Load([&](QvSetting setting) {
+        const char* key = GetSettingDesc(setting).lpKey;
+        return cfg.count(key) ? cfg[key] : std::string();
+    });
     std::string longName(400, 'x'); // cut to fit, always terminated
     VIDEO_CAPTURE_PARAMS p;
     memset(p.bytes, 0xCC, sizeof(p.bytes));

@@ -73,6 +73,31 @@ TEST_F(SettingsFilesTest, WritesGoToTheUserFileAndWinOverTheMainFile) {
     EXPECT_EQ(ReadFile("Quorvane.cfg"), "[Settings]\r\nA=main\r\nB=main\r\n[Tail]\r\nT=1\r\n");
 }
 
+TEST_F(SettingsFilesTest, MainFileReadsAndDeletesLetTheMainFileShowThrough) {
+    WriteFile("Quorvane.cfg", "[Settings]\r\nHwPollPeriod=1000\r\nDataFilteringThreshold=20\r\n");
+    // Nothing to delete without a user file, and none is made.
+    EXPECT_TRUE(DeleteSetting(QvSetting::HwPollPeriod));
+    EXPECT_TRUE(DeleteSetting("OSDLayout3", nullptr));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Profiles" / "Quorvane.cfg"));
+
+    EXPECT_TRUE(SetSettingInt(QvSetting::HwPollPeriod, 250));
+    EXPECT_TRUE(SetSettingInt(QvSetting::DataFilteringThreshold, 50));
+    EXPECT_TRUE(SetSettingString("OSDLayout3", "Desc", "Mine"));
+    EXPECT_EQ(GetSettingInt(QvSetting::DataFilteringThreshold), 50);
+    EXPECT_EQ(GetMainSettingInt(QvSetting::DataFilteringThreshold), 20);
+    EXPECT_EQ(GetMainSettingInt(QvSetting::DataFilteringMode), 0); // the table's default
+
+    EXPECT_EQ(GetSettingInt(QvSetting::HwPollPeriod), 250);
+    EXPECT_TRUE(DeleteSetting(QvSetting::HwPollPeriod));
+    EXPECT_EQ(GetSettingInt(QvSetting::HwPollPeriod), 1000);
+    EXPECT_TRUE(DeleteSetting("OSDLayout3", nullptr));
+    EXPECT_EQ(GetSettingString("OSDLayout3", "Desc", "none"), "none");
+    std::string user = ReadFile("Profiles/Quorvane.cfg");
+    EXPECT_EQ(user.find("HwPollPeriod"), std::string::npos) << user;
+    EXPECT_EQ(user.find("OSDLayout3"), std::string::npos) << user;
+    EXPECT_NE(user.find("DataFilteringThreshold=50"), std::string::npos) << user;
+}
+
 TEST_F(SettingsFilesTest, ProfileFilesFollowTheGpuAndTheOverride) {
     EXPECT_TRUE(SetProfileString("Startup", "CoreClk", "100"));
     EXPECT_EQ(GetProfileInt("Startup", "CoreClk", "0"), 100);

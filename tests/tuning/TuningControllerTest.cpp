@@ -2,6 +2,7 @@
 // keys, save mode and lock, the "Startup" rule, commands of a second instance, power events.
 #include "tuning/TuningController.h"
 #include "FakeTuningHal.h"
+#include "tests/support/TempSettingsFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@ struct SavedProfile {
 class FakeServices : public CQuorvaneTuningServices {
 public:
     CQuorvaneTuningController* wnd = nullptr;
-    std::map<std::string, int> settings;
     std::map<std::string, SavedProfile> sections;
     std::map<int, int> slotContents;
     std::vector<std::string> log;
@@ -23,11 +23,6 @@ public:
     bool timer = true;
     bool shown = true;
 
-    int GetSettingInt(LPCSTR key, int def) override {
-        auto it = settings.find(key);
-        return it == settings.end() ? def : it->second;
-    }
-    void SetSettingInt(LPCSTR key, int value) override { settings[key] = value; }
     BOOL LoadProfileAllGpus(LPCSTR section, BOOL apply) override {
         log.push_back(std::string("Load(") + section + "," + std::to_string(apply) + ")");
         auto it = sections.find(section);
@@ -48,7 +43,7 @@ public:
                                  QvControl(wnd->Context(), QV_CONTROL_POWER_LIMIT).nApplied};
     }
     void SaveProfileSlot(int slot, BOOL clear) override {
-        int mask = GetSettingInt("ProfileContents", 1);
+        int mask = GetSettingInt(QvSetting::ProfileContents);
         if (mask & 1)
             SaveProfileAllGpus(QvProfileSectionName(slot).c_str(), clear);
         slotContents[slot] = clear ? 0 : mask;
@@ -89,6 +84,7 @@ public:
 
 class WndController : public ::testing::Test {
 protected:
+    CTempSettingsFolder folder; // the settings the controller reads and writes
     FakeTuningHal hal;
     FakeTuningModel model;
     FakeServices services;
@@ -100,7 +96,7 @@ protected:
         hal.Supported(QV_CONTROL_POWER_LIMIT, 100, 100, 50, 150);
         hal.fanSupported = true;
         hal.fanCount = 2;
-        services.settings["LinkThermal"] = 0;
+        SetSettingInt(QvSetting::LinkThermal, 0);
     }
     void Create(QUORVANE_WND_START start = {}) {
         wnd.OnCreate(start);
@@ -113,7 +109,7 @@ protected:
 TEST_F(WndController, CreationOrder) {
     services.sections["Startup"] = {1100000, 120};
     services.sections["Profile3"] = {1200000, 110};
-    services.settings["StartupDelay"] = 250;
+    SetSettingInt(QvSetting::StartupDelay, 250);
 
     QUORVANE_WND_START quiet;
     quiet.quietStart = TRUE;
@@ -133,7 +129,7 @@ TEST_F(WndController, CreationOrder) {
     wnd.OnCreate({});
     EXPECT_EQ(services.Log(), "");
     services.ctrlHeld = false;
-    services.settings["RememberSettings"] = 0;
+    SetSettingInt(QvSetting::RememberSettings, 0);
     wnd.OnCreate({});
     EXPECT_EQ(services.Log(), "");
 }
@@ -144,14 +140,14 @@ TEST_F(WndController, DirectApplySavesOrClearsStartupUnlessLocked) {
     wnd.Apply();
     EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 1150000);
     EXPECT_EQ(services.sections["Startup"].coreClock, 1150000);
-    EXPECT_EQ(services.settings["Link"], 1); // window settings persisted with it
+    EXPECT_EQ(folder.RawValue("Profiles/Quorvane.cfg", "Settings", "Link"), "1"); // window settings persisted with it
 
-    services.settings["RememberSettings"] = 0;
+    SetSettingInt(QvSetting::RememberSettings, 0);
     Create();
     wnd.Apply();
     EXPECT_EQ(services.sections.count("Startup"), 0u);
 
-    services.settings["RememberSettings"] = 1;
+    SetSettingInt(QvSetting::RememberSettings, 1);
     services.sections["Startup"] = {1000000, 100};
     Create();
     wnd.ToggleLock();
@@ -189,7 +185,7 @@ TEST_F(WndController, SlotButtonsSaveModeAndLock) {
 
     // Locked: save mode cannot be armed, the save and startup buttons are off.
     wnd.ToggleLock();
-    EXPECT_EQ(services.settings["LockProfiles"], 1);
+    EXPECT_EQ(folder.RawValue("Profiles/Quorvane.cfg", "Settings", "LockProfiles"), "1");
     wnd.OnSaveButton();
     EXPECT_FALSE(wnd.Slots().IsSaveMode());
     QUORVANE_BUTTON_STATE slots[QV_PROFILE_SLOTS], save, startup, lock;
@@ -212,7 +208,7 @@ TEST_F(WndController, ProfileKeys) {
     EXPECT_EQ(services.Log(), "Load(Profile2,0) Notify(Profile 2 loaded)");
     EXPECT_EQ(Core(), 1050000);
 
-    services.settings["ProfileContents"] = 0; // nothing to store: the slot is emptied
+    SetSettingInt(QvSetting::ProfileContents, 0); // nothing to store: the slot is emptied
     wnd.LoadSettings();
     wnd.OnKey('2', true, false, false);
     EXPECT_EQ(services.Log(), "Notify(Profile 2 deleted)"); // the slot file says empty
@@ -239,7 +235,7 @@ TEST_F(WndController, OtherKeys) {
     wnd.OnKey('D', true, false, false);
     EXPECT_EQ(Core(), 1000000);
 
-    services.settings["FanSync"] = 0;
+    SetSettingInt(QvSetting::FanSync, 0);
     wnd.LoadSettings();
     wnd.OnKey('F', false, false, true);
     EXPECT_EQ(wnd.GetCurrentFan(), 1);
@@ -251,8 +247,8 @@ TEST_F(WndController, OtherKeys) {
 
     wnd.OnKey('V', true, true, true); // needs both unlock settings
     EXPECT_EQ(services.Log(), "");
-    services.settings["UnlockVoltageControl"] = 1;
-    services.settings["AllowCaptureVoltageDefaults"] = 1;
+    SetSettingInt(QvSetting::UnlockVoltageControl, 1);
+    SetSettingInt(QvSetting::AllowCaptureVoltageDefaults, 1);
     wnd.OnKey('V', true, true, true);
     wnd.OnKey('A', true, false, false);
     wnd.OnKey('S', true, false, false);
@@ -296,7 +292,7 @@ TEST_F(WndController, SuspendAndResume) {
     EXPECT_EQ(services.Log(), "Load(PreSuspendedMode,1) Save(PreSuspendedMode,1) Load(PreSuspendedMode,1)");
     EXPECT_TRUE(services.timer);
 
-    services.settings["RestoreAfterSuspendedMode"] = 0;
+    SetSettingInt(QvSetting::RestoreAfterSuspendedMode, 0);
     wnd.LoadSettings();
     wnd.OnPowerBroadcast(QV_PBT_APMQUERYSUSPEND);
     EXPECT_EQ(services.sections.count("PreSuspendedMode"), 0u);
@@ -304,7 +300,7 @@ TEST_F(WndController, SuspendAndResume) {
 
 TEST_F(WndController, GpuSelection) {
     hal.gpuCount = 6;
-    services.settings["CurrentGpu"] = 9; // not below the count: GPU 0
+    SetSettingInt(QvSetting::CurrentGpu, 9); // not below the count: GPU 0
     Create();
     EXPECT_EQ(wnd.GetCurrentGpu(), 0);
     wnd.SelectGpu(5, FALSE);

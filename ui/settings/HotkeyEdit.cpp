@@ -1,7 +1,5 @@
 #include "ui/settings/HotkeyEdit.h"
 
-#include "settings/Settings.h"
-
 #include "hotkeys/HotkeyManager.h"
 #include "hotkeys/win/HotkeyEmulator.h"
 
@@ -138,7 +136,7 @@ std::string CHotkeyEdit::CheckAssignment(int hotkeyId, DWORD code) {
         return std::string();
     CQuorvaneHotkeyManager table(std::make_unique<CNoWatcher>());
     table.SetWatcherControl(false);
-    table.Load([](const char* key) { return GetSettingString("Settings", key, "0"); }, true);
+    table.Load(true);
     for (const auto& f : Fields())
         if (f.second.hotkeyId != hotkeyId)
             table.SetHotkey(f.second.hotkeyId, f.second.code);

@@ -228,7 +228,7 @@ void CMonitoringPage::OnCreate(HWND) {
 
 void CMonitoringPage::CreateCycleAndLog() {
     CSettingsForm& f = m_form;
-    DWORD minPeriod = CQuorvaneMonitoringCycle::ClipPollPeriod(1, GetSettingInt(QvSetting::MinHwPollPeriod));
+    DWORD minPeriod = CQuorvaneMonitoringCycle::GetMinPollPeriod();
 
     f.SetColumn(7, 168, 62);
     f.Heading("Polling");

@@ -115,9 +115,8 @@ public:
 
     DWORD Apply() override {
         DWORD changed = m_form.Apply();
-        std::string userFile = GetSettingsRoot() + "\\Profiles\\Quorvane.cfg";
         for (int index : m_deleted) {
-            WritePrivateProfileStringA(Section(index).c_str(), nullptr, nullptr, userFile.c_str());
+            DeleteSetting(Section(index).c_str(), nullptr);
             changed |= QV_SETTINGS_CHANGED_OSD;
         }
         m_deleted.clear();

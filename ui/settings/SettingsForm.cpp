@@ -27,18 +27,6 @@ bool ParseWhole(const std::string& text, long long& value) {
     return stop && *stop == 0;
 }
 
-// The table entry holding an action's hotkey.
-bool FindHotkeySetting(int hotkeyId, QvSetting& setting) {
-    const char* key = CQuorvaneHotkeyManager::GetSettingsKey(hotkeyId);
-    for (int i = 0; key && i < GetSettingDescCount(); i++)
-        if (!lstrcmpiA(GetSettingDescByIndex(i).lpKey, key) &&
-            !lstrcmpA(GetSettingDescByIndex(i).lpSection, "Settings")) {
-            setting = (QvSetting)i;
-            return true;
-        }
-    return false;
-}
-
 } // namespace
 
 CSettingsForm::~CSettingsForm() {
@@ -198,7 +186,7 @@ void CSettingsForm::BindChoice(int id, QvSetting setting, DWORD flags, const std
 
 void CSettingsForm::BindHotkey(int id, int hotkeyId, DWORD flags) {
     QvSetting setting;
-    if (!FindHotkeySetting(hotkeyId, setting))
+    if (!CQuorvaneHotkeyManager::GetSetting(hotkeyId, setting))
         return;
     BINDING b{BIND_HOTKEY, id, setting, flags, 0, 0, {}, {}, hotkeyId};
     CHotkeyEdit::Attach(Item(id), hotkeyId);

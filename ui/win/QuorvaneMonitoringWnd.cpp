@@ -237,7 +237,7 @@ void CQuorvaneMonitoringWnd::OnViewsChanged() {
 std::vector<std::pair<std::string, COLORREF>> CQuorvaneMonitoringWnd::GetStatusLines() {
     const MONITORING_GRAPH_COLORS& c = m_renderer.GetColors();
     std::vector<std::pair<std::string, COLORREF>> lines;
-    int period = GetSettingInt(QvSetting::HwPollPeriod);
+    int period = (int)CQuorvaneMonitoringCycle::GetPollPeriod();
     lines.push_back(
         {Printf("Updating %d graph(s) with %d ms period, polling time : %.3f ms, GUI time : %.3f ms",
                 (int)GetAllSources().size(), period, m_lpCycle ? (double)m_lpCycle->GetDisplayedPollTime() : 0.0,

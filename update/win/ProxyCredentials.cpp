@@ -37,15 +37,9 @@ std::string GetProxyPassword() {
 }
 
 BOOL SetProxyPassword(const char* password) {
-    const QV_SETTING_DESC& desc = GetSettingDesc(QvSetting::ProxyPassword);
-    if (!password || !*password) {
-        // Removing the key lets the shipped empty default show through.
-        if (GetFileAttributesA(GetUserSettingsPath().c_str()) == INVALID_FILE_ATTRIBUTES)
-            return TRUE;
-        BOOL removed = WritePrivateProfileStringA(desc.lpSection, desc.lpKey, nullptr, GetUserSettingsPath().c_str());
-        InvalidateSettingsCache();
-        return removed;
-    }
+    // Removing the key lets the shipped empty default show through.
+    if (!password || !*password)
+        return DeleteSetting(QvSetting::ProxyPassword);
     std::string clear(password);
     DATA_BLOB in = {static_cast<DWORD>(clear.size()), reinterpret_cast<BYTE*>(clear.data())};
     CAutoDataBlob out;

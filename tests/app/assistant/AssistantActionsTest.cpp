@@ -2,6 +2,7 @@
 // fan synchronisation and fan modes, the power limit, and what reaches the hardware.
 #ifdef _WIN32
 #include "app/AssistantActions.h"
+#include "tests/support/TempSettingsFolder.h"
 #include "tests/tuning/FakeTuningHal.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@ namespace {
 class Services : public CQuorvaneTuningServices {
 public:
     std::vector<std::string> log;
-    int GetSettingInt(LPCSTR, int def) override { return def; }
-    void SetSettingInt(LPCSTR, int) override {}
     BOOL LoadProfileAllGpus(LPCSTR section, BOOL apply) override {
         log.push_back(std::string("Load(") + section + "," + std::to_string(apply) + ")");
         return FALSE;
@@ -40,6 +39,7 @@ public:
 
 class WndAssistant : public ::testing::Test {
 protected:
+    CTempSettingsFolder settings; // what the window's logic reads and writes
     FakeTuningHal hal;
     FakeTuningModel model;
     Services services;

@@ -3,6 +3,7 @@
 // block and broadcasting "CorvCmdNotification".
 #include "control/win/ControlMemoryLink.h"
 #include "settings/Settings.h"
+#include "tests/support/TempSettingsFolder.h"
 #include "tests/tuning/FakeTuningHal.h"
 #include "tests/tuning/ProfileFieldSamples.h"
 #include "tuning/Profiles.h"
@@ -133,8 +134,6 @@ public:
     }
 
     // CQuorvaneTuningServices
-    int GetSettingInt(LPCSTR, int def) override { return def; }
-    void SetSettingInt(LPCSTR, int) override {}
     BOOL LoadProfileAllGpus(LPCSTR section, BOOL apply) override {
         return profiles.LoadProfileAllGpus(section, apply, nullptr, FALSE);
     }
@@ -188,6 +187,7 @@ public:
 
 class ControlMemory : public ::testing::Test {
 protected:
+    CTempSettingsFolder settings; // what the window's logic reads and writes
     Window w;
 
     void SetUp() override {

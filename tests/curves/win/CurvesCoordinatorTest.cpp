@@ -21,10 +21,10 @@ struct Coordinator : ::testing::Test {
 TEST_F(Coordinator, StoredCurveDrivesTheFanOnTheTimerAndExitGivesItBack) {
     CQuorvaneFanSpeedCurve hot;
     hot.AddNode(0, 90);
-    host.settings["SwAutoFanControl"] = "1";
-    host.settings["SwAutoFanControlPeriod"] = "60000"; // the test ticks by hand
-    host.settings["SwAutoFanControlCurve"] = CQuorvaneFanSpeedCurve::Encode(hot);
-    host.settings["SwAutoFanControlCurve2"] = "broken";
+    SetSettingString(QvSetting::SwAutoFanControl, "1");
+    SetSettingString(QvSetting::SwAutoFanControlPeriod, "60000"); // the test ticks by hand
+    SetSettingString("Settings", "SwAutoFanControlCurve", CQuorvaneFanSpeedCurve::Encode(hot).c_str());
+    SetSettingString("Settings", "SwAutoFanControlCurve2", "broken");
     CQuorvaneCurves curves(gpus.hal, host);
     curves.OnCreate();
     EXPECT_EQ(90u, Fan());                                    // one step at once
@@ -41,8 +41,8 @@ TEST_F(Coordinator, StoredCurveDrivesTheFanOnTheTimerAndExitGivesItBack) {
     QUORVANE_FAN_CONTROL_SETTINGS off = curves.Settings();
     off.bEnabled = FALSE;
     curves.TakeOver(off);
-    EXPECT_EQ("0", host.settings["SwAutoFanControl"]);
-    EXPECT_EQ("00000000h", host.settings["SwAutoFanControlFlags"]);
+    EXPECT_EQ("0", host.Written("SwAutoFanControl"));
+    EXPECT_EQ("00000000h", host.Written("SwAutoFanControlFlags"));
     EXPECT_FALSE(curves.Control().IsEnabled());
 
     QUORVANE_FAN_CONTROL_SETTINGS on = off;
@@ -55,7 +55,7 @@ TEST_F(Coordinator, StoredCurveDrivesTheFanOnTheTimerAndExitGivesItBack) {
 
 TEST_F(Coordinator, EditorOpensClosesAndHandsEditsToTheContext) {
     CQuorvaneCurves curves(gpus.hal, host);
-    host.settings["VFWindowOnTop"] = "0";
+    SetSettingString(QvSetting::VFWindowOnTop, "0");
     curves.ToggleVoltageFrequencyEditor();
     CQuorvaneVoltageFrequencyCurveWnd* editor = curves.GetVoltageFrequencyEditor();
     ASSERT_NE(nullptr, editor);
@@ -68,5 +68,5 @@ TEST_F(Coordinator, EditorOpensClosesAndHandsEditsToTheContext) {
 
     EXPECT_TRUE(curves.OnMessage(QV_WM_VF_EDITOR_CLOSE, 0, 0));
     EXPECT_EQ(nullptr, curves.GetVoltageFrequencyEditor());
-    EXPECT_EQ(1u, host.settings.count("VFWindowW")); // the position was saved
+    EXPECT_NE(CTempSettingsFolder::kMissing, host.Written("VFWindowW")); // the position was saved
 }

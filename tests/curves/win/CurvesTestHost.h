@@ -1,8 +1,10 @@
 #pragma once
-// A host for the curve windows over an emulated card: settings in memory, message boxes
-// recorded and answered, the context curve read from and applied to the card.
+// A host for the curve windows over an emulated card: a temporary settings folder, the model
+// database in memory, message boxes recorded and answered, the context curve read from and
+// applied to the card.
 #include "curves/win/QuorvaneCurvesHost.h"
 #include "libs/pelhar/PelharTestUtil.h"
+#include "tests/support/TempSettingsFolder.h"
 
 #include <map>
 
@@ -18,9 +20,10 @@ struct CurvesTestHost : IQuorvaneCurvesHost {
     }
     ~CurvesTestHost() override { DestroyWindow(main); }
 
+    CTempSettingsFolder folder;
     CHAL& hal;
     HWND main;
-    std::map<std::string, std::string> settings, model;
+    std::map<std::string, std::string> model;
     std::vector<std::string> messages;
     int answer = IDYES;
     BOOL fanSync = FALSE, loading = FALSE;
@@ -28,22 +31,14 @@ struct CurvesTestHost : IQuorvaneCurvesHost {
     VOLTAGE_FREQUENCY_CURVE_DESC pending = {};
     int applies = 0;
 
-    bool ReadSetting(const char* k, std::string& v) override { return Find(settings, k, v); }
-    void WriteSetting(const char* k, const std::string& v) override { settings[k] = v; }
     bool ReadModel(const char* k, std::string& v) override { return Find(model, k, v); }
     HWND GetMainHwnd() override { return main; }
-    int GetSettingInt(const char* k, int d) override {
-        std::string v;
-        return Find(settings, k, v) ? atoi(v.c_str()) : d;
-    }
-    void SetSettingInt(const char* k, int v) override { settings[k] = std::to_string(v); }
     BOOL IsFanSync() override { return fanSync; }
     BOOL IsLoadingProfile() override { return loading; }
     int GetFanCount() override { return hal.GetFanCount(); }
     std::string GetInstallDir() override { return installDir; }
     std::string GetResourceFilePath(const std::string& p) override { return p; }
     UINT GetTimerResolution() override { return 10; }
-    BOOL IsLegacyOCScanner() override { return FALSE; }
     int GetSkinScale() override { return 100; }
     int ShowCurvesMessage(HWND, const char* text, UINT, const char*) override {
         messages.push_back(text);
@@ -57,6 +52,9 @@ struct CurvesTestHost : IQuorvaneCurvesHost {
     }
     void RereadHardware() override {}
     void GetLimitRanges(int& a, int& b, int& c, int& d) override { a = 50, b = 115, c = 65, d = 90; }
+
+    // The text the windows wrote for a key of "Settings", or CTempSettingsFolder::kMissing.
+    std::string Written(const char* k) const { return folder.RawValue("Profiles/Quorvane.cfg", "Settings", k); }
 
     static bool Find(const std::map<std::string, std::string>& m, const char* k, std::string& v) {
         auto it = m.find(k);

@@ -18,8 +18,8 @@ struct VFEditor : ::testing::Test {
         ASSERT_TRUE(hal.Init(0, FALSE, FALSE));
         ASSERT_TRUE(hal.IsVoltageFrequencyCurveControlSupported());
         host.installDir = gpus.folder.path.string();
-        host.settings["VFWindowOnTop"] = "0";
-        host.settings["VFCurveEditorMinVoltage"] = "700";
+        SetSettingString(QvSetting::VFWindowOnTop, "0");
+        SetSettingString(QvSetting::VFCurveEditorMinVoltage, "700");
         wnd.reset(new CQuorvaneVoltageFrequencyCurveWnd(host, hal));
         ASSERT_TRUE(wnd->Open());
     }

@@ -23,8 +23,8 @@ struct FixedSource : CQuorvaneMonitoringSource {
 // A settings root, a parent window and a cycle whose list holds the named sources with a
 // little history.
 struct PanelFixture : ::testing::Test {
-    CTempInstallDir dir;
     CTestMonitoringEnvironment env;
+    CTempInstallDir dir; // after the environment: the settings root is this folder
     CQuorvaneMonitoringCycle cycle;
     HWND parent = nullptr;
     std::vector<FixedSource*> sources;
