@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ clang libclang-rt-14-dev python3
+  cmake ninja-build ccache g++ clang clang-format libclang-rt-14-dev python3
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb x11-utils imagemagick xdotool nsis zip unzip
   googletest libgtest-dev libbenchmark-dev
