@@ -1,11 +1,11 @@
 #include "app/MonitoringHost.h"
 
+#include "app/QuorvaneApp.h"
+#include "app/QuorvaneWnd.h"
+#include "modeldb/ModelDatabase.h"
 #include "monitoring/win/HwSharedMemoryWin.h"
 #include "monitoring/win/MonitoringEnvironmentWin.h"
 #include "monitoring/win/MonitoringPluginLoader.h"
-#include "app/QuorvaneApp.h"
-#include "modeldb/ModelDatabase.h"
-#include "app/QuorvaneWnd.h"
 #include "settings/Settings.h"
 
 #include "monitoring/MonitoringFormat.h"
@@ -101,10 +101,19 @@ CQuorvaneMonitoringHost::CQuorvaneMonitoringHost(CQuorvaneWnd& wnd) : m_wnd(wnd)
     m_osdComposer = std::make_unique<CQuorvaneOSDComposer>(*m_osdTexts);
     m_osdPublisher = std::make_unique<CQuorvaneOSDPublisher>(*m_osdComposer);
     m_serverRequests = std::make_unique<CQuorvaneServerRequests>(
-        CAPTURE_SETTINGS(), GetSettingsRoot(), [this](UINT, const char* text) { m_wnd.Notify(text); });
+        CAPTURE_SETTINGS(), GetSettingsRoot(), [this](UINT id, const char* text) { ShowMessage(id, text); });
+    // The benchmark file takes the same path variables as the log file.
+    m_serverRequests->SetPathExpander([this](const std::string& path) {
+        MonitoringLog::PATH_VARIABLES vars;
+        GetPathVariables(vars);
+        GetLocalTime(vars.now, vars.nMilliseconds);
+        return MonitoringLog::ExpandPath(path, vars);
+    });
 }
 
-CQuorvaneMonitoringHost::~CQuorvaneMonitoringHost() { Stop(); }
+CQuorvaneMonitoringHost::~CQuorvaneMonitoringHost() {
+    Stop();
+}
 
 void CQuorvaneMonitoringHost::Start() {
     SetMonitoringEnvironment(&g_monitoringEnvironment);
@@ -118,7 +127,8 @@ void CQuorvaneMonitoringHost::Start() {
     DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt("Settings", "HwPollPeriod", "1000"),
                                                             GetSettingInt("Settings", "MinHwPollPeriod", "100"));
     // Until the monitoring window owns the history length, the list sizes it itself.
-    list.SetHistorySize(CQuorvaneMonitoringCycle::HistorySize(GetSettingInt("Settings", "MonitoringDataBufferSize", "0"), period));
+    list.SetHistorySize(
+        CQuorvaneMonitoringCycle::HistorySize(GetSettingInt("Settings", "MonitoringDataBufferSize", "0"), period));
     list.Populate(FALSE);
     m_cycle.RecomputeActiveFlags();
     LoadOSDLayouts();
@@ -147,6 +157,34 @@ void CQuorvaneMonitoringHost::LoadLogSettings() {
 void CQuorvaneMonitoringHost::ShowLogStatus(const char* lpMessage) {
     m_logStatus = lpMessage;
     OutputDebugStringA(lpMessage);
+    m_monWnd.ShowStatusMessage(lpMessage);
+}
+
+void CQuorvaneMonitoringHost::ShowMessage(UINT id, const char* english, int number) {
+    std::string text = g_pApp ? g_pApp->FormatString(id) : std::string();
+    if (text.empty())
+        text = english ? english : "";
+    // Only the first "%d" takes the number: a pack text cannot inject other conversions.
+    size_t at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(number));
+    m_monWnd.ShowStatusMessage(text.c_str());
+}
+
+BOOL CQuorvaneMonitoringHost::SetOSDEnabled(BOOL bEnable) {
+    if ((m_bOSDEnabled != 0) == (bEnable != 0))
+        return FALSE;
+    m_bOSDEnabled = bEnable != 0;
+    if (!m_bOSDEnabled)
+        ReleaseOSD();
+    return TRUE;
+}
+
+void CQuorvaneMonitoringHost::ToggleServerBlock() {
+    m_bServerBlocked = !m_bServerBlocked;
+    if (m_bServerBlocked)
+        ReleaseOSD();
+    m_monWnd.Refresh();
 }
 
 std::string CQuorvaneMonitoringHost::GetHardwareDescription() {
@@ -219,7 +257,9 @@ void CQuorvaneMonitoringHost::SwitchAutoProfiles() {
     m_wnd.ApplyAutoProfile(state ? slot3D : slot2D);
 }
 
-void CQuorvaneMonitoringHost::FeedCurveEditor() { m_wnd.m_curves.OnRefresh(); }
+void CQuorvaneMonitoringHost::FeedCurveEditor() {
+    m_wnd.m_curves.OnRefresh();
+}
 
 void CQuorvaneMonitoringHost::MainWindowSteps() {
     // The cycle only calls UpdateOSD while the OSD is active; the slot goes when it stops.
@@ -234,7 +274,8 @@ void CQuorvaneMonitoringHost::MainWindowSteps() {
 
 void CQuorvaneMonitoringHost::ReloadMetricsEndpoint() {
     BOOL enable = m_bStarted && GetSettingInt(QvSetting::MetricsEndpoint) != 0;
-    std::string address = CQuorvaneMetricsServer::ListenAddress(GetSettingString(QvSetting::MetricsEndpointAddress).c_str());
+    std::string address =
+        CQuorvaneMetricsServer::ListenAddress(GetSettingString(QvSetting::MetricsEndpointAddress).c_str());
     int port = GetSettingInt(QvSetting::MetricsEndpointPort);
     if (port < 1 || port > 65535)
         port = atoi(GetSettingDesc(QvSetting::MetricsEndpointPort).lpDefault);
@@ -369,6 +410,10 @@ void CQuorvaneMonitoringHost::CollectOSDSources() {
 }
 
 void CQuorvaneMonitoringHost::UpdateOSD() {
+    if (!m_bOSDEnabled || m_bServerBlocked) {
+        ReleaseOSD();
+        return;
+    }
     CollectOSDSources();
     m_osdComposer->SetLayout(FindOSDLayout(GetSettingInt("Settings", "OSDLayout", "0")));
     BOOL overflow = m_osdPublisher->Update(m_osdSources, m_osdTarget, GetSettingInt("Settings", "ShowOSDTime", "0"));
@@ -387,7 +432,9 @@ void CQuorvaneMonitoringHost::UpdateOSD() {
     }
 }
 
-void CQuorvaneMonitoringHost::ReleaseOSD() { m_osdPublisher->Release(m_osdTarget); }
+void CQuorvaneMonitoringHost::ReleaseOSD() {
+    m_osdPublisher->Release(m_osdTarget);
+}
 
 void CQuorvaneMonitoringHost::CreateMonitoringWnd() {
     BOOL attach = GetSettingInt("Settings", "AttachMonitoringWindow", "1") != 0;
@@ -434,7 +481,9 @@ void CQuorvaneMonitoringHost::OpenMonitoringProperties(CQuorvaneMonitoringSource
 namespace {
 class CAlarmSoundPlayer : public CQuorvaneMonitoringAlarmPlayer {
 public:
-    void PlayLoop(const std::string& path) override { PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP); }
+    void PlayLoop(const std::string& path) override {
+        PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP);
+    }
     void Stop() override { PlaySoundA(nullptr, nullptr, 0); }
 };
 } // namespace
@@ -444,7 +493,9 @@ void CQuorvaneMonitoringHost::UpdateAlarms() {
     m_alarms.Update(m_cycle.GetSources().GetSources(), player, m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
 }
 
-void CQuorvaneMonitoringHost::RedrawMonitoringWindow() { m_monWnd.Refresh(); }
+void CQuorvaneMonitoringHost::RedrawMonitoringWindow() {
+    m_monWnd.Refresh();
+}
 
 void CQuorvaneMonitoringHost::UpdateTray() {
     m_tray.SetOwner(m_wnd.GetHwnd());
@@ -466,6 +517,9 @@ void CQuorvaneMonitoringHost::ReloadSettings() {
 void CQuorvaneMonitoringHost::ApplySourceSettings(CQuorvaneMonitoringSourcesList& working, BOOL bReenumerate) {
     CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
     std::vector<CQuorvaneMonitoringSource*> before = list.GetSources();
+    // The CPU clock worker walks the sources: it is stopped (a measurement under way finishes)
+    // while the list frees and creates them, and started again afterwards.
+    m_cycle.StopMonitoringThread();
     if (bReenumerate)
         list.EnumerateAvailableSources();
     list.Repopulate(TRUE);
@@ -473,6 +527,7 @@ void CQuorvaneMonitoringHost::ApplySourceSettings(CQuorvaneMonitoringSourcesList
     // Sources kept by Repopulate still hold the settings they were created with.
     list.LoadAll(FALSE);
     list.ReapplyChangedFormulas(working);
+    m_cycle.StartMonitoringThread();
     m_cycle.RecomputeActiveFlags();
     if (!m_cycle.IsTrayActive())
         m_tray.RemoveTrayIcons();
@@ -501,4 +556,3 @@ void CQuorvaneMonitoringHost::ReloadLogSettings() {
     else if (now.bEnable && (now.path != old.path || now.bRecreate != old.bRecreate))
         m_log.StartLogSession();
 }
-

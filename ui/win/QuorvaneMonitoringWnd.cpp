@@ -1,17 +1,17 @@
 #include "ui/win/QuorvaneMonitoringWnd.h"
 
-#include "ui/win/MonitoringAlarmSettingsDlg.h"
 #include "monitoring/MonitoringCycle.h"
-#include "ui/win/MonitoringGraphViewsList.h"
 #include "monitoring/MonitoringSourcesList.h"
 #include "settings/Settings.h"
+#include "ui/win/MonitoringAlarmSettingsDlg.h"
+#include "ui/win/MonitoringGraphViewsList.h"
 #include "win/DIB.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>
+#include <commdlg.h>
 #include <cstdarg>
 #include <cstdio>
-#include <commdlg.h>
 
 namespace {
 // Graph sizes: -1 (or any value below one) takes the built-in size.
@@ -36,7 +36,9 @@ void Fill(HDC hDC, const RECT& r, COLORREF c) {
 }
 
 // Icons and alarm texts blink with a one-second period: shown in even seconds of the tick count.
-BOOL BlinkOn() { return (GetTickCount() / 1000) % 2 == 0; }
+BOOL BlinkOn() {
+    return (GetTickCount() / 1000) % 2 == 0;
+}
 
 constexpr int kProfileLength = 120;
 } // namespace
@@ -86,6 +88,9 @@ BOOL CQuorvaneMonitoringWnd::Create(HWND hParent, BOOL bAttached, CQuorvaneMonit
                              100, hParent, nullptr, GetModuleHandleA(nullptr), this);
     if (!m_hWnd)
         return FALSE;
+    m_hMessageArea = CreateWindowExA(0, "STATIC", m_lastMessage.c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                     m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(QV_MONWND_MESSAGE_AREA_ID)),
+                                     GetModuleHandleA(nullptr), nullptr);
     if (!bAttached) {
         int x = GetSettingInt(QvSetting::MonitoringWindowX), y = GetSettingInt(QvSetting::MonitoringWindowY);
         int w = GetSettingInt(QvSetting::MonitoringWindowW), h = GetSettingInt(QvSetting::MonitoringWindowH);
@@ -124,6 +129,7 @@ void CQuorvaneMonitoringWnd::Destroy() {
         SavePlacement();
     HWND h = m_hWnd;
     m_hWnd = nullptr;
+    m_hMessageArea = nullptr; // a child: it goes with the window
     SetWindowLongPtrA(h, GWLP_USERDATA, 0);
     DestroyWindow(h);
 }
@@ -246,17 +252,17 @@ std::vector<std::pair<std::string, COLORREF>> CQuorvaneMonitoringWnd::GetStatusL
     const MONITORING_GRAPH_COLORS& c = m_renderer.GetColors();
     std::vector<std::pair<std::string, COLORREF>> lines;
     int period = GetSettingInt(QvSetting::HwPollPeriod);
-    lines.push_back({Printf("Updating %d graph(s) with %d ms period, polling time : %.3f ms, GUI time : %.3f ms",
-                            (int)GetAllSources().size(), period,
-                            m_lpCycle ? (double)m_lpCycle->GetDisplayedPollTime() : 0.0,
-                            m_lpCycle ? (double)m_lpCycle->GetInterfaceUpdateTime() : 0.0),
-                     c.muted});
+    lines.push_back(
+        {Printf("Updating %d graph(s) with %d ms period, polling time : %.3f ms, GUI time : %.3f ms",
+                (int)GetAllSources().size(), period, m_lpCycle ? (double)m_lpCycle->GetDisplayedPollTime() : 0.0,
+                m_lpCycle ? (double)m_lpCycle->GetInterfaceUpdateTime() : 0.0),
+         c.muted});
     for (CQuorvaneMonitoringSource* s : GetAllSources())
         if (s->IsAlarmActive(FALSE)) {
             DWORD ms = GetTickCount() - s->GetAlarmStartTick();
-            lines.push_back({Printf("Alarm threshold reached on <%s>, alarm time %dms!", s->GetDisplayName(TRUE).c_str(),
-                                    (int)ms),
-                             c.alarm});
+            lines.push_back(
+                {Printf("Alarm threshold reached on <%s>, alarm time %dms!", s->GetDisplayName(TRUE).c_str(), (int)ms),
+                 c.alarm});
             break;
         }
     if (m_lpOwner && m_lpOwner->IsMonitoringLogActive()) {
@@ -306,7 +312,9 @@ int CQuorvaneMonitoringWnd::GetScrollRange() const {
     return std::max(0, rows * m_nGraphHeight + GetStatusHeight() - (int)rc.bottom);
 }
 
-void CQuorvaneMonitoringWnd::UpdateScrollBar() { m_nScrollY = std::clamp(m_nScrollY, 0, GetScrollRange()); }
+void CQuorvaneMonitoringWnd::UpdateScrollBar() {
+    m_nScrollY = std::clamp(m_nScrollY, 0, GetScrollRange());
+}
 
 BOOL CQuorvaneMonitoringWnd::GetThumbRect(RECT* lpThumb) const {
     RECT rc;
@@ -367,14 +375,24 @@ void CQuorvaneMonitoringWnd::Refresh() {
 void CQuorvaneMonitoringWnd::ShowStatusMessage(const char* lpText) {
     m_statusMessages.assign(1, lpText ? lpText : "");
     m_dwStatusExpiry = GetTickCount() + 1000;
+    m_lastMessage = m_statusMessages[0];
+    if (m_hMessageArea)
+        SetWindowTextA(m_hMessageArea, m_lastMessage.c_str());
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CQuorvaneMonitoringWnd::ClearHistory() {
+    for (CQuorvaneMonitoringSource* s : GetAllSources())
+        s->GetHistory().Clear();
     if (m_hWnd)
         InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CQuorvaneMonitoringWnd::DrawStatus(HDC hDC, int cx) {
     if (!m_hStatusFont)
-        m_hStatusFont = CreateFontA(-Scale(12), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY,
-                                    0, "Tahoma");
+        m_hStatusFont =
+            CreateFontA(-Scale(12), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, "Tahoma");
     const MONITORING_GRAPH_COLORS& c = m_renderer.GetColors();
     Fill(hDC, {0, 0, cx, GetStatusHeight()}, c.plot);
     CAutoSelectObject font(hDC, m_hStatusFont);
@@ -414,7 +432,8 @@ void CQuorvaneMonitoringWnd::DrawStatus(HDC hDC, int cx) {
         float top = 0.001f;
         for (const auto& p : m_profile)
             top = std::max(top, std::max(p.first, p.second));
-        std::string legend = Printf("Polling / GUI time, last %d cycles, peak %.3f ms", (int)m_profile.size(), (double)top);
+        std::string legend =
+            Printf("Polling / GUI time, last %d cycles, peak %.3f ms", (int)m_profile.size(), (double)top);
         SetTextColor(hDC, c.muted);
         TextOutA(hDC, Scale(8), y, legend.c_str(), (int)legend.size());
         int n = (int)m_profile.size(), w = area.right - area.left, h = area.bottom - area.top;
@@ -557,7 +576,8 @@ BOOL CQuorvaneMonitoringWnd::ComposeSnapshot(CDIB& dib, const char* lpOverlayPat
         m_renderer.Draw(mem.Get(), r, m_graphs[i], d);
     }
     CDIB overlay;
-    if (lpOverlayPath && GetFileAttributesA(lpOverlayPath) != INVALID_FILE_ATTRIBUTES && overlay.LoadImageA(lpOverlayPath))
+    if (lpOverlayPath && GetFileAttributesA(lpOverlayPath) != INVALID_FILE_ATTRIBUTES &&
+        overlay.LoadImageA(lpOverlayPath))
         overlay.AlphaBlt(mem.Get(), dib.GetWidth() - overlay.GetWidth(), dib.GetHeight() - overlay.GetHeight(),
                          overlay.GetWidth(), overlay.GetHeight(), 192, overlay.GetDepth() == 32);
     GdiFlush();
@@ -581,8 +601,7 @@ void CQuorvaneMonitoringWnd::AppendMarkerCommands(HMENU hMenu, const std::string
 
 BOOL CQuorvaneMonitoringWnd::RunMarkerCommand(UINT uCmd, CQuorvaneMonitoringSource* lpSource,
                                               CQuorvaneMonitoringMarkerRing& samples,
-                                              CQuorvaneMonitoringMarkerRing& positions, int& nSelFirst,
-                                              int& nSelLast) {
+                                              CQuorvaneMonitoringMarkerRing& positions, int& nSelFirst, int& nSelLast) {
     switch (uCmd) {
     case ID_MARK_MAX:
     case ID_MARK_MIN:
@@ -598,8 +617,11 @@ BOOL CQuorvaneMonitoringWnd::RunMarkerCommand(UINT uCmd, CQuorvaneMonitoringSour
         samples.Clear();
         positions.Clear();
         return TRUE;
-    case ID_REMOVE_SELECTION: nSelFirst = nSelLast = 0; return TRUE;
-    default: return FALSE;
+    case ID_REMOVE_SELECTION:
+        nSelFirst = nSelLast = 0;
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -623,7 +645,8 @@ void CQuorvaneMonitoringWnd::OnContextMenu(int x, int y) {
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     add(ID_ON_TOP, "Always on top", GetSettingInt(QvSetting::MonitoringWindowOnTop) != 0);
     // Hiding the attached panel only makes sense while the graphs are shown elsewhere.
-    add(ID_HIDE_ATTACHED, "Hide attached monitoring panel", GetSettingInt(QvSetting::HideMonitoring) != 0, !m_bAttached);
+    add(ID_HIDE_ATTACHED, "Hide attached monitoring panel", GetSettingInt(QvSetting::HideMonitoring) != 0,
+        !m_bAttached);
     add(ID_WINDOW_ATTACH, m_bAttached ? "Detach monitoring window" : "Attach monitoring window", FALSE);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     add(ID_ATTACH, "Attach", FALSE, !m_views.IsEmpty());
@@ -649,10 +672,11 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         return;
     }
     switch (uCmd) {
-    case ID_PAUSE: SetSettingInt(QvSetting::PauseMonitoring, GetSettingInt(QvSetting::PauseMonitoring) ? 0 : 1); break;
+    case ID_PAUSE:
+        SetSettingInt(QvSetting::PauseMonitoring, GetSettingInt(QvSetting::PauseMonitoring) ? 0 : 1);
+        break;
     case ID_CLEAR:
-        for (CQuorvaneMonitoringSource* s : GetAllSources())
-            s->GetHistory().Clear();
+        ClearHistory();
         break;
     case ID_SHOW_STATUS:
         m_bShowStatus = !m_bShowStatus;
@@ -682,7 +706,9 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         if (m_lpOwner)
             m_lpOwner->OnHideAttachedMonitoringChanged();
         break;
-    case ID_WINDOW_ATTACH: SetAttached(!m_bAttached); return;
+    case ID_WINDOW_ATTACH:
+        SetAttached(!m_bAttached);
+        return;
     case ID_ATTACH:
         m_views.AttachAll();
         OnViewsChanged();
@@ -708,7 +734,8 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         if (m_lpOwner)
             m_lpOwner->OpenMonitoringProperties(src);
         break;
-    default: break;
+    default:
+        break;
     }
     if (m_hWnd)
         InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -744,8 +771,11 @@ LRESULT CALLBACK CQuorvaneMonitoringWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPA
 
 LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); }); return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); });
+        return 0;
     case WM_PRINTCLIENT: {
         // Another program (or PrintWindow) asks for the panel's own pixels, wherever it is shown.
         RECT rc;
@@ -753,7 +783,9 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         Render((HDC)wParam, rc.right, rc.bottom);
         return 0;
     }
-    case WM_SIZE: Layout(); return 0;
+    case WM_SIZE:
+        Layout();
+        return 0;
     case WM_MOUSEWHEEL:
         m_nScrollY -= GET_WHEEL_DELTA_WPARAM(wParam) * Scale(m_nMinGraphHeight) / 2 / WHEEL_DELTA;
         UpdateScrollBar();
@@ -833,16 +865,23 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
     }
-    case WM_CONTEXTMENU: OnContextMenu((short)LOWORD(lParam), (short)HIWORD(lParam)); return 0;
+    case WM_CONTEXTMENU:
+        OnContextMenu((short)LOWORD(lParam), (short)HIWORD(lParam));
+        return 0;
     case WM_KEYDOWN:
         switch (wParam) {
-        case VK_ESCAPE: m_nHoverGraph = -1; m_nSelFirst = m_nSelLast = 0; break;
+        case VK_ESCAPE:
+            m_nHoverGraph = -1;
+            m_nSelFirst = m_nSelLast = 0;
+            break;
         case VK_PRIOR:
         case VK_NEXT:
             m_nScrollY += (wParam == VK_PRIOR ? -1 : 1) * m_nGraphHeight;
             UpdateScrollBar();
             break;
-        case VK_F5: ShowStatusMessage("Bitmap cache flushed"); break;
+        case VK_F5:
+            ShowStatusMessage("Bitmap cache flushed");
+            break;
         case VK_F11: {
             std::string path = GetProgramFolder() + "\\HardwareMonitoring.bmp";
             char file[MAX_PATH];
