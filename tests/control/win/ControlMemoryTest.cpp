@@ -103,7 +103,7 @@ public:
     CQuorvaneProfiles profiles{*this, *this};
     std::vector<std::string> messages;
     CQuorvaneControlMemoryLink mem{ctl, hal, profiles, [](int gpu) { return "VEN_10DE&DEV_2204&GPU" + std::to_string(gpu); },
-                                  [this](const std::string& text) { messages.push_back(text); }};
+                                  [this](int, const char* text) { messages.push_back(text); }};
     HWND hwnd = nullptr;
     int publications = 0;
 
