@@ -2,10 +2,10 @@
 
 #include "app/QuorvaneApp.h"
 #include "modeldb/ModelDatabase.h"
-#include "tuning/HALProfiles.h"
-#include "settings/Settings.h"
 #include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/StatisticsServerAccess.h"
+#include "settings/Settings.h"
+#include "tuning/HALProfiles.h"
 #include "win/WinHandles.h"
 
 #include <shellapi.h>
@@ -51,20 +51,20 @@ CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp) {
 }
 
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
-    : m_pApp(pApp), m_hal(ResolveHAL(pApp)),
-      m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this), m_curves(m_hal, *this),
+    : m_pApp(pApp), m_hal(ResolveHAL(pApp)), m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this),
+      m_profiles(*this, *this), m_curves(m_hal, *this),
       m_sliders{
           {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK_BOOST, nullptr, nullptr},
           {"SLIDER_SHADER_CLK", "TEXT_SHADER_CLK", QV_CONTROL_SHADER_CLOCK, -1, nullptr, nullptr},
           {"SLIDER_MEM_CLK", "TEXT_MEM_CLK", QV_CONTROL_MEMORY_CLOCK, QV_CONTROL_MEMORY_CLOCK_BOOST, nullptr, nullptr},
-          {"SLIDER_CORE_VOLTAGE", "TEXT_CORE_VOLTAGE", QV_CONTROL_CORE_VOLTAGE, QV_CONTROL_CORE_VOLTAGE_BOOST,
+          {"SLIDER_CORE_VOLTAGE", "TEXT_CORE_VOLTAGE", QV_CONTROL_CORE_VOLTAGE, QV_CONTROL_CORE_VOLTAGE_BOOST, nullptr,
+           nullptr},
+          {"SLIDER_MEMORY_VOLTAGE", "TEXT_MEMORY_VOLTAGE", QV_CONTROL_MEMORY_VOLTAGE, QV_CONTROL_MEMORY_VOLTAGE_BOOST,
            nullptr, nullptr},
-          {"SLIDER_MEMORY_VOLTAGE", "TEXT_MEMORY_VOLTAGE", QV_CONTROL_MEMORY_VOLTAGE,
-           QV_CONTROL_MEMORY_VOLTAGE_BOOST, nullptr, nullptr},
           {"SLIDER_AUX_VOLTAGE", "TEXT_AUX_VOLTAGE", QV_CONTROL_AUX_VOLTAGE, QV_CONTROL_AUX_VOLTAGE_BOOST, nullptr,
            nullptr},
-          {"SLIDER_AUX2_VOLTAGE", "TEXT_AUX2_VOLTAGE", QV_CONTROL_AUX2_VOLTAGE, QV_CONTROL_AUX2_VOLTAGE_BOOST,
-           nullptr, nullptr},
+          {"SLIDER_AUX2_VOLTAGE", "TEXT_AUX2_VOLTAGE", QV_CONTROL_AUX2_VOLTAGE, QV_CONTROL_AUX2_VOLTAGE_BOOST, nullptr,
+           nullptr},
           {"SLIDER_POWER_LIMIT", "TEXT_POWER_LIMIT", QV_CONTROL_POWER_LIMIT, -1, nullptr, nullptr},
           {"SLIDER_THERMAL_LIMIT", "TEXT_THERMAL_LIMIT", QV_CONTROL_THERMAL_LIMIT, -1, nullptr, nullptr},
           {"SLIDER_PIXEL_CLOCK", "TEXT_PIXEL_CLOCK", QV_CONTROL_PIXEL_CLOCK, -1, nullptr, nullptr},
@@ -84,7 +84,9 @@ BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
     const QUORVANE_WND_OPTIONS_DESC& options = m_pApp->GetWndOptions();
     SetScaleFactor(options.nScaleFactor);
     SetLayeredWindowMode(options.dwLayeredWindowMode);
-    SetLayeredWindowAlpha((BYTE)(options.nLayeredWindowAlpha < 0 ? 0 : options.nLayeredWindowAlpha > 255 ? 255 : options.nLayeredWindowAlpha));
+    SetLayeredWindowAlpha((BYTE)(options.nLayeredWindowAlpha < 0     ? 0
+                                 : options.nLayeredWindowAlpha > 255 ? 255
+                                                                     : options.nLayeredWindowAlpha));
     if (!pSkin && m_pApp->GetSkin().IsLoaded() && m_pApp->GetSkin().IsSupportedFormat())
         pSkin = &m_pApp->GetSkin();
     if (!pSkin) {
@@ -274,8 +276,10 @@ int CQuorvaneWnd::Scale(QUORVANE_CONTROL_ID id) const {
     case QV_CONTROL_SHADER_CLOCK:
     case QV_CONTROL_MEMORY_CLOCK:
     case QV_CONTROL_MEMORY_CLOCK_BOOST:
-    case QV_CONTROL_PIXEL_CLOCK: return 1000; // sliders move in MHz
-    default: return 1;
+    case QV_CONTROL_PIXEL_CLOCK:
+        return 1000; // sliders move in MHz
+    default:
+        return 1;
     }
 }
 
@@ -402,15 +406,15 @@ void CQuorvaneWnd::Refresh() {
     bool gpu = m_halAdapter.GetGpuCount() > 0;
     QUORVANE_BUTTON_STATE link;
     link.visible = true;
-    link.enabled = QvControl(ctx, QV_CONTROL_CORE_CLOCK).bSupported && QvControl(ctx, QV_CONTROL_SHADER_CLOCK).bSupported &&
-                   ctx.bShaderClockControlUnlinked;
+    link.enabled = QvControl(ctx, QV_CONTROL_CORE_CLOCK).bSupported &&
+                   QvControl(ctx, QV_CONTROL_SHADER_CLOCK).bSupported && ctx.bShaderClockControlUnlinked;
     link.pressed = s.link != 0;
     SetButton(GetButton("BUTTON_LINK"), link);
     SetIndicator(*this, "INDICATOR_SRC_LINK", m_ctl.IsShaderClockLinked() != 0);
     QUORVANE_BUTTON_STATE linkThermal;
     linkThermal.visible = true;
-    linkThermal.enabled = QvControl(ctx, QV_CONTROL_POWER_LIMIT).bSupported &&
-                          QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported;
+    linkThermal.enabled =
+        QvControl(ctx, QV_CONTROL_POWER_LIMIT).bSupported && QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported;
     linkThermal.pressed = s.linkThermal != 0;
     SetButton(GetButton("BUTTON_LINK_THERMAL"), linkThermal);
     QUORVANE_BUTTON_STATE prioritize;
@@ -687,7 +691,8 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
             break;
         }
         removed.push_back(msg.wParam);
-        bool ours = msg.wParam == QV_TIMER_MONITORING || msg.wParam == QV_TIMER_FAN_CONTROL || msg.wParam == QV_TIMER_LCD;
+        bool ours =
+            msg.wParam == QV_TIMER_MONITORING || msg.wParam == QV_TIMER_FAN_CONTROL || msg.wParam == QV_TIMER_LCD;
         if (!ours && std::find(others.begin(), others.end(), msg.wParam) == others.end())
             others.push_back(msg.wParam);
     }
@@ -703,9 +708,15 @@ void CQuorvaneWnd::RunTimer(UINT_PTR nIDEvent) {
         m_monitoring.OnPollTimer();
         UpdateProgramTrayIcon(); // a source's icon may have come or gone (single-icon mode)
         break;
-    case QV_TIMER_FAN_CONTROL: m_curves.OnTimer(nIDEvent); break;
-    case QV_TIMER_LCD: m_monitoring.OnLCDTimer(); break;
-    default: CSkinnedWnd::OnTimer(nIDEvent); break;
+    case QV_TIMER_FAN_CONTROL:
+        m_curves.OnTimer(nIDEvent);
+        break;
+    case QV_TIMER_LCD:
+        m_monitoring.OnLCDTimer();
+        break;
+    default:
+        CSkinnedWnd::OnTimer(nIDEvent);
+        break;
     }
 }
 
@@ -767,15 +778,21 @@ int CQuorvaneWnd::GetSettingInt(LPCSTR key, int defaultValue) {
     return ::GetSettingInt("Settings", key, std::to_string(defaultValue).c_str());
 }
 
-void CQuorvaneWnd::SetSettingInt(LPCSTR key, int value) { ::SetSettingInt("Settings", key, value, TRUE); }
+void CQuorvaneWnd::SetSettingInt(LPCSTR key, int value) {
+    ::SetSettingInt("Settings", key, value, TRUE);
+}
 
 BOOL CQuorvaneWnd::LoadProfileAllGpus(LPCSTR section, BOOL apply) {
     return m_profiles.LoadProfileAllGpus(section, apply, nullptr, FALSE);
 }
 
-void CQuorvaneWnd::SaveProfileAllGpus(LPCSTR section, BOOL clear) { m_profiles.SaveProfileAllGpus(section, clear); }
+void CQuorvaneWnd::SaveProfileAllGpus(LPCSTR section, BOOL clear) {
+    m_profiles.SaveProfileAllGpus(section, clear);
+}
 
-void CQuorvaneWnd::SaveProfileSlot(int slot, BOOL clear) { m_profiles.SaveProfileSlot(slot, clear); }
+void CQuorvaneWnd::SaveProfileSlot(int slot, BOOL clear) {
+    m_profiles.SaveProfileSlot(slot, clear);
+}
 
 BOOL CQuorvaneWnd::IsSlotSaved(int slot) {
     // A slot counts as saved once its slot file names its contents.
@@ -785,9 +802,13 @@ BOOL CQuorvaneWnd::IsSlotSaved(int slot) {
            ::GetProfileInt("Settings", "ProfileContents", "0") != 0;
 }
 
-void CQuorvaneWnd::CaptureDefaults() { m_profiles.CaptureDefaults(); }
+void CQuorvaneWnd::CaptureDefaults() {
+    m_profiles.CaptureDefaults();
+}
 
-BOOL CQuorvaneWnd::CaptureGpuVoltageDefaults() { return m_hal.CaptureGpuVoltageDefaults(); }
+BOOL CQuorvaneWnd::CaptureGpuVoltageDefaults() {
+    return m_hal.CaptureGpuVoltageDefaults();
+}
 
 BOOL CQuorvaneWnd::StopMonitoringTimer() {
     BOOL active = m_monitoringTimer.IsActive();
@@ -870,11 +891,17 @@ int CQuorvaneWnd::GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR defaultT
     return ::GetProfileInt(section, key, defaultText);
 }
 
-void CQuorvaneWnd::PreLoadMultiGpuProfiles() { m_hal.PreLoadMultiGpuProfiles(); }
+void CQuorvaneWnd::PreLoadMultiGpuProfiles() {
+    m_hal.PreLoadMultiGpuProfiles();
+}
 
-void CQuorvaneWnd::PostLoadMultiGpuProfiles() { m_hal.PostLoadMultiGpuProfiles(); }
+void CQuorvaneWnd::PostLoadMultiGpuProfiles() {
+    m_hal.PostLoadMultiGpuProfiles();
+}
 
-BOOL CQuorvaneWnd::IsCaptureDefaultsRequested() { return m_pApp->GetHAL().m_bCaptureDefaultsRequested; }
+BOOL CQuorvaneWnd::IsCaptureDefaultsRequested() {
+    return m_pApp->GetHAL().m_bCaptureDefaultsRequested;
+}
 
 void CQuorvaneWnd::SaveWindowPlacement() {
     RECT rc;
@@ -886,9 +913,13 @@ void CQuorvaneWnd::SaveWindowPlacement() {
 }
 
 // The main window's decoded and scaled skin images, kept beside the program.
-std::string CQuorvaneWnd::GetBitmapCachePath() const { return m_pApp->GetInstallDir() + "\\mainwnd.dibcache"; }
+std::string CQuorvaneWnd::GetBitmapCachePath() const {
+    return m_pApp->GetInstallDir() + "\\mainwnd.dibcache";
+}
 
-BOOL CQuorvaneWnd::SaveBitmapCache() { return SaveDIBCache(GetBitmapCachePath().c_str()); }
+BOOL CQuorvaneWnd::SaveBitmapCache() {
+    return SaveDIBCache(GetBitmapCachePath().c_str());
+}
 
 void CQuorvaneWnd::Note(const std::string& command) {
     m_strLastCommand = command;
@@ -896,7 +927,7 @@ void CQuorvaneWnd::Note(const std::string& command) {
     DWORD n = GetEnvironmentVariableA("QUORVANE_COMMAND_LOG", path, sizeof(path));
     if (n > 0 && n < sizeof(path)) {
         CAutoHandle file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.IsValid()) {
             std::string line = command + "\r\n";
             DWORD written = 0;

@@ -1,18 +1,18 @@
 #pragma once
 // The skinned main window: binds the skin's controls by name, shows the selected GPU's context
 // in user units and forwards every event to CQuorvaneTuningController, which holds the logic.
-#include "tuning/Profiles.h"
 #include "app/AssistantActions.h"
-#include "control/win/ControlMemoryLink.h"
-#include "tuning/TuningController.h"
-#include "tuning/TuningHALAdapter.h"
 #include "app/HotkeyActions.h"
 #include "app/MonitoringHost.h"
 #include "app/SettingsWindowLink.h"
+#include "control/win/ControlMemoryLink.h"
+#include "tuning/Profiles.h"
+#include "tuning/TuningController.h"
+#include "tuning/TuningHALAdapter.h"
 
+#include "curves/win/QuorvaneCurves.h"
 #include <Vistrel.h>
 #include <windows.h>
-#include "curves/win/QuorvaneCurves.h"
 
 #include <memory>
 #include <string>
@@ -29,7 +29,7 @@ struct QUORVANE_WND_START_DESC {
 
 // Monitoring timer of the main window (WM_TIMER identifier).
 constexpr UINT_PTR QV_TIMER_MONITORING = 0x17AF;
-constexpr UINT_PTR QV_TIMER_LCD = 0x3DDA;         // LCD buttons and scrolling
+constexpr UINT_PTR QV_TIMER_LCD = 0x3DDA; // LCD buttons and scrolling
 
 class CQuorvaneWnd : public CSkinnedWnd,
                      private CQuorvaneTuningServices,
@@ -38,7 +38,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
                      private IQuorvaneProfileHardware,
                      private IQuorvaneCurvesHost,
                      private IQuorvaneAssistantHost {
-  public:
+public:
     static const char* const TITLE;
     static const char* const CLASS_NAME;
 
@@ -61,7 +61,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR nIDEvent) override;
 
-  private:
+private:
     friend class CQuorvaneMonitoringHost;
     friend class CQuorvaneSettingsWindowLink;
     // The poll timer's cycle, the fan control step and the LCD timer, with queued ticks collapsed.
@@ -158,7 +158,9 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void SelectGpu(int index) override { m_halAdapter.SelectGpu(index); }
     void PreLoadMultiGpuProfiles() override;
     void PostLoadMultiGpuProfiles() override;
-    BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) override { return m_halAdapter.IsFixedFrequencyOffset(curve); }
+    BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) override {
+        return m_halAdapter.IsFixedFrequencyOffset(curve);
+    }
     BOOL IsCaptureDefaultsRequested() override;
 
     // IQuorvaneCurvesHost (QuorvaneWndCurves.cpp)
