@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "osd/QuorvaneLCD.h"
-#include "win/LogitechLCDEmulator.h"
 #include "osd/win/QuorvaneLCDOutput.h"
+#include "win/LogitechLCDEmulator.h"
 
 class CQuorvaneMonitoringSourcesList;
 

@@ -1,10 +1,10 @@
 #include "app/SettingsWindowLink.h"
 
 #include "app/QuorvaneApp.h"
-#include "update/win/UpdateCheck.h"
 #include "app/QuorvaneWnd.h"
-#include "settings/Settings.h"
 #include "app/TaskSchedulerHelper.h"
+#include "settings/Settings.h"
+#include "update/win/UpdateCheck.h"
 #include "win/OSVersion.h"
 
 HWND CQuorvaneSettingsWindowLink::GetMainHwnd() {
@@ -125,7 +125,8 @@ CQuorvaneMonitoringSourcesList* CQuorvaneSettingsWindowLink::GetMonitoringSource
     return &m_wnd.GetMonitoring().GetSources();
 }
 
-void CQuorvaneSettingsWindowLink::ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) {
+void CQuorvaneSettingsWindowLink::ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working,
+                                                         BOOL bPluginsChanged) {
     m_wnd.GetMonitoring().ApplySourceSettings(working, bPluginsChanged);
 }
 

@@ -22,7 +22,9 @@ int Setting(const char* key, const char* def) {
 CQuorvaneMonitoringThread::CQuorvaneMonitoringThread(MEASURE measure, void* owner)
     : m_measure(measure), m_owner(owner), m_thread([this] { Run(); }) {}
 
-CQuorvaneMonitoringThread::~CQuorvaneMonitoringThread() { Stop(); }
+CQuorvaneMonitoringThread::~CQuorvaneMonitoringThread() {
+    Stop();
+}
 
 // Runs on the worker thread.
 void CQuorvaneMonitoringThread::Run() {
@@ -60,7 +62,9 @@ void CQuorvaneMonitoringThread::Stop() {
 
 CQuorvaneMonitoringCycle::CQuorvaneMonitoringCycle() = default;
 
-CQuorvaneMonitoringCycle::~CQuorvaneMonitoringCycle() { StopMonitoringThread(); }
+CQuorvaneMonitoringCycle::~CQuorvaneMonitoringCycle() {
+    StopMonitoringThread();
+}
 
 DWORD CQuorvaneMonitoringCycle::ClipPollPeriod(int nPeriod, int nMinPeriod) {
     DWORD minPeriod = (DWORD)std::clamp(nMinPeriod, 1, 1000);

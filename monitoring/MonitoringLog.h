@@ -128,11 +128,11 @@ public:
 };
 
 struct QV_LOG_SETTINGS {
-    std::string path;            // "LogPath", with path variables
-    BOOL bEnable = FALSE;        // "EnableLog"
-    BOOL bRecreate = TRUE;       // "RecreateLog"
+    std::string path;                // "LogPath", with path variables
+    BOOL bEnable = FALSE;            // "EnableLog"
+    BOOL bRecreate = TRUE;           // "RecreateLog"
     BOOL bDontStopOnFailure = FALSE; // "DontStopLoggingOnWriteFailure"
-    DWORD dwLimitMB = 0;         // "LogLimit"
+    DWORD dwLimitMB = 0;             // "LogLimit"
 };
 
 class CQuorvaneMonitoringLog {
@@ -177,25 +177,25 @@ private:
 // A 0x00 or 0x01 line remembered by the scanner.
 struct QV_LOG_MARK {
     DWORD dwType = 0;
-    std::string line;     // the whole line, to find it again
-    std::string payload;  // trimmed
+    std::string line;    // the whole line, to find it again
+    std::string payload; // trimmed
     struct tm time = {};
     long long nOffset = 0;
 };
 
 // One entry of the viewer's session list.
 struct QV_LOG_SESSION_ITEM {
-    std::string title;    // "dd-mm-yyyy hh:mm:ss <header>" or "... Subsession"
+    std::string title; // "dd-mm-yyyy hh:mm:ss <header>" or "... Subsession"
     std::string hardware;
-    int nParent = -1;     // item index of the first 0x01 of the same session, -1 for itself
-    int nMark = -1;       // index into the marks
+    int nParent = -1; // item index of the first 0x01 of the same session, -1 for itself
+    int nMark = -1;   // index into the marks
 };
 
 struct QV_LOG_READ_REPORT {
-    int nDataRecords = 0;  // 0x80 and 0x81 records after the source names
+    int nDataRecords = 0; // 0x80 and 0x81 records after the source names
     int nApplied = 0;
-    int nBadLines = 0;     // not records (damaged, binary, overlong)
-    int nIgnored = 0;      // records out of place or with unusable fields
+    int nBadLines = 0; // not records (damaged, binary, overlong)
+    int nIgnored = 0;  // records out of place or with unusable fields
 };
 
 class CQuorvaneMonitoringLogReader {
@@ -204,7 +204,8 @@ public:
     typedef bool (*PROGRESS)(void* lpContext, int nPercent);
 
     // Every 0x00 and 0x01 line with its offset. False when the file cannot be read.
-    static bool ScanSessions(const char* lpPath, std::vector<QV_LOG_MARK>& marks, QV_LOG_READ_REPORT* lpReport = nullptr);
+    static bool ScanSessions(const char* lpPath, std::vector<QV_LOG_MARK>& marks,
+                             QV_LOG_READ_REPORT* lpReport = nullptr);
     static void ScanSessions(FILE* f, std::vector<QV_LOG_MARK>& marks, QV_LOG_READ_REPORT* lpReport = nullptr);
     static std::vector<QV_LOG_SESSION_ITEM> ListSessions(const std::vector<QV_LOG_MARK>& marks);
 

@@ -61,8 +61,8 @@ TEST_F(MonitoringCycle, StepsRunInOrderAndPauseStopsAfterThePendingConfiguration
         BOOL suspended;
         bool polls;
     } cases[] = {
-        {"1", "0", FALSE, false}, {"0", "1", TRUE, false}, {"0", "0", TRUE, true}, {"0", "1", FALSE, true},
-        {"0", "", TRUE, false}, // the default pauses while suspended
+        {"1", "0", FALSE, false}, {"0", "1", TRUE, false}, {"0", "0", TRUE, true},
+        {"0", "1", FALSE, true},  {"0", "", TRUE, false}, // the default pauses while suspended
     };
     for (const auto& c : cases) {
         env.settings[{"Settings", "PauseMonitoring"}] = c.pause;
@@ -106,7 +106,8 @@ TEST(MonitoringCycleRules, PollPeriodHistoryLengthAndTimerCoalescing) {
         DWORD clipped;
     } periods[] = {{50, 100, 100}, {100000, 100, 60000}, {1, 0, 1}, {0, 0, 1}, {1000, 5000, 1000}, {-5, 100, 100}};
     for (const auto& p : periods)
-        EXPECT_EQ(p.clipped, CQuorvaneMonitoringCycle::ClipPollPeriod(p.period, p.minPeriod)) << p.period << "/" << p.minPeriod;
+        EXPECT_EQ(p.clipped, CQuorvaneMonitoringCycle::ClipPollPeriod(p.period, p.minPeriod))
+            << p.period << "/" << p.minPeriod;
 
     struct {
         int setting;
@@ -114,11 +115,13 @@ TEST(MonitoringCycleRules, PollPeriodHistoryLengthAndTimerCoalescing) {
         int samples;
     } sizes[] = {{500, 1000, 500}, {0, 1000, 3600}, {0, 100, 7200}, {0, 60000, 60}, {-1, 2000, 1800}};
     for (const auto& s : sizes)
-        EXPECT_EQ(s.samples, CQuorvaneMonitoringCycle::HistorySize(s.setting, s.period)) << s.setting << "/" << s.period;
+        EXPECT_EQ(s.samples, CQuorvaneMonitoringCycle::HistorySize(s.setting, s.period))
+            << s.setting << "/" << s.period;
 
     typedef std::vector<UINT_PTR> IDS;
     EXPECT_EQ(IDS({0x17AF}), CQuorvaneMonitoringCycle::CoalescedTimers({0x17AF, 0x17AF}));
-    EXPECT_EQ(IDS({0xBEEF, 0x3DDA, 0x17AF}), CQuorvaneMonitoringCycle::CoalescedTimers({0x17AF, 0x3DDA, 0xBEEF, 0x17AF}));
+    EXPECT_EQ(IDS({0xBEEF, 0x3DDA, 0x17AF}),
+              CQuorvaneMonitoringCycle::CoalescedTimers({0x17AF, 0x3DDA, 0xBEEF, 0x17AF}));
     EXPECT_EQ(IDS(), CQuorvaneMonitoringCycle::CoalescedTimers({0x1234}));
 }
 
@@ -144,9 +147,7 @@ TEST(MonitoringThread, MeasuresWhenWokenAndStopWaitsForAMeasurementUnderWay) {
     }
     // Without a wake there is no measurement; stopping an idle worker returns.
     STATE idle;
-    {
-        CQuorvaneMonitoringThread worker(measure, &idle);
-    }
+    { CQuorvaneMonitoringThread worker(measure, &idle); }
     EXPECT_EQ(0, idle.started.load());
 }
 

@@ -1,8 +1,8 @@
 #include "ui/win/MonitoringTrayIcons.h"
 
+#include "monitoring/MonitoringSource.h"
 #include "ui/MonitoringGraphMetrics.h"
 #include "ui/win/MonitoringGraphRenderer.h"
-#include "monitoring/MonitoringSource.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>

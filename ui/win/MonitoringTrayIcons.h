@@ -2,10 +2,10 @@
 // Values as icons in the notification area: one icon per source with "ShowInTray", its newest
 // value drawn as text or as a bar and repeated in the tooltip.
 #include <memory>
+#include <shellapi.h>
 #include <string>
 #include <vector>
 #include <windows.h>
-#include <shellapi.h>
 
 class CQuorvaneMonitoringSource;
 

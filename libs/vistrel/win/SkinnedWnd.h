@@ -178,7 +178,7 @@ private:
     int m_nScalingMode;
     BOOL m_bAsyncScaling;
     CDIB m_backBuffer;
-    CDIB m_bgndCache;        // the window's fill, gradient and image at client size
-    std::string m_bgndKey;   // what m_bgndCache was drawn from
+    CDIB m_bgndCache;      // the window's fill, gradient and image at client size
+    std::string m_bgndKey; // what m_bgndCache was drawn from
     CDIBCache m_dibCache;
 };

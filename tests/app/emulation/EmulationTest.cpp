@@ -9,7 +9,7 @@ void EnableVendorLayers(const std::string& dir) {
     for (const char* section : {"NVAPIHAL", "ATIADLHAL"})
         WritePrivateProfileStringA(section, "Enable", "1", (dir + "\\Quorvane.cfg").c_str());
 }
-}  // namespace
+} // namespace
 
 class EmulationTest : public AppTest {
 protected:
@@ -34,14 +34,15 @@ TEST_F(EmulationTest, RegisterWritesCombineThroughTheEmulation) {
     ASSERT_GT(hal_.GetGpuCount(), 0);
     std::string header = std::string("GPU0 : ") + hal_.GetHardwareString(0, HAL_HWSTRING_IDENTIFIER) + "\n\n";
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{header + "Reg\t00000404\t: 00000f0f\n",
-                                                     header + "Reg\t00000404\t: 00000000\n"}));
+                                                    header + "Reg\t00000404\t: 00000000\n"}));
 }
 
 TEST_F(EmulationTest, TwoByteI2CThroughTheEmulation) {
     // The emulated card has a device 20h on bus 2 whose registers 20h and 21h hold 14h and 1Bh.
     EXPECT_FALSE(app_.InitInstance("/ri2,20,20 /fm2 /ri2,20,20 /xi2,20,20,FFFF /ri2,20,20 /ri2,7f,0"));
     ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_NE(boxes_[0].text.find("I2C\t02 20 20\t\t: 14\nI2C\t02 20 20\t\t: 1b14\n"), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("I2C\t02 20 20\t\t: 14\nI2C\t02 20 20\t\t: 1b14\n"), std::string::npos)
+        << boxes_[0].text;
     EXPECT_NE(boxes_[1].text.find("I2C\t02 20 20\t\t: e4eb\nI2C\t02 7f 00\t\t: invalid\n"), std::string::npos)
         << boxes_[1].text;
 }

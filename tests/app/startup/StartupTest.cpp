@@ -21,9 +21,9 @@ bool MarkerExists() {
 
 TEST_F(AppTest, NormalStartRunsEveryStepInOrderAndShutsDownCleanly) {
     ASSERT_TRUE(app_.InitInstance(""));
-    const std::vector<std::string> expected = {"dpi",    "controls", "localization", "commandline", "find",
-                                               "logassoc", "marker", "modeldb",      "scale",       "skin",
-                                               "hal",    "taskscheduler", "mainwnd", "update",      "installpath"};
+    const std::vector<std::string> expected = {
+        "dpi",   "controls", "localization", "commandline",   "find",    "logassoc", "marker",     "modeldb",
+        "scale", "skin",     "hal",          "taskscheduler", "mainwnd", "update",   "installpath"};
     EXPECT_EQ(app_.GetTrace(), expected);
     EXPECT_EQ(app_.GetStartKind(), CQuorvaneApp::START_NORMAL);
     EXPECT_TRUE(boxes_.empty());
@@ -136,21 +136,29 @@ TEST_F(AppTest, PreviewRendersTheSkinBesideItAndEnds) {
 
 TEST_F(AppTest, SkinSelectionFallsBackWithItsMessages) {
     const struct {
-        const char* skin;           // "Skin" setting, null: not set
+        const char* skin; // "Skin" setting, null: not set
         bool defaultExists;
         bool supported;
         BOOL started;
         std::vector<std::string> messages;
-        const char* skinAfter;      // "Skin" in the user settings afterwards
+        const char* skinAfter; // "Skin" in the user settings afterwards
     } cases[] = {
         {nullptr, true, true, TRUE, {}, "<missing>"},
         {"Blue.usf", true, true, TRUE, {}, "<missing>"},
         {"Gone.usf", true, true, TRUE, {"Failed to load Gone.usf skin, reverting to default skin!"}, "default.usf"},
-        {"Gone.usf", false, true, FALSE,
-         {"Failed to load Gone.usf skin, reverting to default skin!", "Failed to load default.usf skin!"}, "<missing>"},
+        {"Gone.usf",
+         false,
+         true,
+         FALSE,
+         {"Failed to load Gone.usf skin, reverting to default skin!", "Failed to load default.usf skin!"},
+         "<missing>"},
         {"DEFAULT.usf", false, true, FALSE, {"Failed to load DEFAULT.usf skin!"}, "<missing>"},
         {"Blue.usf", true, false, FALSE, {"Unsupported Blue.usf skin file format!"}, "<missing>"},
-        {"..\\..\\evil.usf", true, true, TRUE, {"Failed to load ..\\..\\evil.usf skin, reverting to default skin!"},
+        {"..\\..\\evil.usf",
+         true,
+         true,
+         TRUE,
+         {"Failed to load ..\\..\\evil.usf skin, reverting to default skin!"},
          "default.usf"},
     };
     for (const auto& c : cases) {
@@ -185,7 +193,9 @@ TEST_F(AppTest, MainWindowCreationFallsBackToTheDefaultSkin) {
         int creations;
     } cases[] = {
         {"Blue.usf", 1, TRUE, {"Failed to initialize main window with Blue.usf skin, reverting to default skin!"}, 2},
-        {"Blue.usf", -1, FALSE,
+        {"Blue.usf",
+         -1,
+         FALSE,
          {"Failed to initialize main window with Blue.usf skin, reverting to default skin!",
           "Failed to initialize main window!"},
          2},
@@ -261,8 +271,9 @@ TEST_F(AppTest, RebootQuestionAnswers) {
         EXPECT_EQ(rebooted, c.rebooted) << c.answer;
         app.ExitInstance();
         if (c.rebooted) {
-            EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quorvane"),
-                      "\"" + dir_ + "\\Quorvane.exe\" /s");
+            EXPECT_EQ(
+                RegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quorvane"),
+                "\"" + dir_ + "\\Quorvane.exe\" /s");
             app.SetAutostart(FALSE);
         }
     }
@@ -283,7 +294,8 @@ TEST_F(AppTest, AutostartRunValueOrScheduledTask) {
     EXPECT_FALSE(app_.InitInstance("/i"));
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, run, "Quorvane"), "<missing>");
     EXPECT_FALSE(app_.InitInstance("/u"));
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"CreateTask " + dir_ + "\\Quorvane.exe", "DeleteTask " + dir_ + "\\Quorvane.exe"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string>{"CreateTask " + dir_ + "\\Quorvane.exe",
+                                                    "DeleteTask " + dir_ + "\\Quorvane.exe"}));
     EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, ".hml", nullptr), "<missing>") << "/u removes the association";
     Setting("StartupViaTaskScheduler", "0");
     EXPECT_FALSE(app_.InitInstance("/i"));

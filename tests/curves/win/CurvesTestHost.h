@@ -1,8 +1,8 @@
 #pragma once
 // A host for the curve windows over an emulated card: settings in memory, message boxes
 // recorded and answered, the context curve read from and applied to the card.
-#include "libs/pelhar/PelharTestUtil.h"
 #include "curves/win/QuorvaneCurvesHost.h"
+#include "libs/pelhar/PelharTestUtil.h"
 
 #include <map>
 
