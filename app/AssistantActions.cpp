@@ -2,12 +2,10 @@
 
 #include "settings/Settings.h"
 
-#include <Vistrel.h>
-
 CQuorvaneAssistantActions::CQuorvaneAssistantActions(CQuorvaneTuningController& ctl, CQuorvaneTuningServices& services,
-                                                     CQuorvanePendingSeams& seams, std::string skinsDir,
+                                                     IQuorvaneAssistantHost& host,
                                                      std::function<void(const std::string&)> note)
-    : m_ctl(ctl), m_services(services), m_seams(seams), m_skinsDir(std::move(skinsDir)), m_note(std::move(note)) {}
+    : m_ctl(ctl), m_services(services), m_host(host), m_note(std::move(note)) {}
 
 bool CQuorvaneAssistantActions::OnCopyData(const COPYDATASTRUCT* data) {
     if (!data || data->dwData != QV_ASSISTANT_COPYDATA_ID)
@@ -30,14 +28,15 @@ void CQuorvaneAssistantActions::SaveProfileSlot(int slot) {
 void CQuorvaneAssistantActions::LoadSkin(const std::string& name) {
     m_ctl.SaveSettings(FALSE);
     std::string file = name + ".usf";
-    CSkin skin;
-    skin.SetPath(m_skinsDir.c_str());
-    if (!skin.Load(file.c_str()) || !skin.IsSupportedFormat())
+    if (!m_host.SwitchSkin(file))
         return;
-    // The running window keeps its skin: the skin engine cannot re-skin a live window yet, so
-    // the choice takes effect at the next start.
     SetSettingString(QvSetting::Skin, file.c_str());
     m_ctl.SaveSettings(FALSE);
+}
+
+void CQuorvaneAssistantActions::EnableOSD(bool enable) {
+    if ((m_host.IsOSDEnabled() != 0) != enable)
+        m_host.SetOSDEnabled(enable);
 }
 
 void CQuorvaneAssistantActions::SetFanSpeed(int fan, bool automatic, int percent) {

@@ -3,9 +3,9 @@
 #include "hotkeys/win/HotkeyEmulator.h"
 
 CQuorvaneHotkeyActions::CQuorvaneHotkeyActions(HWND window, CQuorvaneTuningController& ctl,
-                                               CQuorvanePendingSeams& seams,
+                                               CQuorvaneMonitoringHost& monitoring,
                                                std::function<void(const std::string&)> note)
-    : m_window(window), m_ctl(ctl), m_seams(seams), m_note(std::move(note)),
+    : m_window(window), m_ctl(ctl), m_monitoring(monitoring), m_note(std::move(note)),
       m_manager(std::make_unique<CHotkeyEmulator>()), m_dispatcher(m_manager, *this) {}
 
 BOOL CQuorvaneHotkeyActions::Start(bool tenSlots) {
@@ -26,4 +26,22 @@ void CQuorvaneHotkeyActions::OnProfileHotkey(int slot) {
     // Loaded and applied for every GPU, as a second instance's /profileN is.
     m_ctl.OnCommand(QV_WND_CMD_PROFILE + (UINT)slot);
     m_note("hotkey profile " + std::to_string(slot));
+}
+
+void CQuorvaneHotkeyActions::OnServerHotkey(int id, BOOL pressed) {
+    if (id == QV_HOTKEY_OSD_SERVER_BLOCK) {
+        if (pressed)
+            m_monitoring.ToggleServerBlock();
+        return;
+    }
+    m_monitoring.GetServerRequests().RunHotkeyAction(id, pressed);
+}
+
+void CQuorvaneHotkeyActions::OnLoggingHotkey(int id) {
+    if (id == QV_HOTKEY_BEGIN_LOGGING)
+        m_monitoring.BeginLogging();
+    else if (id == QV_HOTKEY_END_LOGGING)
+        m_monitoring.EndLogging();
+    else if (id == QV_HOTKEY_CLEAR_HISTORY)
+        m_monitoring.ClearHistory();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's global hotkeys: the table loaded from the settings, the keyboard watcher
-// started for the window, and the actions of matched reports (profile slots here, the rest to
-// their owners through the pending seams).
-#include "app/PendingSeams.h"
+// started for the window, and the actions of matched reports: profile slots to the tuning
+// controller, OSD, limiter, capture, push-to-talk and benchmark actions to the statistics
+// server's hook library, logging actions to the monitoring host.
+#include "app/MonitoringHost.h"
 #include "tuning/TuningController.h"
 
 #include "hotkeys/HotkeyDispatch.h"
@@ -13,7 +14,7 @@
 
 class CQuorvaneHotkeyActions : private IQuorvaneHotkeyActions {
 public:
-    CQuorvaneHotkeyActions(HWND window, CQuorvaneTuningController& ctl, CQuorvanePendingSeams& seams,
+    CQuorvaneHotkeyActions(HWND window, CQuorvaneTuningController& ctl, CQuorvaneMonitoringHost& monitoring,
                            std::function<void(const std::string&)> note);
 
     // Loads the table (slots 6 to 0 only with ten slot buttons) and hands the window to the
@@ -29,13 +30,13 @@ public:
 
 private:
     void OnProfileHotkey(int slot) override;
-    void OnServerHotkey(int id, BOOL pressed) override { m_seams.ServerHotkey(id, pressed); }
-    void OnLoggingHotkey(int id) override { m_seams.LoggingHotkey(id); }
+    void OnServerHotkey(int id, BOOL pressed) override;
+    void OnLoggingHotkey(int id) override;
     BOOL IsSettingsOpen() override { return m_settingsOpen && m_settingsOpen(); }
 
     HWND m_window;
     CQuorvaneTuningController& m_ctl;
-    CQuorvanePendingSeams& m_seams;
+    CQuorvaneMonitoringHost& m_monitoring;
     std::function<void(const std::string&)> m_note;
     CQuorvaneHotkeyManager m_manager;
     CQuorvaneHotkeyDispatcher m_dispatcher;

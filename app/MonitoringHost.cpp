@@ -112,7 +112,14 @@ CQuorvaneMonitoringHost::CQuorvaneMonitoringHost(CQuorvaneWnd& wnd) : m_wnd(wnd)
     m_osdComposer = std::make_unique<CQuorvaneOSDComposer>(*m_osdTexts);
     m_osdPublisher = std::make_unique<CQuorvaneOSDPublisher>(*m_osdComposer);
     m_serverRequests = std::make_unique<CQuorvaneServerRequests>(
-        CAPTURE_SETTINGS(), GetSettingsRoot(), [this](UINT, const char* text) { m_wnd.Notify(text); });
+        CAPTURE_SETTINGS(), GetSettingsRoot(), [this](UINT id, const char* text) { ShowMessage(id, text); });
+    // The benchmark file takes the same path variables as the log file.
+    m_serverRequests->SetPathExpander([this](const std::string& path) {
+        MonitoringLog::PATH_VARIABLES vars;
+        GetPathVariables(vars);
+        GetLocalTime(vars.now, vars.nMilliseconds);
+        return MonitoringLog::ExpandPath(path, vars);
+    });
 }
 
 CQuorvaneMonitoringHost::~CQuorvaneMonitoringHost() {
@@ -158,6 +165,34 @@ void CQuorvaneMonitoringHost::LoadLogSettings() {
 void CQuorvaneMonitoringHost::ShowLogStatus(const char* lpMessage) {
     m_logStatus = lpMessage;
     OutputDebugStringA(lpMessage);
+    m_monWnd.ShowStatusMessage(lpMessage);
+}
+
+void CQuorvaneMonitoringHost::ShowMessage(UINT id, const char* english, int number) {
+    std::string text = g_pApp ? g_pApp->FormatString(id) : std::string();
+    if (text.empty())
+        text = english ? english : "";
+    // Only the first "%d" takes the number: a pack text cannot inject other conversions.
+    size_t at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(number));
+    m_monWnd.ShowStatusMessage(text.c_str());
+}
+
+BOOL CQuorvaneMonitoringHost::SetOSDEnabled(BOOL bEnable) {
+    if ((m_bOSDEnabled != 0) == (bEnable != 0))
+        return FALSE;
+    m_bOSDEnabled = bEnable != 0;
+    if (!m_bOSDEnabled)
+        ReleaseOSD();
+    return TRUE;
+}
+
+void CQuorvaneMonitoringHost::ToggleServerBlock() {
+    m_bServerBlocked = !m_bServerBlocked;
+    if (m_bServerBlocked)
+        ReleaseOSD();
+    m_monWnd.Refresh();
 }
 
 std::string CQuorvaneMonitoringHost::GetHardwareDescription() {
@@ -385,6 +420,10 @@ void CQuorvaneMonitoringHost::CollectOSDSources() {
 }
 
 void CQuorvaneMonitoringHost::UpdateOSD() {
+    if (!m_bOSDEnabled || m_bServerBlocked) {
+        ReleaseOSD();
+        return;
+    }
     CollectOSDSources();
     m_osdComposer->SetLayout(FindOSDLayout(GetSettingInt(QvSetting::OSDLayout)));
     BOOL overflow = m_osdPublisher->Update(m_osdSources, m_osdTarget, GetSettingInt(QvSetting::ShowOSDTime));
@@ -492,6 +531,9 @@ void CQuorvaneMonitoringHost::ReloadSettings() {
 void CQuorvaneMonitoringHost::ApplySourceSettings(CQuorvaneMonitoringSourcesList& working, BOOL bReenumerate) {
     CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
     std::vector<CQuorvaneMonitoringSource*> before = list.GetSources();
+    // The CPU clock worker walks the sources: it is stopped (a measurement under way finishes)
+    // while the list frees and creates them, and started again afterwards.
+    m_cycle.StopMonitoringThread();
     if (bReenumerate)
         list.EnumerateAvailableSources();
     list.Repopulate(TRUE);
@@ -499,6 +541,7 @@ void CQuorvaneMonitoringHost::ApplySourceSettings(CQuorvaneMonitoringSourcesList
     // Sources kept by Repopulate still hold the settings they were created with.
     list.LoadAll(FALSE);
     list.ReapplyChangedFormulas(working);
+    m_cycle.StartMonitoringThread();
     m_cycle.RecomputeActiveFlags();
     if (!m_cycle.IsTrayActive())
         m_tray.RemoveTrayIcons();

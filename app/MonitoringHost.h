@@ -51,8 +51,21 @@ public:
     void BeginLogging() { m_log.BeginLogging(); }
     void EndLogging() { m_log.EndLogging(); }
     void OnSourcesListChanged() { m_log.StartLogSession(); }
-    // The last log status message (the monitoring window's status line shows it once it exists).
+    // The last log status message (also shown in the monitoring window's message area).
     const std::string& GetLogStatus() const { return m_logStatus; }
+    void ClearHistory() { m_monWnd.ClearHistory(); }
+
+    // The monitoring window's message area: string id of the program's string table, localized,
+    // with its English text where no pack gives one; number replaces the text's "%d".
+    void ShowMessage(UINT id, const char* english, int number = 0);
+    void ShowMessageText(const std::string& text) { m_monWnd.ShowStatusMessage(text.c_str()); }
+
+    // The program's OSD function: while off, or while the statistics server is blocked, the
+    // program's OSD slot is released and nothing is published. Returns whether the state changed.
+    BOOL SetOSDEnabled(BOOL bEnable);
+    BOOL IsOSDEnabled() const { return m_bOSDEnabled; }
+    void ToggleServerBlock();
+    BOOL IsOSDServerBlocked() override { return m_bServerBlocked; }
 
     // The metrics endpoint: started, restarted or stopped as the "MetricsEndpoint..." settings now
     // say; the settings window calls it after a change. Keeps serving when nothing changed.
@@ -142,6 +155,8 @@ private:
     std::vector<OSD_SOURCE> m_osdSources;
     std::vector<std::vector<float>> m_osdSamples;
     BOOL m_bOverflowWarningArmed = TRUE;
+    BOOL m_bOSDEnabled = TRUE;
+    BOOL m_bServerBlocked = FALSE;
     std::unique_ptr<CQuorvaneServerRequests> m_serverRequests;
     CQuorvaneMonitoringWnd m_monWnd;
     CQuorvaneMonitoringAlarms m_alarms;

@@ -145,24 +145,44 @@ void CQuorvaneWnd::CreateControlMemory() {
             LPCSTR id = m_hal.GetHardwareString(gpu, 1);
             return std::string(id ? id : "");
         },
-        [this](const std::string& text) {
-            if (m_pSeams)
-                m_pSeams->ShowMessage(text);
-        });
+        [this](int id, const char* english) { m_monitoring.ShowMessage((UINT)id, english); });
     m_pControlMemory->Enable((GetSettingInt(QvSetting::EnableSharedMemory) & 2) != 0);
 }
 
 void CQuorvaneWnd::CreateHotkeysAndAssistant() {
     auto note = [this](const std::string& text) { Note(text); };
-    m_pSeams = std::make_unique<CQuorvanePendingSeams>(note);
     m_pAssistant = std::make_unique<CQuorvaneAssistantActions>(m_ctl, static_cast<CQuorvaneTuningServices&>(*this),
-                                                               *m_pSeams, m_pApp->GetInstallDir() + "\\Skins", note);
-    m_pHotkeys = std::make_unique<CQuorvaneHotkeyActions>(GetHwnd(), m_ctl, *m_pSeams, note);
+                                                               static_cast<IQuorvaneAssistantHost&>(*this), note);
+    m_pHotkeys = std::make_unique<CQuorvaneHotkeyActions>(GetHwnd(), m_ctl, m_monitoring, note);
     // The hotkey fields of the settings window take keys that would otherwise fire actions.
     m_pHotkeys->SetSettingsOpenQuery([this] { return m_settings.IsOpen(); });
     if (!m_pHotkeys->Start(m_ctl.HasTenSlots()))
         m_pApp->ShowMessage("Failed to initialize hotkey handler, global hotkeys will not function properly!",
                             MB_OK | MB_ICONWARNING);
+}
+
+void CQuorvaneWnd::ShowOSD(BOOL show) {
+    CQuorvaneServerRequests& server = m_monitoring.GetServerRequests();
+    if (show)
+        server.ShowOSD();
+    else
+        server.HideOSD();
+}
+
+BOOL CQuorvaneWnd::SwitchSkin(const std::string& file) {
+    auto skin = std::make_unique<CSkin>();
+    skin->SetPath((m_pApp->GetInstallDir() + "\\Skins").c_str());
+    if (!skin->Load(file.c_str()) || !skin->IsSupportedFormat())
+        return FALSE;
+    // Swap rebuilds every control from the new skin: nothing changes when it lacks the window.
+    if (!Swap(GetWndName(), skin.get()))
+        return FALSE;
+    m_pSwitchedSkin.swap(skin); // a skin switched to earlier goes now that nothing uses it
+    BindControls();
+    m_monitoring.OnMonitoringAttachChanged(m_monitoring.GetMonitoringWnd().IsAttached());
+    Refresh();
+    RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return TRUE;
 }
 
 // The executable's icon on the taskbar button and in Alt+Tab; shared icons are not destroyed.
@@ -526,13 +546,15 @@ bool CQuorvaneWnd::OnKey(UINT vk) {
     return m_ctl.OnKey(vk, ctrl, alt, shift);
 }
 
+static_assert(QV_MSG_HOTKEY_REPORT > QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN ||
+                  QV_MSG_HOTKEY_REPORT < QV_TRAY_ICON_MESSAGE_BASE,
+              "hotkey reports must not fall into the tray icons' callback range");
+
 LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // A monitoring source's tray icon: a left click opens the monitoring settings page. The
-    // icons' callback numbers overlap other private messages (the language reload, the hotkey
-    // reports): only mouse notifications are the icons', and hotkey reports never are.
+    // A monitoring source's tray icon: a left click opens the monitoring settings page. Icon 1's
+    // callback number is also the language reload's: only mouse notifications are the icons'.
     BOOL mouse = lParam >= WM_MOUSEFIRST && lParam <= WM_MOUSELAST;
-    if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN && mouse &&
-        uMsg != QV_MSG_HOTKEY_REPORT) {
+    if (uMsg >= QV_TRAY_ICON_MESSAGE_BASE && uMsg <= QV_TRAY_ICON_MESSAGE_BASE + QV_TRAY_ICON_MESSAGE_SPAN && mouse) {
         // With a single icon, a source's icon stands for the hidden window too.
         if (lParam == WM_LBUTTONUP && !IsWindowVisible(GetHwnd()) && GetSettingInt(QvSetting::SingleTrayIconMode))
             return WindowProc(QV_MSG_TRAY, 0, WM_LBUTTONUP);
@@ -760,6 +782,7 @@ void CQuorvaneWnd::ApplyAutoProfile(int slot) {
             format = "Profile %d applied";
         snprintf(text, sizeof text, format.c_str(), slot);
         Notify(text);
+        m_monitoring.ShowMessage(49, "Profile %d applied", slot);
     }
     if (slot >= 0 && m_ctl.OnCommand(QV_WND_CMD_PROFILE + slot))
         Note("auto profile " + std::to_string(slot));
@@ -767,6 +790,7 @@ void CQuorvaneWnd::ApplyAutoProfile(int slot) {
 
 void CQuorvaneWnd::OnProfileSlotSaved(int slot) {
     Refresh();
+    RepublishSharedMemory();
     if (m_monitoring.IsAutoProfileSlot(slot))
         m_monitoring.ResetAutoProfiles();
 }

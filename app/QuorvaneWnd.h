@@ -36,7 +36,8 @@ class CQuorvaneWnd : public CSkinnedWnd,
                      private CQuorvaneTuningModel,
                      private IQuorvaneProfileHost,
                      private IQuorvaneProfileHardware,
-                     private IQuorvaneCurvesHost {
+                     private IQuorvaneCurvesHost,
+                     private IQuorvaneAssistantHost {
 public:
     static const char* const TITLE;
     static const char* const CLASS_NAME;
@@ -179,6 +180,14 @@ private:
     void RereadHardware() override { m_ctl.SelectGpu(m_ctl.GetCurrentGpu(), FALSE); }
     void GetLimitRanges(int& powerMin, int& powerMax, int& thermalMin, int& thermalMax) override;
 
+    // IQuorvaneAssistantHost
+    void ShowAssistantText(const std::string& text) override { m_monitoring.ShowMessageText(text); }
+    BOOL IsOSDEnabled() override { return m_monitoring.IsOSDEnabled(); }
+    void SetOSDEnabled(BOOL enable) override { m_monitoring.SetOSDEnabled(enable); }
+    void ShowOSD(BOOL show) override;
+    BOOL SwitchSkin(const std::string& file) override;
+    std::unique_ptr<CSkin> m_pSwitchedSkin; // the skin an assistant command switched to
+
     // The process's hardware library object, installed as the GPU identifier source.
     static CHAL& ResolveHAL(CQuorvaneApp* pApp);
 
@@ -203,7 +212,6 @@ private:
     CSkinnedText* m_pFanText = nullptr;
 
     // Global hotkeys and assistant commands, created with the window.
-    std::unique_ptr<CQuorvanePendingSeams> m_pSeams;
     std::unique_ptr<CQuorvaneControlMemoryLink> m_pControlMemory;
     std::unique_ptr<CQuorvaneHotkeyActions> m_pHotkeys;
     std::unique_ptr<CQuorvaneAssistantActions> m_pAssistant;

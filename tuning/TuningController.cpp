@@ -96,6 +96,23 @@ void CQuorvaneTuningController::Refill() {
         m_currentFan = 0;
 }
 
+void CQuorvaneTuningController::RereadCoreClocks() {
+    if (m_hal.GetGpuCount() > 0)
+        m_hal.SelectGpu(m_currentGpu);
+    CQuorvaneContext hw;
+    m_tuner.FillContextFromHardware(hw);
+    CQuorvaneTuner::MarkApplied(hw);
+    m_ctx.coreClock = hw.coreClock;
+    m_ctx.coreClockBoost = hw.coreClockBoost;
+    if (hw.bCurveSupported) {
+        m_ctx.curvePending = hw.curvePending;
+        m_ctx.curveApplied = hw.curveApplied;
+        m_ctx.bCurveOffsetPending = hw.bCurveOffsetPending;
+        m_ctx.bCurveOffsetApplied = hw.bCurveOffsetApplied;
+    }
+    m_services.RefreshControls();
+}
+
 // ---- GPU and fan selection -------------------------------------------------------------------
 
 void CQuorvaneTuningController::SelectGpu(int index, BOOL republish) {

@@ -127,6 +127,9 @@ public:
     void OnLimitsLoaded(CQuorvaneContext& ctx);
     // Fills a context for the GPU selected in the library (also for other GPUs' contexts).
     void FillContextFromHardware(CQuorvaneContext& ctx) { m_tuner.FillContextFromHardware(ctx); }
+    // Re-reads the core clock, its offset and the curve of the window's GPU from the hardware;
+    // every other pending value (a profile loaded but not applied) stays.
+    void RereadCoreClocks();
     BOOL IsShaderClockLinked() const { return CQuorvaneTuner::IsClockLinked(m_ctx, m_tuner.StateConst().link); }
     BOOL IsThermalLimitLinked() const {
         return CQuorvaneTuner::IsThermalLinked(m_ctx, m_tuner.StateConst().linkThermal);

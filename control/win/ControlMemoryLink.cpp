@@ -6,8 +6,7 @@ using namespace QvControlMemory;
 
 CQuorvaneControlMemoryLink::CQuorvaneControlMemoryLink(CQuorvaneTuningController& ctl, CQuorvaneTuningHAL& hal,
                                                        CQuorvaneProfiles& profiles,
-                                                       std::function<std::string(int)> identifier,
-                                                       std::function<void(const std::string&)> message)
+                                                       std::function<std::string(int)> identifier, MESSAGE message)
     : m_ctl(ctl), m_hal(hal), m_profiles(profiles), m_identifier(std::move(identifier)), m_message(std::move(message)) {
 }
 
@@ -58,13 +57,12 @@ BOOL CQuorvaneControlMemoryLink::LoadControlMemoryProfile(BOOL apply) {
     BOOL loaded = m_profiles.LoadProfileAllGpus(g_lpSharedMemoryProfileSection, apply, nullptr, FALSE);
     m_loading = false;
     m_memory.RemoveProfileReader();
-    if (apply)
-        Republish();
+    // Loaded without applying, the block shows the hardware again as well: the requests are taken.
+    Republish();
     return loaded;
 }
 
 void CQuorvaneControlMemoryLink::ShowMessage(int id, const char* english) {
-    (void)id;
     if (m_message)
-        m_message(english);
+        m_message(id, english);
 }

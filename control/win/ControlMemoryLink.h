@@ -13,11 +13,11 @@ class CHAL;
 
 class CQuorvaneControlMemoryLink : private IQuorvaneControlMemorySource, private IQuorvaneControlCommandHost {
 public:
-    // identifier(gpu) names the GPU in the block; message shows a text in the monitoring
-    // window's message area.
+    // identifier(gpu) names the GPU in the block; message shows a string of the string table
+    // (number and English text) in the monitoring window's message area.
+    typedef std::function<void(int id, const char* english)> MESSAGE;
     CQuorvaneControlMemoryLink(CQuorvaneTuningController& ctl, CQuorvaneTuningHAL& hal, CQuorvaneProfiles& profiles,
-                               std::function<std::string(int)> identifier,
-                               std::function<void(const std::string&)> message);
+                               std::function<std::string(int)> identifier, MESSAGE message);
 
     // "EnableSharedMemory" bit 1; read by the window at creation.
     void Enable(BOOL enable) { m_memory.Enable(enable); }
@@ -45,14 +45,14 @@ private:
     void SelectWindowGpu(int gpu) override { m_ctl.SelectGpu(gpu, FALSE); }
     void ToggleMasterFlag(DWORD flag) override;
     BOOL LoadControlMemoryProfile(BOOL apply) override;
-    void RereadClocks() override { m_ctl.SelectGpu(m_ctl.GetCurrentGpu(), FALSE); }
+    void RereadClocks() override { m_ctl.RereadCoreClocks(); }
     void ShowMessage(int id, const char* english) override;
 
     CQuorvaneTuningController& m_ctl;
     CQuorvaneTuningHAL& m_hal;
     CQuorvaneProfiles& m_profiles;
     std::function<std::string(int)> m_identifier;
-    std::function<void(const std::string&)> m_message;
+    MESSAGE m_message;
     CQuorvaneControlMemory m_memory;
     bool m_publishing = false;
     bool m_loading = false;

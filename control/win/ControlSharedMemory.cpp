@@ -1,5 +1,7 @@
 #include "control/win/ControlSharedMemory.h"
 
+#include <vector>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,11 +248,16 @@ void CQuorvaneControlMemory::Publish(IQuorvaneControlMemorySource& source) {
     Put(view, OFS_MASTER_FLAGS, source.GetMasterFlags());
     Put(view, OFS_TIME, static_cast<DWORD>(time(nullptr)));
     int currentFan = source.GetCurrentFan();
+    // Similarity is judged with the master GPU selected, before filling selects each GPU in turn.
+    source.SelectGpu(master);
+    std::vector<BOOL> similar(static_cast<size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; i++)
+        similar[i] = source.IsSimilarToMaster(i);
     for (int i = 0; i < count; i++) {
         CQuorvaneContext ctx;
         source.FillGpu(i, ctx);
         std::string identifier = first ? source.GetGpuIdentifier(i) : std::string();
-        GPU_STATE gpu = {&ctx, source.IsSimilarToMaster(i), currentFan, identifier.c_str()};
+        GPU_STATE gpu = {&ctx, similar[i], currentFan, identifier.c_str()};
         WriteEntry(view + HEADER_SIZE + static_cast<size_t>(i) * ENTRY_SIZE, gpu, first);
     }
     source.SelectGpu(master);

@@ -40,6 +40,7 @@ public:
     virtual DWORD GetMasterFlags() = 0;
     // Selects gpu in the hardware library and fills context from the hardware.
     virtual void FillGpu(int gpu, CQuorvaneContext& context) = 0;
+    // Asked with the master GPU selected in the hardware library.
     virtual BOOL IsSimilarToMaster(int gpu) = 0;
     virtual int GetCurrentFan() = 0;
     virtual std::string GetGpuIdentifier(int gpu) = 0;

@@ -12,7 +12,9 @@
 #include <memory>
 
 // Posted to the main window for every report, in order: wParam = the report (HotkeyCode.h).
-constexpr UINT QV_MSG_HOTKEY_REPORT = 0x8070;
+// Outside the tray icons' callback range (0x8064 + icon identifier), so that no icon's click
+// can be taken for a key.
+constexpr UINT QV_MSG_HOTKEY_REPORT = 0x8400;
 
 struct IDirectInput8A;
 struct IDirectInputDevice8A;

@@ -29,6 +29,7 @@ const LOCALIZED_STRING_DESC g_english[] = {
     {86, "cannot open internet connection"},
     {95, "%s skin has been successfully compiled!"},
     {96, "Beta %d"},
+    {98, "Screenshot captured"},
     {103, "External profile applied"},
     {104, "cannot open server connection"},
     {105, "cannot open HTTP request"},
@@ -45,6 +46,8 @@ const LOCALIZED_STRING_DESC g_english[] = {
     {159, "The statistics server has been installed. Quorvane must be restarted to use it. Do you want to "
           "close Quorvane now?"},
     {176, "Reason: failed to load %s"},
+    {199, "Begin FPS recording "},
+    {200, "End FPS recording"},
     {205, "Monitoring settings"},
     {207, "Built-in"},
     {263, "No description is available for this plug-in."},

@@ -162,7 +162,10 @@ BOOL CQuorvaneServerRequests::BeginRecord() {
     if (!IsServerRunning())
         return FALSE;
     std::string path = m_settings.benchmarkPath;
-    ReplaceNoCase(path, "%ABDir%", m_programDir);
+    if (m_expand)
+        path = m_expand(path);
+    else
+        ReplaceNoCase(path, "%ABDir%", m_programDir);
     m_benchmarkFile = path;
     CHooks hooks;
     if (BEGINRECORD f = hooks.Get<BEGINRECORD>("BeginRecord")) {

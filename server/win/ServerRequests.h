@@ -19,6 +19,9 @@ public:
     CQuorvaneServerRequests(const CAPTURE_SETTINGS& settings, const std::string& programDir, NOTIFY notify = nullptr)
         : m_settings(settings), m_programDir(programDir), m_notify(std::move(notify)) {}
 
+    // Expands the path variables of the benchmark file when recording begins; without one only
+    // "%ABDir%" is replaced by programDir.
+    void SetPathExpander(std::function<std::string(const std::string&)> expand) { m_expand = std::move(expand); }
     void SetSettings(const CAPTURE_SETTINGS& s) { m_settings = s; }
     const CAPTURE_SETTINGS& GetSettings() const { return m_settings; }
 
@@ -56,5 +59,6 @@ private:
     CAPTURE_SETTINGS m_settings;
     std::string m_programDir;
     NOTIFY m_notify;
+    std::function<std::string(const std::string&)> m_expand;
     std::string m_benchmarkFile;
 };

@@ -1,10 +1,38 @@
 // qv_window find              exit 0 when a window titled "Quorvane " exists
 // qv_window visible           exit 0 when it exists and is visible
 // qv_window post MSG W L      posts a message to it (numbers in decimal or 0x hex)
+// qv_window message           prints the text of the monitoring panel's message area (attached in
+//                             the main window or detached as its own window)
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+BOOL CALLBACK FindPanel(HWND wnd, LPARAM found) {
+    char cls[64] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (std::strcmp(cls, "QuorvaneMonitoringWnd"))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = wnd;
+    return FALSE;
+}
+
+int PrintMessageArea(HWND main) {
+    HWND panel = nullptr;
+    EnumChildWindows(main, FindPanel, reinterpret_cast<LPARAM>(&panel));
+    if (!panel)
+        panel = FindWindowA("QuorvaneMonitoringWnd", nullptr);
+    HWND area = panel ? GetDlgItem(panel, 0x4D41) : nullptr;
+    if (!area)
+        return 4;
+    char text[1024] = "";
+    GetWindowTextA(area, text, sizeof text);
+    std::printf("%s\n", text);
+    return 0;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     HWND wnd = FindWindowA(nullptr, "Quorvane ");
@@ -14,6 +42,8 @@ int main(int argc, char** argv) {
         return 0;
     if (!std::strcmp(argv[1], "visible"))
         return IsWindowVisible(wnd) ? 0 : 2;
+    if (!std::strcmp(argv[1], "message"))
+        return PrintMessageArea(wnd);
     if (!std::strcmp(argv[1], "post") && argc == 5) {
         UINT msg = UINT(std::strtoul(argv[2], nullptr, 0));
         WPARAM w = WPARAM(std::strtoul(argv[3], nullptr, 0));

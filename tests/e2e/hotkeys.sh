@@ -82,6 +82,8 @@ wait_for 15 is Startup PowerLimit 105 || fail "SetPowerLimit left Startup at $(v
 assistant copydata-bytes "setpowerlimit, 95"  # no terminating zero, another case, a blank
 wait_for 15 is Startup PowerLimit 95 || fail "the unterminated text was not taken ($(value Startup PowerLimit))"
 assistant copydata "SetPowerLimit,95x"
+message_is() { [ "$(wine "$QVW" message 2>/dev/null | tr -d '\r')" = "$1" ]; }
+wait_for 5 message_is "G-ASSIST : SetPowerLimit,95x" || fail "the received text was not shown: '$(wine "$QVW" message)'"
 assistant copydata "LoadProfile,7"
 assistant copydata "SetFanSpeed,40,1"
 wait_for 15 is Startup FanSpeed2 40 || fail "SetFanSpeed,40,1 left fan 2 at $(value Startup FanSpeed2)"
@@ -94,7 +96,6 @@ is Startup FanMode 1 || fail "fans not automatic"
 wait_for 15 bash -c "grep -q '^FanSync=1' '$WORK/Quorvane/Profiles/Quorvane.cfg'" || fail "fan synchronisation not on"
 assistant copydata "LoadProfile,1"
 wait_for 15 card_power_is 90 || fail "LoadProfile,1 left the card at $(value PreSuspendedMode PowerLimit)"
-grep -q "^message G-ASSIST : SetPowerLimit,95x" "$WORK/commands.log" || fail "the received text was not shown"
 import -window root "$SHOTS/hotkeys-assistant.png" 2>/dev/null
 
 [ -s "$QUORVANE_MESSAGE_LOG" ] && fail "unexpected message boxes: $(cat "$QUORVANE_MESSAGE_LOG")"

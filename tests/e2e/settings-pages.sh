@@ -18,6 +18,10 @@ WORK=$(mktemp -d /tmp/qv_e2e_setpages.XXXXXX)
 FIRST=
 SIM=
 CFG="$WORK/Quorvane/Profiles/Quorvane.cfg"
+# The server's folder: the simulator beside the stand-in hook library, which logs every call.
+mkdir -p "$WORK/Server"
+cp "$KVOX" "$(dirname "$KVOX")/KVOXHooks.dll" "$WORK/Server/"
+KVOX="$WORK/Server/$(basename "$KVOX")"
 fail() {
     echo "FAIL: $*"
     echo "--- settings:"; tr -d '\r' < "$CFG" 2>/dev/null
@@ -29,7 +33,7 @@ fail() {
 cleanup() {
     [ -n "$FIRST" ] && { wine "$QVW" post 273 1001 0; sleep 1; kill "$FIRST" 2>/dev/null; }
     [ -n "$SIM" ] && kill "$SIM" 2>/dev/null
-    wine "$KVOX" --uninstall >/dev/null 2>&1
+    [ -e "$KVOX" ] && wine "$KVOX" --uninstall >/dev/null 2>&1
     rm -rf "$WORK"
 }
 wait_for() {  # wait_for <seconds> <command...>
@@ -86,7 +90,7 @@ wait_for 30 osd_has_time || fail "the OSD text does not start with the time: $(o
 
 # The new hotkey acts at once (the keyboard watcher reads the input queue).
 if command -v xdotool >/dev/null && [ -n "${DISPLAY:-}" ]; then
-    hotkey_acted() { tr -d '\r' < "$WORK/commands.log" 2>/dev/null | grep -q '^server hotkey 16$'; }
+    hotkey_acted() { tr -d '\r' < "$WORK/Server/KVOXHooks.log" 2>/dev/null | grep -qx 'SetFlags FFFFFFFF 00000001'; }
     for _ in 1 2 3; do
         xdotool key ctrl+shift+F5
         wait_for 5 hotkey_acted && break

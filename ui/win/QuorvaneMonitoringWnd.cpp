@@ -81,6 +81,9 @@ BOOL CQuorvaneMonitoringWnd::Create(HWND hParent, BOOL bAttached, CQuorvaneMonit
                              100, hParent, nullptr, GetModuleHandleA(nullptr), this);
     if (!m_hWnd)
         return FALSE;
+    m_hMessageArea = CreateWindowExA(0, "STATIC", m_lastMessage.c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                     m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(QV_MONWND_MESSAGE_AREA_ID)),
+                                     GetModuleHandleA(nullptr), nullptr);
     if (!bAttached) {
         int x = GetSettingInt(QvSetting::MonitoringWindowX), y = GetSettingInt(QvSetting::MonitoringWindowY);
         int w = GetSettingInt(QvSetting::MonitoringWindowW), h = GetSettingInt(QvSetting::MonitoringWindowH);
@@ -117,6 +120,7 @@ void CQuorvaneMonitoringWnd::Destroy() {
         return;
     if (!m_bAttached)
         SavePlacement();
+    m_hMessageArea = nullptr; // a child: it goes with the window
     DestroyDetachedWindow(m_hWnd);
 }
 
@@ -361,6 +365,16 @@ void CQuorvaneMonitoringWnd::Refresh() {
 void CQuorvaneMonitoringWnd::ShowStatusMessage(const char* lpText) {
     m_statusMessages.assign(1, lpText ? lpText : "");
     m_dwStatusExpiry = GetTickCount() + 1000;
+    m_lastMessage = m_statusMessages[0];
+    if (m_hMessageArea)
+        SetWindowTextA(m_hMessageArea, m_lastMessage.c_str());
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CQuorvaneMonitoringWnd::ClearHistory() {
+    for (CQuorvaneMonitoringSource* s : GetAllSources())
+        s->GetHistory().Clear();
     if (m_hWnd)
         InvalidateRect(m_hWnd, nullptr, FALSE);
 }
@@ -652,8 +666,7 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         SetSettingInt(QvSetting::PauseMonitoring, GetSettingInt(QvSetting::PauseMonitoring) ? 0 : 1);
         break;
     case ID_CLEAR:
-        for (CQuorvaneMonitoringSource* s : GetAllSources())
-            s->GetHistory().Clear();
+        ClearHistory();
         break;
     case ID_SHOW_STATUS:
         m_bShowStatus = !m_bShowStatus;

@@ -43,6 +43,9 @@ public:
 void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render);
 
 #define QV_MONWND_CLASS "QuorvaneMonitoringWnd"
+// The message area's child window (hidden; its text is the last message shown), so that screen
+// readers and other programs can read what the panel announced after the drawn box expired.
+#define QV_MONWND_MESSAGE_AREA_ID 0x4D41
 
 class CQuorvaneMonitoringWnd : public CQuorvaneMonitoringGraphViews {
 public:
@@ -64,7 +67,11 @@ public:
     // Called each monitoring cycle: picks up source list changes and repaints.
     void Refresh();
     void Layout();
+    // The message area: the text drawn centred for a second and kept as the area's text.
     void ShowStatusMessage(const char* lpText);
+    const std::string& GetLastStatusMessage() const { return m_lastMessage; }
+    // Clears every source's history (the "Clear history" command and its hotkey).
+    void ClearHistory();
     // Every graph of the panel laid out in the configured columns on black, with the overlay
     // picture blended into the bottom-right corner when the file exists.
     BOOL ComposeSnapshot(CDIB& dib, const char* lpOverlayPath);
@@ -167,6 +174,8 @@ private:
     BOOL m_bShowStatus = FALSE;
     BOOL m_bShowProfiler = FALSE;
     std::vector<std::string> m_statusMessages;
+    std::string m_lastMessage;
+    HWND m_hMessageArea = nullptr;
     DWORD m_dwStatusExpiry = 0;
     CQuorvaneMonitoringMarkerRing m_sampleMarkers;
     CQuorvaneMonitoringMarkerRing m_positionMarkers;

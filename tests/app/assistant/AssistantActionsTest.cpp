@@ -37,6 +37,24 @@ public:
     BOOL IsCtrlHeld() override { return FALSE; }
 };
 
+// The window's side beyond the tuning logic, as the assistant reaches it.
+class Host : public IQuorvaneAssistantHost {
+public:
+    std::vector<std::string> calls;
+    BOOL osdEnabled = TRUE;
+    void ShowAssistantText(const std::string& text) override { calls.push_back("text " + text); }
+    BOOL IsOSDEnabled() override { return osdEnabled; }
+    void SetOSDEnabled(BOOL enable) override {
+        osdEnabled = enable;
+        calls.push_back(enable ? "osd on" : "osd off");
+    }
+    void ShowOSD(BOOL show) override { calls.push_back(show ? "show" : "hide"); }
+    BOOL SwitchSkin(const std::string& file) override {
+        calls.push_back("skin " + file);
+        return FALSE;
+    }
+};
+
 class WndAssistant : public ::testing::Test {
 protected:
     CTempSettingsFolder settings; // what the window's logic reads and writes
@@ -44,10 +62,8 @@ protected:
     FakeTuningModel model;
     Services services;
     CQuorvaneTuningController wnd{hal, model, services};
-    std::vector<std::string> notes;
-    CQuorvanePendingSeams seams{[this](const std::string& s) { notes.push_back(s); }};
-    CQuorvaneAssistantActions assistant{wnd, services, seams, "Z:\\nonexistent\\Skins",
-                                        [this](const std::string& s) { notes.push_back(s); }};
+    Host host;
+    CQuorvaneAssistantActions assistant{wnd, services, host, [](const std::string&) {}};
 
     void SetUp() override {
         hal.Supported(QV_CONTROL_POWER_LIMIT, 100, 100, 50, 150);
@@ -117,11 +133,20 @@ TEST_F(WndAssistant, OtherMessagesAndMalformedTextsChangeNothing) {
     COPYDATASTRUCT empty = {QV_ASSISTANT_COPYDATA_ID, 0, nullptr};
     EXPECT_TRUE(assistant.OnCopyData(&empty));
     EXPECT_EQ(hal.Log(), "");
-    EXPECT_EQ(notes, std::vector<std::string>({"message G-ASSIST : SetPowerLimit,120,1,2"}));
-    // A skin that is not there leaves the setting alone.
-    Send("LoadSkin,Missing");
-    Send("ShowOSD");
-    EXPECT_EQ(notes.back(), "assistant ShowOSD");
-    EXPECT_EQ(notes[notes.size() - 2], "osd show");
+    EXPECT_EQ(host.calls, std::vector<std::string>({"text G-ASSIST : SetPowerLimit,120,1,2"}));
+}
+
+// The OSD function switches only when it is not in the asked state; its visibility is asked of
+// the server every time; a skin that does not load is not stored.
+TEST_F(WndAssistant, OSDAndSkinCommandsReachTheWindow) {
+    for (const char* text :
+         {"EnableOSD", "DisableOSD", "disableosd", "ShowOSD", "HideOSD", "EnableOSD", "LoadSkin,Dark"})
+        Send(text);
+    std::vector<std::string> effects;
+    for (const std::string& c : host.calls)
+        if (c.compare(0, 5, "text ") != 0)
+            effects.push_back(c);
+    EXPECT_EQ(effects, std::vector<std::string>({"osd off", "show", "hide", "osd on", "skin Dark.usf"}));
+    EXPECT_EQ(services.log, std::vector<std::string>()) << "nothing else is loaded or saved";
 }
 #endif

@@ -106,7 +106,7 @@ public:
     std::vector<std::string> messages;
     CQuorvaneControlMemoryLink mem{ctl, hal, profiles,
                                    [](int gpu) { return "VEN_10DE&DEV_2204&GPU" + std::to_string(gpu); },
-                                   [this](const std::string& text) { messages.push_back(text); }};
+                                   [this](int, const char* text) { messages.push_back(text); }};
     HWND hwnd = nullptr;
     int publications = 0;
 
@@ -248,20 +248,26 @@ TEST_F(ControlMemory, AnotherProgramAppliesPowerLimitAndClockOffset) {
     EXPECT_EQ(w.messages, std::vector<std::string>{"External profile applied"});
 }
 
-TEST_F(ControlMemory, LoadWithoutApplyLeavesTheCardAlone) {
+TEST_F(ControlMemory, LoadWithoutApplyLeavesTheCardAloneAndRepublishes) {
     Command("e0.172=130", CMD_LOAD);
     EXPECT_EQ(w.ctl.Context().powerLimit.nPending, 130);
     EXPECT_EQ(Card(QV_CONTROL_POWER_LIMIT), 100);
+    EXPECT_EQ(Read("?e0.172"), "100\n") << "the block shows the card again";
     EXPECT_EQ(w.messages, std::vector<std::string>{"External profile loaded"});
 }
 
 TEST_F(ControlMemory, RereadAndPublishFollowTheHardware) {
+    Command("e0.172=130", CMD_LOAD);
     w.hal.c[QV_CONTROL_CORE_CLOCK_BOOST].nPending = 75000; // changed behind the window's back
+    w.hal.c[QV_CONTROL_POWER_LIMIT].nPending = 95;
     Command("", CMD_REREAD);
     EXPECT_EQ(w.ctl.Context().coreClockBoost.nPending, 75000);
-    EXPECT_EQ(Read("?e0.188"), "0\n") << "re-reading does not publish";
+    // Only the clocks and the curve are read again: the loaded power limit waits for an apply.
+    EXPECT_EQ(w.ctl.Context().powerLimit.nPending, 130);
+    w.ctl.ApplyFromOutside();
+    EXPECT_EQ(Card(QV_CONTROL_POWER_LIMIT), 130);
     Command("", CMD_PUBLISH);
-    EXPECT_EQ(Read("?e0.188"), "75000\n");
+    EXPECT_EQ(Read("?e0.188 ?e0.172"), "75000\n130\n");
 }
 
 // A writer is another program: out-of-range values, a forged header and unknown commands must not
