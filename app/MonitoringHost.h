@@ -2,27 +2,27 @@
 // The main window's side of the monitoring cycle: it owns the cycle (and with it the sources
 // list), runs it on the poll timer, takes the poll-access mutex, shows the selected GPU's values
 // in the window's telemetry texts and switches the 2D and 3D profile slots.
-#include "osd/win/HardwareAccelerationDetector.h"
-#include "ui/MonitoringAlarms.h"
+#include "metrics/win/MetricsServerWin.h"
 #include "monitoring/MonitoringCycle.h"
 #include "monitoring/win/MonitoringLogWin.h"
-#include "metrics/win/MetricsServerWin.h"
 #include "osd/OSDPublisher.h"
+#include "osd/win/HardwareAccelerationDetector.h"
 #include "osd/win/OSDSharedMemoryTarget.h"
 #include "server/win/ServerRequests.h"
+#include "ui/MonitoringAlarms.h"
 
-#include <memory>
+#include "app/LCDLink.h"
 #include "ui/win/MonitoringTrayIcons.h"
 #include "ui/win/QuorvaneMonitoringWnd.h"
-#include "app/LCDLink.h"
+#include <memory>
 
 #include "win/WinHandles.h"
 
 class CQuorvaneWnd;
 
-class CQuorvaneMonitoringHost : public CQuorvaneMonitoringCycleHost,
-                               public CQuorvaneMonitoringLogHostWin,
-                               public CQuorvaneMonitoringWndOwner {
+class CQuorvaneMonitoringHost : public IQuorvaneHwPollLock,
+                                public CQuorvaneMonitoringLogHostWin,
+                                public CQuorvaneMonitoringWndOwner {
 public:
     explicit CQuorvaneMonitoringHost(CQuorvaneWnd& wnd);
     ~CQuorvaneMonitoringHost() override;
@@ -61,16 +61,19 @@ public:
     // "" while off, the address served, or why it could not start (for the settings window).
     const std::string& GetMetricsEndpointStatus() const { return m_metricsStatus; }
 
-    // CQuorvaneMonitoringCycleHost
-    BOOL IsLogging() override { return m_log.IsEnabled(); }
-    void WriteLogRecord(DWORD dwType, const std::string& record) override {
-        m_log.WriteLogRecord(nullptr, dwType, record, TRUE);
-    }
-    BOOL LockHwPoll() override;
-    void UnlockHwPoll() override;
-    void FeedCurveEditor() override;
-    void MainWindowSteps() override;
-    void UpdateOSD() override;
+    // IQuorvaneHwPollLock: "Global\Access_hw_poll"
+    BOOL Lock() override;
+    void Unlock() override;
+    // The OSD step, only while the OSD is active; the slots are released once it is not.
+    void UpdateOSD(const CQuorvaneMonitoringPass& pass);
+
+    // A profile carrying monitoring settings was applied: its slot file is loaded at the next pass
+    // (even while paused). Saving a slot with monitoring settings writes them into its file.
+    void SetPendingConfiguration(const std::string& slotName) { m_pendingConfiguration = slotName; }
+    const std::string& GetPendingConfiguration() const { return m_pendingConfiguration; }
+    void SaveConfiguration(const char* slotName);
+    // The lost-GPU check: the first lost GPU, -1 while every GPU answers.
+    int GetLostGpuIndex() const { return m_nLostGpu; }
 
     // OSD layouts of the settings file, by section index; the current one is "OSDLayout".
     void LoadOSDLayouts();
@@ -84,10 +87,7 @@ public:
     // CQuorvaneMonitoringLogHost
     void ShowLogStatus(const char* lpMessage) override;
     std::string GetHardwareDescription() override;
-    void UpdateAlarms() override;
-    void UpdateTray() override;
     CQuorvaneMonitoringTrayIcons& GetTrayIcons() { return m_tray; }
-    void RedrawMonitoringWindow() override;
 
     // The graphs panel: in the "Monitoring graphs" placeholder or detached as its own window.
     CQuorvaneMonitoringWnd& GetMonitoringWnd() { return m_monWnd; }
@@ -99,9 +99,12 @@ public:
     void SetMonitoringLogActive(BOOL bActive) override;
     std::string GetMonitoringLogPath() override { return m_log.GetResolvedPath(); }
     void OpenMonitoringProperties(CQuorvaneMonitoringSource* lpSource) override;
+    void OnMonitoringMainCommand(UINT uKey) override;
+    std::string GetFanControlStatus() override;
+    int GetLostGpu() override { return m_nLostGpu; }
+    void FlushBitmapCache() override;
     // The source the monitoring settings page should select when it opens (empty: none).
     const std::string& GetPropertiesSource() const { return m_propertiesSource; }
-    void UpdateLCD() override;
     // The LCD button timer.
     void OnLCDTimer() { m_lcd.OnTimer(); }
     CQuorvaneLCDLink& GetLCD() { return m_lcd; }
@@ -117,13 +120,15 @@ public:
     void ReloadLogSettings();
 
 private:
+    // The cycle's consumers in the order a pass runs them.
+    void RegisterConsumers();
+    void LoadPendingConfiguration();
+    void CheckLostDevice();
     void SwitchAutoProfiles();
     void LoadLogSettings();
     // The sources as the OSD composer reads them (history copied into m_osdSamples).
     void CollectOSDSources();
     void ReleaseOSD();
-    // Hands the endpoint the values of the pass that just ended.
-    void PublishMetrics();
 
     CQuorvaneWnd& m_wnd;
     CQuorvaneMonitoringCycle m_cycle;
@@ -149,6 +154,8 @@ private:
     CQuorvaneLCDLink m_lcd;
     std::string m_propertiesSource;
     CQuorvaneMetricsServer m_metrics;
-    QV_METRICS_SNAPSHOT m_metricsIdentity; // version and GPUs, copied into every snapshot
     std::string m_metricsStatus;
+    std::string m_pendingConfiguration;
+    int m_nLostGpu = -1;
+    std::unique_ptr<CQuorvaneMonitoringAlarmPlayer> m_alarmPlayer;
 };

@@ -2,12 +2,13 @@
 
 #include "app/QuorvaneApp.h"
 #include "modeldb/ModelDatabase.h"
-#include "tuning/HALProfiles.h"
-#include "settings/Settings.h"
 #include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/StatisticsServerAccess.h"
+#include "settings/Settings.h"
+#include "tuning/HALProfiles.h"
 #include "win/WinHandles.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -19,6 +20,9 @@ const char* const CQuorvaneWnd::TITLE = "Quorvane ";
 const char* const CQuorvaneWnd::CLASS_NAME = "QuorvaneMainWnd";
 
 namespace {
+
+// How long a notification stays in the window's status text.
+constexpr DWORD kNotificationMs = 5000;
 
 const CQuorvaneWnd* g_unused = nullptr;
 
@@ -51,20 +55,20 @@ CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp) {
 }
 
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
-    : m_pApp(pApp), m_hal(ResolveHAL(pApp)),
-      m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this), m_profiles(*this, *this), m_curves(m_hal, *this),
+    : m_pApp(pApp), m_hal(ResolveHAL(pApp)), m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this),
+      m_profiles(*this, *this), m_curves(m_hal, *this),
       m_sliders{
           {"SLIDER_CORE_CLK", "TEXT_CORE_CLK", QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK_BOOST, nullptr, nullptr},
           {"SLIDER_SHADER_CLK", "TEXT_SHADER_CLK", QV_CONTROL_SHADER_CLOCK, -1, nullptr, nullptr},
           {"SLIDER_MEM_CLK", "TEXT_MEM_CLK", QV_CONTROL_MEMORY_CLOCK, QV_CONTROL_MEMORY_CLOCK_BOOST, nullptr, nullptr},
-          {"SLIDER_CORE_VOLTAGE", "TEXT_CORE_VOLTAGE", QV_CONTROL_CORE_VOLTAGE, QV_CONTROL_CORE_VOLTAGE_BOOST,
+          {"SLIDER_CORE_VOLTAGE", "TEXT_CORE_VOLTAGE", QV_CONTROL_CORE_VOLTAGE, QV_CONTROL_CORE_VOLTAGE_BOOST, nullptr,
+           nullptr},
+          {"SLIDER_MEMORY_VOLTAGE", "TEXT_MEMORY_VOLTAGE", QV_CONTROL_MEMORY_VOLTAGE, QV_CONTROL_MEMORY_VOLTAGE_BOOST,
            nullptr, nullptr},
-          {"SLIDER_MEMORY_VOLTAGE", "TEXT_MEMORY_VOLTAGE", QV_CONTROL_MEMORY_VOLTAGE,
-           QV_CONTROL_MEMORY_VOLTAGE_BOOST, nullptr, nullptr},
           {"SLIDER_AUX_VOLTAGE", "TEXT_AUX_VOLTAGE", QV_CONTROL_AUX_VOLTAGE, QV_CONTROL_AUX_VOLTAGE_BOOST, nullptr,
            nullptr},
-          {"SLIDER_AUX2_VOLTAGE", "TEXT_AUX2_VOLTAGE", QV_CONTROL_AUX2_VOLTAGE, QV_CONTROL_AUX2_VOLTAGE_BOOST,
-           nullptr, nullptr},
+          {"SLIDER_AUX2_VOLTAGE", "TEXT_AUX2_VOLTAGE", QV_CONTROL_AUX2_VOLTAGE, QV_CONTROL_AUX2_VOLTAGE_BOOST, nullptr,
+           nullptr},
           {"SLIDER_POWER_LIMIT", "TEXT_POWER_LIMIT", QV_CONTROL_POWER_LIMIT, -1, nullptr, nullptr},
           {"SLIDER_THERMAL_LIMIT", "TEXT_THERMAL_LIMIT", QV_CONTROL_THERMAL_LIMIT, -1, nullptr, nullptr},
           {"SLIDER_PIXEL_CLOCK", "TEXT_PIXEL_CLOCK", QV_CONTROL_PIXEL_CLOCK, -1, nullptr, nullptr},
@@ -84,7 +88,9 @@ BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
     const QUORVANE_WND_OPTIONS_DESC& options = m_pApp->GetWndOptions();
     SetScaleFactor(options.nScaleFactor);
     SetLayeredWindowMode(options.dwLayeredWindowMode);
-    SetLayeredWindowAlpha((BYTE)(options.nLayeredWindowAlpha < 0 ? 0 : options.nLayeredWindowAlpha > 255 ? 255 : options.nLayeredWindowAlpha));
+    SetLayeredWindowAlpha((BYTE)(options.nLayeredWindowAlpha < 0     ? 0
+                                 : options.nLayeredWindowAlpha > 255 ? 255
+                                                                     : options.nLayeredWindowAlpha));
     if (!pSkin && m_pApp->GetSkin().IsLoaded() && m_pApp->GetSkin().IsSupportedFormat())
         pSkin = &m_pApp->GetSkin();
     if (!pSkin) {
@@ -135,7 +141,8 @@ BOOL CQuorvaneWnd::OnCreate() {
 
 void CQuorvaneWnd::CreateControlMemory() {
     m_pControlMemory = std::make_unique<CQuorvaneControlMemoryLink>(
-        m_ctl, m_halAdapter, m_profiles, [this](int gpu) {
+        m_ctl, m_halAdapter, m_profiles,
+        [this](int gpu) {
             LPCSTR id = m_hal.GetHardwareString(gpu, 1);
             return std::string(id ? id : "");
         },
@@ -149,8 +156,8 @@ void CQuorvaneWnd::CreateControlMemory() {
 void CQuorvaneWnd::CreateHotkeysAndAssistant() {
     auto note = [this](const std::string& text) { Note(text); };
     m_pSeams = std::make_unique<CQuorvanePendingSeams>(note);
-    m_pAssistant = std::make_unique<CQuorvaneAssistantActions>(m_ctl, static_cast<CQuorvaneTuningServices&>(*this), *m_pSeams,
-                                                           m_pApp->GetInstallDir() + "\\Skins", note);
+    m_pAssistant = std::make_unique<CQuorvaneAssistantActions>(m_ctl, static_cast<CQuorvaneTuningServices&>(*this),
+                                                               *m_pSeams, m_pApp->GetInstallDir() + "\\Skins", note);
     m_pHotkeys = std::make_unique<CQuorvaneHotkeyActions>(GetHwnd(), m_ctl, *m_pSeams, note);
     // The hotkey fields of the settings window take keys that would otherwise fire actions.
     m_pHotkeys->SetSettingsOpenQuery([this] { return m_settings.IsOpen(); });
@@ -253,8 +260,10 @@ int CQuorvaneWnd::Scale(QUORVANE_CONTROL_ID id) const {
     case QV_CONTROL_SHADER_CLOCK:
     case QV_CONTROL_MEMORY_CLOCK:
     case QV_CONTROL_MEMORY_CLOCK_BOOST:
-    case QV_CONTROL_PIXEL_CLOCK: return 1000; // sliders move in MHz
-    default: return 1;
+    case QV_CONTROL_PIXEL_CLOCK:
+        return 1000; // sliders move in MHz
+    default:
+        return 1;
     }
 }
 
@@ -381,15 +390,15 @@ void CQuorvaneWnd::Refresh() {
     bool gpu = m_halAdapter.GetGpuCount() > 0;
     QUORVANE_BUTTON_STATE link;
     link.visible = true;
-    link.enabled = QvControl(ctx, QV_CONTROL_CORE_CLOCK).bSupported && QvControl(ctx, QV_CONTROL_SHADER_CLOCK).bSupported &&
-                   ctx.bShaderClockControlUnlinked;
+    link.enabled = QvControl(ctx, QV_CONTROL_CORE_CLOCK).bSupported &&
+                   QvControl(ctx, QV_CONTROL_SHADER_CLOCK).bSupported && ctx.bShaderClockControlUnlinked;
     link.pressed = s.link != 0;
     SetButton(GetButton("BUTTON_LINK"), link);
     SetIndicator(*this, "INDICATOR_SRC_LINK", m_ctl.IsShaderClockLinked() != 0);
     QUORVANE_BUTTON_STATE linkThermal;
     linkThermal.visible = true;
-    linkThermal.enabled = QvControl(ctx, QV_CONTROL_POWER_LIMIT).bSupported &&
-                          QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported;
+    linkThermal.enabled =
+        QvControl(ctx, QV_CONTROL_POWER_LIMIT).bSupported && QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported;
     linkThermal.pressed = s.linkThermal != 0;
     SetButton(GetButton("BUTTON_LINK_THERMAL"), linkThermal);
     QUORVANE_BUTTON_STATE prioritize;
@@ -459,6 +468,7 @@ void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
     const QUORVANE_TUNING_STATE& s = m_ctl.Tuner().StateConst();
     if (name == "BUTTON_APPLY") {
         m_ctl.Apply();
+        RequestFanReadback();
         m_curves.OnFanSettingsApplied(); // the fan curve takes the fans back on its next step
         Note("apply");
     } else if (name == "BUTTON_LINK") {
@@ -571,6 +581,10 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_POWERBROADCAST:
+        if (wParam == PBT_APMSUSPEND)
+            m_monitoring.GetCycle().SetSuspended(TRUE);
+        else if (wParam == PBT_APMRESUMESUSPEND || wParam == PBT_APMRESUMEAUTOMATIC)
+            m_monitoring.GetCycle().SetSuspended(FALSE);
         m_ctl.OnPowerBroadcast((UINT)wParam);
         return TRUE;
     case QV_MSG_HOTKEY_REPORT:
@@ -664,7 +678,8 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
             break;
         }
         removed.push_back(msg.wParam);
-        bool ours = msg.wParam == QV_TIMER_MONITORING || msg.wParam == QV_TIMER_FAN_CONTROL || msg.wParam == QV_TIMER_LCD;
+        bool ours =
+            msg.wParam == QV_TIMER_MONITORING || msg.wParam == QV_TIMER_FAN_CONTROL || msg.wParam == QV_TIMER_LCD;
         if (!ours && std::find(others.begin(), others.end(), msg.wParam) == others.end())
             others.push_back(msg.wParam);
     }
@@ -677,12 +692,21 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
 void CQuorvaneWnd::RunTimer(UINT_PTR nIDEvent) {
     switch (nIDEvent) {
     case QV_TIMER_MONITORING:
-        m_monitoring.OnPollTimer();
-        UpdateProgramTrayIcon(); // a source's icon may have come or gone (single-icon mode)
+        // The next tick is armed once the pass has ended, so the queue drains between passes.
+        m_monitoringTimer.OnTick([this] {
+            m_monitoring.OnPollTimer();
+            UpdateProgramTrayIcon(); // a source's icon may have come or gone (single-icon mode)
+        });
         break;
-    case QV_TIMER_FAN_CONTROL: m_curves.OnTimer(nIDEvent); break;
-    case QV_TIMER_LCD: m_monitoring.OnLCDTimer(); break;
-    default: CSkinnedWnd::OnTimer(nIDEvent); break;
+    case QV_TIMER_FAN_CONTROL:
+        m_curves.OnTimer(nIDEvent);
+        break;
+    case QV_TIMER_LCD:
+        m_monitoring.OnLCDTimer();
+        break;
+    default:
+        CSkinnedWnd::OnTimer(nIDEvent);
+        break;
     }
 }
 
@@ -742,15 +766,21 @@ int CQuorvaneWnd::GetSettingInt(LPCSTR key, int defaultValue) {
     return ::GetSettingInt("Settings", key, std::to_string(defaultValue).c_str());
 }
 
-void CQuorvaneWnd::SetSettingInt(LPCSTR key, int value) { ::SetSettingInt("Settings", key, value, TRUE); }
+void CQuorvaneWnd::SetSettingInt(LPCSTR key, int value) {
+    ::SetSettingInt("Settings", key, value, TRUE);
+}
 
 BOOL CQuorvaneWnd::LoadProfileAllGpus(LPCSTR section, BOOL apply) {
     return m_profiles.LoadProfileAllGpus(section, apply, nullptr, FALSE);
 }
 
-void CQuorvaneWnd::SaveProfileAllGpus(LPCSTR section, BOOL clear) { m_profiles.SaveProfileAllGpus(section, clear); }
+void CQuorvaneWnd::SaveProfileAllGpus(LPCSTR section, BOOL clear) {
+    m_profiles.SaveProfileAllGpus(section, clear);
+}
 
-void CQuorvaneWnd::SaveProfileSlot(int slot, BOOL clear) { m_profiles.SaveProfileSlot(slot, clear); }
+void CQuorvaneWnd::SaveProfileSlot(int slot, BOOL clear) {
+    m_profiles.SaveProfileSlot(slot, clear);
+}
 
 BOOL CQuorvaneWnd::IsSlotSaved(int slot) {
     // A slot counts as saved once its slot file names its contents.
@@ -760,9 +790,13 @@ BOOL CQuorvaneWnd::IsSlotSaved(int slot) {
            ::GetProfileInt("Settings", "ProfileContents", "0") != 0;
 }
 
-void CQuorvaneWnd::CaptureDefaults() { m_profiles.CaptureDefaults(); }
+void CQuorvaneWnd::CaptureDefaults() {
+    m_profiles.CaptureDefaults();
+}
 
-BOOL CQuorvaneWnd::CaptureGpuVoltageDefaults() { return m_hal.CaptureGpuVoltageDefaults(); }
+BOOL CQuorvaneWnd::CaptureGpuVoltageDefaults() {
+    return m_hal.CaptureGpuVoltageDefaults();
+}
 
 BOOL CQuorvaneWnd::StopMonitoringTimer() {
     BOOL active = m_monitoringTimer.IsActive();
@@ -771,8 +805,7 @@ BOOL CQuorvaneWnd::StopMonitoringTimer() {
 }
 
 void CQuorvaneWnd::StartMonitoringTimer() {
-    DWORD period = CQuorvaneMonitoringCycle::ClipPollPeriod(GetSettingInt("HwPollPeriod", 1000),
-                                                            GetSettingInt("MinHwPollPeriod", 100));
+    DWORD period = m_monitoring.GetCycle().GetPollPeriod();
     // The same period leaves a running timer alone.
     if (m_monitoringTimer.IsActive() && m_monitoringTimer.GetPeriod() == period)
         return;
@@ -782,7 +815,89 @@ void CQuorvaneWnd::StartMonitoringTimer() {
 void CQuorvaneWnd::Notify(const std::string& text) {
     if (CSkinnedText* t = GetText("TEXT_STARTUP_PROFILE"))
         t->SetText(text.c_str());
+    // Shown for a while; the monitoring cycle clears it once the deadline has passed.
+    m_dwNotificationDeadline = (GetTickCount() + kNotificationMs) | 1;
     Note(text);
+}
+
+void CQuorvaneWnd::HideExpiredNotification(DWORD dwTick) {
+    if (!m_dwNotificationDeadline || (LONG)(dwTick - m_dwNotificationDeadline) < 0)
+        return;
+    m_dwNotificationDeadline = 0;
+    if (CSkinnedText* t = GetText("TEXT_STARTUP_PROFILE"))
+        t->SetText("");
+}
+
+void CQuorvaneWnd::RelayTooltips() {
+    HWND tip = GetTooltipHwnd();
+    POINT pt;
+    if (!tip || !AreTooltipsEnabled() || !GetCursorPos(&pt) || WindowFromPoint(pt) != GetHwnd())
+        return;
+    // A resting cursor sends no mouse messages: the tooltip learns of controls that appeared,
+    // vanished or changed under it only through this relay.
+    MSG msg = {};
+    msg.hwnd = GetHwnd();
+    msg.message = WM_MOUSEMOVE;
+    msg.time = GetTickCount();
+    msg.pt = pt;
+    ScreenToClient(GetHwnd(), &pt);
+    msg.lParam = MAKELPARAM(pt.x, pt.y);
+    SendMessageA(tip, TTM_RELAYEVENT, 0, (LPARAM)&msg);
+}
+
+void CQuorvaneWnd::RequestFanReadback() {
+    m_dwFanReadbackDue = (GetTickCount() + (DWORD)std::max(0, GetSettingInt("FanSpeedReadbackDelay", 0))) | 1;
+}
+
+void CQuorvaneWnd::ReadBackFans(DWORD dwTick) {
+    CQuorvaneContext& ctx = m_ctl.Context();
+    if (!ctx.bFanSupported || ctx.nFanCount <= 0 || m_halAdapter.GetGpuCount() <= 0)
+        return;
+    // A fan the card drives itself changes all the time: read it continuously while it is shown.
+    // Otherwise read once, "FanSpeedReadbackDelay" after an apply, to show what the card took.
+    BOOL continuous = FALSE;
+    for (int fan = 0; fan < ctx.nFanCount && fan < QV_MAX_FANS; fan++)
+        continuous |= ctx.fans[fan].bAutoPending;
+    if (continuous) {
+        if (!IsWindowVisible(GetHwnd()))
+            return;
+    } else {
+        if (!m_dwFanReadbackDue || (LONG)(dwTick - m_dwFanReadbackDue) < 0)
+            return;
+        m_dwFanReadbackDue = 0;
+    }
+    BOOL changed = FALSE;
+    for (int fan = 0; fan < ctx.nFanCount && fan < QV_MAX_FANS; fan++) {
+        DWORD speed = 0;
+        if (!m_hal.GetFanSpeed(fan, &speed))
+            continue;
+        QUORVANE_FAN_DESC& f = ctx.fans[fan];
+        if ((int)speed != f.nPending && (int)speed >= f.nMin && (int)speed <= f.nMax) {
+            f.nPending = (int)speed;
+            changed = TRUE;
+        }
+    }
+    if (changed) {
+        RefreshFan();
+        Note("fan read-back");
+    }
+}
+
+void CQuorvaneWnd::LockLayeredUpdates(BOOL bLock) {
+    if (bLock) {
+        m_bLayeredLocked = IsLayered();
+        if (m_bLayeredLocked)
+            LockUpdateLayeredWindow(TRUE);
+    } else if (m_bLayeredLocked) {
+        m_bLayeredLocked = FALSE;
+        LockUpdateLayeredWindow(FALSE);
+    }
+}
+
+void CQuorvaneWnd::FlushBitmapCache() {
+    GetDIBCache().Flush();
+    DeleteFileA(GetBitmapCachePath().c_str());
+    InvalidateRect(GetHwnd(), nullptr, FALSE);
 }
 
 void CQuorvaneWnd::ShowWindow(BOOL show) {
@@ -845,11 +960,17 @@ int CQuorvaneWnd::GetProfileValueInt(LPCSTR section, LPCSTR key, LPCSTR defaultT
     return ::GetProfileInt(section, key, defaultText);
 }
 
-void CQuorvaneWnd::PreLoadMultiGpuProfiles() { m_hal.PreLoadMultiGpuProfiles(); }
+void CQuorvaneWnd::PreLoadMultiGpuProfiles() {
+    m_hal.PreLoadMultiGpuProfiles();
+}
 
-void CQuorvaneWnd::PostLoadMultiGpuProfiles() { m_hal.PostLoadMultiGpuProfiles(); }
+void CQuorvaneWnd::PostLoadMultiGpuProfiles() {
+    m_hal.PostLoadMultiGpuProfiles();
+}
 
-BOOL CQuorvaneWnd::IsCaptureDefaultsRequested() { return m_pApp->GetHAL().m_bCaptureDefaultsRequested; }
+BOOL CQuorvaneWnd::IsCaptureDefaultsRequested() {
+    return m_pApp->GetHAL().m_bCaptureDefaultsRequested;
+}
 
 void CQuorvaneWnd::SaveWindowPlacement() {
     RECT rc;
@@ -861,9 +982,13 @@ void CQuorvaneWnd::SaveWindowPlacement() {
 }
 
 // The main window's decoded and scaled skin images, kept beside the program.
-std::string CQuorvaneWnd::GetBitmapCachePath() const { return m_pApp->GetInstallDir() + "\\mainwnd.dibcache"; }
+std::string CQuorvaneWnd::GetBitmapCachePath() const {
+    return m_pApp->GetInstallDir() + "\\mainwnd.dibcache";
+}
 
-BOOL CQuorvaneWnd::SaveBitmapCache() { return SaveDIBCache(GetBitmapCachePath().c_str()); }
+BOOL CQuorvaneWnd::SaveBitmapCache() {
+    return SaveDIBCache(GetBitmapCachePath().c_str());
+}
 
 void CQuorvaneWnd::Note(const std::string& command) {
     m_strLastCommand = command;
@@ -871,7 +996,7 @@ void CQuorvaneWnd::Note(const std::string& command) {
     DWORD n = GetEnvironmentVariableA("QUORVANE_COMMAND_LOG", path, sizeof(path));
     if (n > 0 && n < sizeof(path)) {
         CAutoHandle file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.IsValid()) {
             std::string line = command + "\r\n";
             DWORD written = 0;

@@ -1,18 +1,19 @@
 #pragma once
 // The skinned main window: binds the skin's controls by name, shows the selected GPU's context
 // in user units and forwards every event to CQuorvaneTuningController, which holds the logic.
-#include "tuning/Profiles.h"
 #include "app/AssistantActions.h"
-#include "control/win/ControlMemoryLink.h"
-#include "tuning/TuningController.h"
-#include "tuning/TuningHALAdapter.h"
 #include "app/HotkeyActions.h"
 #include "app/MonitoringHost.h"
 #include "app/SettingsWindowLink.h"
+#include "control/win/ControlMemoryLink.h"
+#include "monitoring/win/PollTimer.h"
+#include "tuning/Profiles.h"
+#include "tuning/TuningController.h"
+#include "tuning/TuningHALAdapter.h"
 
+#include "curves/win/QuorvaneCurves.h"
 #include <Vistrel.h>
 #include <windows.h>
-#include "curves/win/QuorvaneCurves.h"
 
 #include <memory>
 #include <string>
@@ -29,7 +30,7 @@ struct QUORVANE_WND_START_DESC {
 
 // Monitoring timer of the main window (WM_TIMER identifier).
 constexpr UINT_PTR QV_TIMER_MONITORING = 0x17AF;
-constexpr UINT_PTR QV_TIMER_LCD = 0x3DDA;         // LCD buttons and scrolling
+constexpr UINT_PTR QV_TIMER_LCD = 0x3DDA; // LCD buttons and scrolling
 
 class CQuorvaneWnd : public CSkinnedWnd,
                      private CQuorvaneTuningServices,
@@ -37,7 +38,7 @@ class CQuorvaneWnd : public CSkinnedWnd,
                      private IQuorvaneProfileHost,
                      private IQuorvaneProfileHardware,
                      private IQuorvaneCurvesHost {
-  public:
+public:
     static const char* const TITLE;
     static const char* const CLASS_NAME;
 
@@ -60,13 +61,26 @@ class CQuorvaneWnd : public CSkinnedWnd,
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR nIDEvent) override;
 
-  private:
+private:
     friend class CQuorvaneMonitoringHost;
     friend class CQuorvaneSettingsWindowLink;
     // The poll timer's cycle, the fan control step and the LCD timer, with queued ticks collapsed.
     void RunTimer(UINT_PTR nIDEvent);
     // The selected GPU's newest values in the telemetry texts (end of each monitoring cycle).
     void RefreshTelemetry();
+    // Cycle steps of the main window: a notification past its deadline is cleared; the tooltip
+    // follows controls that changed under a resting cursor; the fan controls show the speeds read
+    // back (continuously while visible when the GPU asks for it, else once when the read-back
+    // delay after an apply has passed); layered updates are batched around the redraws.
+    void HideExpiredNotification(DWORD dwTick);
+    void RelayTooltips();
+    void ReadBackFans(DWORD dwTick);
+    void RequestFanReadback();
+    void LockLayeredUpdates(BOOL bLock);
+    // A key command of the window as if typed into it (Ctrl+M from the monitoring panel).
+    bool RunKeyCommand(UINT vk, bool ctrl, bool alt, bool shift) { return m_ctl.OnKey(vk, ctrl, alt, shift); }
+    // The decoded skin images are dropped; the next paint decodes them again.
+    void FlushBitmapCache();
     // Automatic 2D/3D switching: load and apply the slot as if the user picked it.
     void ApplyAutoProfile(int slot);
 
@@ -149,7 +163,8 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void OnLimitsLoaded(CQuorvaneContext& context) override { m_ctl.OnLimitsLoaded(context); }
     void SetApplying(BOOL applying) override { m_bApplying = applying; }
     void OnMultiGpuProfilesLoaded() override { m_ctl.OnMultiGpuProfilesLoaded(); }
-    void SaveMonitoringSettings(const char*) override {}
+    void SaveMonitoringSettings(const char* slotName) override { m_monitoring.SaveConfiguration(slotName); }
+    void OnMonitoringSettingsLoaded(const char* slotName) override { m_monitoring.SetPendingConfiguration(slotName); }
     void OnProfileSlotSaved(int slot) override;
 
     // IQuorvaneProfileHardware
@@ -157,7 +172,9 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void SelectGpu(int index) override { m_halAdapter.SelectGpu(index); }
     void PreLoadMultiGpuProfiles() override;
     void PostLoadMultiGpuProfiles() override;
-    BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) override { return m_halAdapter.IsFixedFrequencyOffset(curve); }
+    BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) override {
+        return m_halAdapter.IsFixedFrequencyOffset(curve);
+    }
     BOOL IsCaptureDefaultsRequested() override;
 
     // IQuorvaneCurvesHost (QuorvaneWndCurves.cpp)
@@ -179,6 +196,8 @@ class CQuorvaneWnd : public CSkinnedWnd,
     void ApplyContext() override;
     void RereadHardware() override { m_ctl.SelectGpu(m_ctl.GetCurrentGpu(), FALSE); }
     void GetLimitRanges(int& powerMin, int& powerMax, int& thermalMin, int& thermalMax) override;
+    void GetCurrentLimits(int& powerLimit, int& thermalLimit) override;
+    BOOL IsEditorVoltageRead() override;
 
     // The process's hardware library object, installed as the GPU identifier source.
     static CHAL& ResolveHAL(CQuorvaneApp* pApp);
@@ -188,7 +207,10 @@ class CQuorvaneWnd : public CSkinnedWnd,
     CQuorvaneTuningHALAdapter m_halAdapter;
     CQuorvaneTuningController m_ctl;
     CQuorvaneProfiles m_profiles;
-    CMMTimer m_monitoringTimer;
+    CQuorvanePollTimer m_monitoringTimer;
+    DWORD m_dwNotificationDeadline = 0; // tick count; 0 none
+    DWORD m_dwFanReadbackDue = 0;       // tick count; 0 none
+    BOOL m_bLayeredLocked = FALSE;
     CQuorvaneMonitoringHost m_monitoring{*this};
     CQuorvaneCurves m_curves;
     CQuorvaneSettingsWindowLink m_settings{*this};

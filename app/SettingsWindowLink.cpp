@@ -1,10 +1,10 @@
 #include "app/SettingsWindowLink.h"
 
 #include "app/QuorvaneApp.h"
-#include "update/win/UpdateCheck.h"
 #include "app/QuorvaneWnd.h"
-#include "settings/Settings.h"
 #include "app/TaskSchedulerHelper.h"
+#include "settings/Settings.h"
+#include "update/win/UpdateCheck.h"
 #include "win/OSVersion.h"
 
 HWND CQuorvaneSettingsWindowLink::GetMainHwnd() {
@@ -23,7 +23,7 @@ void CQuorvaneSettingsWindowLink::OnSettingsApplied(DWORD changed) {
     if (changed & QV_SETTINGS_CHANGED_LOG)
         monitoring.ReloadLogSettings();
     if (changed & (QV_SETTINGS_CHANGED_SOURCES | QV_SETTINGS_CHANGED_CYCLE))
-        monitoring.RedrawMonitoringWindow();
+        monitoring.GetMonitoringWnd().Refresh();
 
     // ---- Fan, On-Screen Display, Benchmark, Screen capture and Video capture pages ----
     // The fan page hands its settings to the fan control itself (its apply restarts control).
@@ -114,8 +114,10 @@ void CQuorvaneSettingsWindowLink::ApplyGeneralSettings(DWORD changed) {
         // Units and the clock format: the telemetry, the graphs and the tray icons show them now
         // rather than at the next poll.
         m_wnd.RefreshTelemetry();
-        m_wnd.m_monitoring.RedrawMonitoringWindow();
-        m_wnd.m_monitoring.UpdateTray();
+        m_wnd.m_monitoring.GetMonitoringWnd().Refresh();
+        if (m_wnd.m_monitoring.GetCycle().IsTrayActive())
+            m_wnd.m_monitoring.GetTrayIcons().UpdateTrayIcons(m_wnd.m_monitoring.GetSources().GetSources(),
+                                                              GetSettingInt(QvSetting::Fahrenheit) != 0);
     }
 }
 
@@ -125,7 +127,8 @@ CQuorvaneMonitoringSourcesList* CQuorvaneSettingsWindowLink::GetMonitoringSource
     return &m_wnd.GetMonitoring().GetSources();
 }
 
-void CQuorvaneSettingsWindowLink::ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working, BOOL bPluginsChanged) {
+void CQuorvaneSettingsWindowLink::ApplyMonitoringSources(CQuorvaneMonitoringSourcesList& working,
+                                                         BOOL bPluginsChanged) {
     m_wnd.GetMonitoring().ApplySourceSettings(working, bPluginsChanged);
 }
 

@@ -3,6 +3,7 @@
 // settings and failure rules, the session scanner, and the loader that replays one log session
 // into log sources. Text lines "tt, dd-mm-yyyy hh:mm:ss, payload", CR LF ended; a file holds one
 // or more sessions (header, hardware, source names, source descriptions, then data records).
+#include "monitoring/MonitoringCycle.h"
 #include "monitoring/MonitoringSourcesList.h"
 
 #include <cstdio>
@@ -128,14 +129,14 @@ public:
 };
 
 struct QV_LOG_SETTINGS {
-    std::string path;            // "LogPath", with path variables
-    BOOL bEnable = FALSE;        // "EnableLog"
-    BOOL bRecreate = TRUE;       // "RecreateLog"
+    std::string path;                // "LogPath", with path variables
+    BOOL bEnable = FALSE;            // "EnableLog"
+    BOOL bRecreate = TRUE;           // "RecreateLog"
     BOOL bDontStopOnFailure = FALSE; // "DontStopLoggingOnWriteFailure"
-    DWORD dwLimitMB = 0;         // "LogLimit"
+    DWORD dwLimitMB = 0;             // "LogLimit"
 };
 
-class CQuorvaneMonitoringLog {
+class CQuorvaneMonitoringLog : public IQuorvaneMonitoringConsumer {
 public:
     static const char* const DEFAULT_PATH;
 
@@ -148,6 +149,11 @@ public:
     void SetSettings(const QV_LOG_SETTINGS& settings);
     const QV_LOG_SETTINGS& GetSettings() const { return m_settings; }
     BOOL IsEnabled() const { return m_settings.bEnable; }
+    // The cycle's log step: the pass's record (type 0x80, local time) while logging is enabled.
+    void OnPass(const CQuorvaneMonitoringPass& pass) override {
+        if (IsEnabled())
+            WriteLogRecord(nullptr, 0x80, CQuorvaneMonitoringCycle::BuildLogRecord(pass.sources), TRUE);
+    }
     void SetEnabled(BOOL b) { m_settings.bEnable = b; }
     const std::string& GetResolvedPath() const { return m_resolvedPath; }
 
@@ -177,25 +183,25 @@ private:
 // A 0x00 or 0x01 line remembered by the scanner.
 struct QV_LOG_MARK {
     DWORD dwType = 0;
-    std::string line;     // the whole line, to find it again
-    std::string payload;  // trimmed
+    std::string line;    // the whole line, to find it again
+    std::string payload; // trimmed
     struct tm time = {};
     long long nOffset = 0;
 };
 
 // One entry of the viewer's session list.
 struct QV_LOG_SESSION_ITEM {
-    std::string title;    // "dd-mm-yyyy hh:mm:ss <header>" or "... Subsession"
+    std::string title; // "dd-mm-yyyy hh:mm:ss <header>" or "... Subsession"
     std::string hardware;
-    int nParent = -1;     // item index of the first 0x01 of the same session, -1 for itself
-    int nMark = -1;       // index into the marks
+    int nParent = -1; // item index of the first 0x01 of the same session, -1 for itself
+    int nMark = -1;   // index into the marks
 };
 
 struct QV_LOG_READ_REPORT {
-    int nDataRecords = 0;  // 0x80 and 0x81 records after the source names
+    int nDataRecords = 0; // 0x80 and 0x81 records after the source names
     int nApplied = 0;
-    int nBadLines = 0;     // not records (damaged, binary, overlong)
-    int nIgnored = 0;      // records out of place or with unusable fields
+    int nBadLines = 0; // not records (damaged, binary, overlong)
+    int nIgnored = 0;  // records out of place or with unusable fields
 };
 
 class CQuorvaneMonitoringLogReader {
@@ -204,7 +210,8 @@ public:
     typedef bool (*PROGRESS)(void* lpContext, int nPercent);
 
     // Every 0x00 and 0x01 line with its offset. False when the file cannot be read.
-    static bool ScanSessions(const char* lpPath, std::vector<QV_LOG_MARK>& marks, QV_LOG_READ_REPORT* lpReport = nullptr);
+    static bool ScanSessions(const char* lpPath, std::vector<QV_LOG_MARK>& marks,
+                             QV_LOG_READ_REPORT* lpReport = nullptr);
     static void ScanSessions(FILE* f, std::vector<QV_LOG_MARK>& marks, QV_LOG_READ_REPORT* lpReport = nullptr);
     static std::vector<QV_LOG_SESSION_ITEM> ListSessions(const std::vector<QV_LOG_MARK>& marks);
 

@@ -19,16 +19,13 @@ class CDescription {
 public:
     CDescription(IQuorvaneProfileHost& host, BOOL localize) : m_host(host), m_localize(localize) {}
 
-    template <typename T>
-    void Add(const char* format, T value) {
+    template <typename T> void Add(const char* format, T value) {
         std::string fmt = m_localize ? m_host.LocalizeFormat(format) : std::string(format);
         char text[64];
         snprintf(text, sizeof(text), fmt.c_str(), value);
         m_parts.push_back(text);
     }
-    void AddText(const char* text) {
-        m_parts.push_back(m_localize ? m_host.LocalizeFormat(text) : std::string(text));
-    }
+    void AddText(const char* text) { m_parts.push_back(m_localize ? m_host.LocalizeFormat(text) : std::string(text)); }
     void AddRaw(const std::string& text) { m_parts.push_back(text); }
 
     std::string Join() const {
@@ -89,7 +86,7 @@ void WriteSigned(const char* section, const char* key, const QUORVANE_CONTROL_DE
         SetProfileInt(section, key, control.ClipSigned(control.nApplied), TRUE);
 }
 
-}  // namespace
+} // namespace
 
 CQuorvaneProfiles::CQuorvaneProfiles(IQuorvaneProfileHost& host, IQuorvaneProfileHardware& hardware)
     : m_host(host), m_hardware(hardware) {}
@@ -190,7 +187,9 @@ BOOL CQuorvaneProfiles::LoadProfile(CQuorvaneContext* context, const char* secti
         int value = GetProfileInt(section, "ThermalLimit", "0");
         if (value != 0 && ctx.thermalLimit.IsInRangeSigned(value)) {
             if (describe)
-                desc.Add("%d\xB0" "C", value);
+                desc.Add("%d\xB0"
+                         "C",
+                         value);
             else
                 ctx.thermalLimit.nPending = value;
             stored = true;
@@ -360,8 +359,7 @@ static bool IsSlotSection(const char* section, int& slot) {
     return StrCompareNoCase(section, "Profile", 7) == 0 && sscanf(section + 7, "%d%c", &slot, &tail) == 1;
 }
 
-BOOL CQuorvaneProfiles::LoadProfileAllGpus(const char* section, BOOL apply, std::string* description,
-                                           BOOL localize) {
+BOOL CQuorvaneProfiles::LoadProfileAllGpus(const char* section, BOOL apply, std::string* description, BOOL localize) {
     DWORD contents = 1;
     int slot = 0;
     if (IsSlotSection(section, slot))
@@ -404,6 +402,10 @@ BOOL CQuorvaneProfiles::LoadProfileAllGpus(const char* section, BOOL apply, std:
         if (!description->empty())
             *description += "; ";
         *description += m_host.LoadLocalizedString(QV_STRING_MONITORING_SETTINGS, "Monitoring settings");
+        result = TRUE;
+    }
+    if (apply && !description && (contents & 2)) {
+        m_host.OnMonitoringSettingsLoaded(section);
         result = TRUE;
     }
     return result;

@@ -2,8 +2,10 @@
 # The monitoring panel of the real program under Wine and Xvfb: attached in the main window it
 # draws the emulated GPUs' curves and moves (the pixels of its client area change over time); a
 # source shown in the tray has an icon in the notification area whose click reaches the
-# main window as the icon's callback message (it opens the monitoring settings page); detached,
-# the panel is a window of its own and moves too.
+# main window as the icon's callback message (it opens the monitoring settings page); an emulated
+# GPU that is lost for a while shows "Connection to GPU1 lost" over the panel and the overlay goes
+# once it answers again; Shift and the wheel scroll the history sideways; detached, the panel is a
+# window of its own and moves too.
 #   monwnd.sh <dist folder> <qv_window.exe> <qv_panel_probe.exe> <screenshot folder>
 set -uo pipefail
 DIST=$1
@@ -38,6 +40,9 @@ cd "$WORK/Quorvane" || exit 1
 export QUORVANE_MESSAGE_LOG="$WORK/messages.log" QUORVANE_COMMAND_LOG="$WORK/commands.log"
 # A fast poll, and the first GPU's temperature in the tray.
 printf '[Settings]\r\nHwPollPeriod=200\r\n[Source GPU1 temperature]\r\nShowInTray=1\r\n' > Profiles/Quorvane.cfg
+# The first emulated GPU stops answering 3 s into the run, for 25 s.
+sed -i 's/^\[GPU0\]\r\?$/&\nLostTime=3000,25000/' NVAPIEmulator.cfg
+grep -q '^LostTime=3000,25000' NVAPIEmulator.cfg || fail "the emulator file has no [GPU0] section"
 noted() { [ -f "$QUORVANE_COMMAND_LOG" ] && tr -d '\r' < "$QUORVANE_COMMAND_LOG" | grep -qx "$1"; }
 start() {
     wine Quorvane.exe >/dev/null 2>&1 &
@@ -74,12 +79,31 @@ click_icons() {
     noted "page 2"
 }
 
+# The lost GPU's overlay: a box with an amber edge (#FF9F0A) that the graphs never draw.
+amber() { convert "$1" -format '%c' histogram:info:- 2>/dev/null | awk '/#FF9F0A /{n += $1} END {exit !(n > 40)}'; }
+overlay() { grab "" "$WORK/lost.png" && amber "$WORK/lost.png"; }
+no_overlay() { ! overlay; }
+
 start
+wait_for 60 overlay || fail "no lost-GPU overlay over the panel"
+cp "$WORK/lost.png" "$SHOTS/monwnd-lost.png"
+import -window root "$SHOTS/monwnd-lost-screen.png" 2>/dev/null
 moving "" attached || fail "the attached panel does not show moving graphs"
 wait_for 30 wine "$PROBE" tray >/dev/null 2>&1 || fail "no icon in the notification area"
 echo "notification area:"; wine "$PROBE" tray
 wait_for 30 click_icons || fail "no tray icon's click opened the monitoring page"
 import -window root "$SHOTS/monwnd-attached-screen.png" 2>/dev/null
+wait_for 60 no_overlay || fail "the lost-GPU overlay stayed after the GPU came back"
+# Sideways: paused, the picture holds still; Shift and the wheel move the curves back in time.
+printf '[Settings]\r\nHwPollPeriod=200\r\nPauseMonitoring=1\r\n[Source GPU1 temperature]\r\nShowInTray=1\r\n' \
+    > Profiles/Quorvane.cfg
+top() { grab "" "$1" && convert "$1" -crop 100%x40%+0+0 +repage "$1"; }
+still() { top "$WORK/p1.png" && sleep 1.5 && top "$WORK/p2.png" && compare -metric AE "$WORK/p1.png" "$WORK/p2.png" null: >/dev/null 2>&1; }
+wait_for 30 still || fail "the paused panel does not hold still"
+wine "$PROBE" scroll 3 || fail "no panel to scroll"
+scrolled() { top "$WORK/p3.png" && ! compare -metric AE "$WORK/p2.png" "$WORK/p3.png" null: >/dev/null 2>&1; }
+wait_for 10 scrolled || fail "Shift and the wheel did not move the history"
+grab "" "$SHOTS/monwnd-scrolled.png"
 stop
 
 sed -i 's/^\[Settings\]\r$/[Settings]\r\nAttachMonitoringWindow=0\r/' Profiles/Quorvane.cfg

@@ -1,8 +1,10 @@
 #include "ui/win/MonitoringTrayIcons.h"
 
+#include "settings/Settings.h"
+
+#include "monitoring/MonitoringSource.h"
 #include "ui/MonitoringGraphMetrics.h"
 #include "ui/win/MonitoringGraphRenderer.h"
-#include "monitoring/MonitoringSource.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>
@@ -146,4 +148,9 @@ void CQuorvaneMonitoringTrayIcons::UpdateTrayIcons(const std::vector<CQuorvaneMo
             it = m_records.erase(it);
         } else
             ++it;
+}
+
+void CQuorvaneMonitoringTrayIcons::OnPass(const CQuorvaneMonitoringPass& pass) {
+    if (pass.bTrayActive)
+        UpdateTrayIcons(pass.sources.GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
 }

@@ -1,17 +1,17 @@
 #include "ui/win/QuorvaneMonitoringWnd.h"
 
-#include "ui/win/MonitoringAlarmSettingsDlg.h"
 #include "monitoring/MonitoringCycle.h"
-#include "ui/win/MonitoringGraphViewsList.h"
 #include "monitoring/MonitoringSourcesList.h"
 #include "settings/Settings.h"
+#include "ui/win/MonitoringAlarmSettingsDlg.h"
+#include "ui/win/MonitoringGraphViewsList.h"
 #include "win/DIB.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>
+#include <commdlg.h>
 #include <cstdarg>
 #include <cstdio>
-#include <commdlg.h>
 
 namespace {
 // Graph sizes: -1 (or any value below one) takes the built-in size.
@@ -36,7 +36,9 @@ void Fill(HDC hDC, const RECT& r, COLORREF c) {
 }
 
 // Icons and alarm texts blink with a one-second period: shown in even seconds of the tick count.
-BOOL BlinkOn() { return (GetTickCount() / 1000) % 2 == 0; }
+BOOL BlinkOn() {
+    return (GetTickCount() / 1000) % 2 == 0;
+}
 
 constexpr int kProfileLength = 120;
 } // namespace
@@ -246,17 +248,17 @@ std::vector<std::pair<std::string, COLORREF>> CQuorvaneMonitoringWnd::GetStatusL
     const MONITORING_GRAPH_COLORS& c = m_renderer.GetColors();
     std::vector<std::pair<std::string, COLORREF>> lines;
     int period = GetSettingInt(QvSetting::HwPollPeriod);
-    lines.push_back({Printf("Updating %d graph(s) with %d ms period, polling time : %.3f ms, GUI time : %.3f ms",
-                            (int)GetAllSources().size(), period,
-                            m_lpCycle ? (double)m_lpCycle->GetDisplayedPollTime() : 0.0,
-                            m_lpCycle ? (double)m_lpCycle->GetInterfaceUpdateTime() : 0.0),
-                     c.muted});
+    lines.push_back(
+        {Printf("Updating %d graph(s) with %d ms period, polling time : %.3f ms, GUI time : %.3f ms",
+                (int)GetAllSources().size(), period, m_lpCycle ? (double)m_lpCycle->GetDisplayedPollTime() : 0.0,
+                m_lpCycle ? (double)m_lpCycle->GetInterfaceUpdateTime() : 0.0),
+         c.muted});
     for (CQuorvaneMonitoringSource* s : GetAllSources())
         if (s->IsAlarmActive(FALSE)) {
             DWORD ms = GetTickCount() - s->GetAlarmStartTick();
-            lines.push_back({Printf("Alarm threshold reached on <%s>, alarm time %dms!", s->GetDisplayName(TRUE).c_str(),
-                                    (int)ms),
-                             c.alarm});
+            lines.push_back(
+                {Printf("Alarm threshold reached on <%s>, alarm time %dms!", s->GetDisplayName(TRUE).c_str(), (int)ms),
+                 c.alarm});
             break;
         }
     if (m_lpOwner && m_lpOwner->IsMonitoringLogActive()) {
@@ -306,7 +308,54 @@ int CQuorvaneMonitoringWnd::GetScrollRange() const {
     return std::max(0, rows * m_nGraphHeight + GetStatusHeight() - (int)rc.bottom);
 }
 
-void CQuorvaneMonitoringWnd::UpdateScrollBar() { m_nScrollY = std::clamp(m_nScrollY, 0, GetScrollRange()); }
+void CQuorvaneMonitoringWnd::UpdateScrollBar() {
+    m_nScrollY = std::clamp(m_nScrollY, 0, GetScrollRange());
+    m_nScrollX = std::clamp(m_nScrollX, 0, GetScrollRangeX());
+}
+
+int CQuorvaneMonitoringWnd::GetPlotWidth() const {
+    if (m_graphs.empty())
+        return 0;
+    RECT r = GetGraphRect(0);
+    return GetMonitoringGraphPlot(r.left, r.top, r.right, r.bottom, m_nScale).width;
+}
+
+int CQuorvaneMonitoringWnd::GetScrollRangeX() const {
+    // As far back as the longest history reaches with a full plot still drawn.
+    int longest = 0;
+    for (const CQuorvaneMonitoringGraph& g : m_graphs)
+        longest = std::max(longest, g.lpSource->GetHistory().GetCount());
+    return std::max(0, longest - GetPlotWidth());
+}
+
+void CQuorvaneMonitoringWnd::ScrollHistory(int nColumns) {
+    m_nScrollX += nColumns;
+    UpdateScrollBar();
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+BOOL CQuorvaneMonitoringWnd::GetThumbRectX(RECT* lpThumb) const {
+    RECT rc;
+    GetClientRect(m_hWnd, &rc);
+    int range = GetScrollRangeX(), visible = GetPlotWidth();
+    if (range <= 0 || rc.right <= 0 || visible <= 0)
+        return FALSE;
+    int total = range + visible;
+    int len = std::max(Scale(24), (int)((long long)rc.right * visible / total));
+    // Scrolled back moves the thumb to the left: the newest samples are at the right.
+    int left = (int)((long long)(rc.right - len) * (range - m_nScrollX) / range);
+    *lpThumb = {left, rc.bottom - Scale(6), left + len, rc.bottom - Scale(2)};
+    return TRUE;
+}
+
+int CQuorvaneMonitoringWnd::SampleAt(int nGraph, int x) const {
+    RECT r = GetGraphRect(nGraph);
+    MONITORING_GRAPH_PLOT p = GetMonitoringGraphPlot(r.left, r.top, r.right, r.bottom, m_nScale);
+    const CQuorvaneMonitoringDataBuffer& h = m_graphs[nGraph].lpSource->GetHistory();
+    int column = std::clamp(x - p.left, 0, std::max(0, p.width - 1));
+    return h.GetOverflow() + h.GetCount() - 1 - m_nScrollX - (p.width - 1 - column);
+}
 
 BOOL CQuorvaneMonitoringWnd::GetThumbRect(RECT* lpThumb) const {
     RECT rc;
@@ -364,6 +413,27 @@ void CQuorvaneMonitoringWnd::Refresh() {
         m_pViewsList->Refresh();
 }
 
+void CQuorvaneMonitoringWnd::OnPass(const CQuorvaneMonitoringPass&) {
+    if (m_hWnd) {
+        POINT pt;
+        RECT rc;
+        GetClientRect(m_hWnd, &rc);
+        BOOL inside =
+            GetCursorPos(&pt) && ScreenToClient(m_hWnd, &pt) && PtInRect(&rc, pt) && WindowFromPoint([&] {
+                                                                                         POINT s = pt;
+                                                                                         ClientToScreen(m_hWnd, &s);
+                                                                                         return s;
+                                                                                     }()) == m_hWnd;
+        // The freeze holds only while the cursor stays over the panel; off the graphs the marker goes.
+        if (!inside)
+            m_bHoverFreeze = FALSE;
+        if (!m_bHoverFreeze && (!inside || GraphAt(pt.x, pt.y, nullptr) < 0))
+            m_nHoverGraph = -1;
+    }
+    if (!m_hWnd || IsWindowVisible(m_hWnd) || m_pViewsList)
+        Refresh();
+}
+
 void CQuorvaneMonitoringWnd::ShowStatusMessage(const char* lpText) {
     m_statusMessages.assign(1, lpText ? lpText : "");
     m_dwStatusExpiry = GetTickCount() + 1000;
@@ -373,8 +443,8 @@ void CQuorvaneMonitoringWnd::ShowStatusMessage(const char* lpText) {
 
 void CQuorvaneMonitoringWnd::DrawStatus(HDC hDC, int cx) {
     if (!m_hStatusFont)
-        m_hStatusFont = CreateFontA(-Scale(12), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY,
-                                    0, "Tahoma");
+        m_hStatusFont =
+            CreateFontA(-Scale(12), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, "Tahoma");
     const MONITORING_GRAPH_COLORS& c = m_renderer.GetColors();
     Fill(hDC, {0, 0, cx, GetStatusHeight()}, c.plot);
     CAutoSelectObject font(hDC, m_hStatusFont);
@@ -414,7 +484,8 @@ void CQuorvaneMonitoringWnd::DrawStatus(HDC hDC, int cx) {
         float top = 0.001f;
         for (const auto& p : m_profile)
             top = std::max(top, std::max(p.first, p.second));
-        std::string legend = Printf("Polling / GUI time, last %d cycles, peak %.3f ms", (int)m_profile.size(), (double)top);
+        std::string legend =
+            Printf("Polling / GUI time, last %d cycles, peak %.3f ms", (int)m_profile.size(), (double)top);
         SetTextColor(hDC, c.muted);
         TextOutA(hDC, Scale(8), y, legend.c_str(), (int)legend.size());
         int n = (int)m_profile.size(), w = area.right - area.left, h = area.bottom - area.top;
@@ -434,8 +505,6 @@ void CQuorvaneMonitoringWnd::DrawOverlays(HDC hDC, int cx, int cy) {
     std::vector<std::string> texts;
     if (GetSettingInt(QvSetting::PauseMonitoring))
         texts.push_back("Hardware monitor is paused");
-    if (m_lpOwner && m_lpOwner->IsOSDServerBlocked())
-        texts.push_back("On-Screen Display Server is blocked");
     int lost = m_lpOwner ? m_lpOwner->GetLostGpu() : -1;
     if (lost >= 0)
         texts.push_back(Printf("Connection to GPU%d lost", lost + 1));
@@ -505,6 +574,8 @@ void CQuorvaneMonitoringWnd::Render(HDC hDC, int cx, int cy) {
     RECT thumb;
     if (GetThumbRect(&thumb))
         Fill(hDC, thumb, m_bDragging ? colors.muted : colors.grid);
+    if (GetThumbRectX(&thumb))
+        Fill(hDC, thumb, m_bDraggingX || m_nScrollX ? colors.muted : colors.grid);
     if (m_graphs.empty()) {
         SetTextColor(hDC, colors.muted);
         SetTextAlign(hDC, TA_CENTER | TA_TOP);
@@ -557,7 +628,8 @@ BOOL CQuorvaneMonitoringWnd::ComposeSnapshot(CDIB& dib, const char* lpOverlayPat
         m_renderer.Draw(mem.Get(), r, m_graphs[i], d);
     }
     CDIB overlay;
-    if (lpOverlayPath && GetFileAttributesA(lpOverlayPath) != INVALID_FILE_ATTRIBUTES && overlay.LoadImageA(lpOverlayPath))
+    if (lpOverlayPath && GetFileAttributesA(lpOverlayPath) != INVALID_FILE_ATTRIBUTES &&
+        overlay.LoadImageA(lpOverlayPath))
         overlay.AlphaBlt(mem.Get(), dib.GetWidth() - overlay.GetWidth(), dib.GetHeight() - overlay.GetHeight(),
                          overlay.GetWidth(), overlay.GetHeight(), 192, overlay.GetDepth() == 32);
     GdiFlush();
@@ -581,8 +653,7 @@ void CQuorvaneMonitoringWnd::AppendMarkerCommands(HMENU hMenu, const std::string
 
 BOOL CQuorvaneMonitoringWnd::RunMarkerCommand(UINT uCmd, CQuorvaneMonitoringSource* lpSource,
                                               CQuorvaneMonitoringMarkerRing& samples,
-                                              CQuorvaneMonitoringMarkerRing& positions, int& nSelFirst,
-                                              int& nSelLast) {
+                                              CQuorvaneMonitoringMarkerRing& positions, int& nSelFirst, int& nSelLast) {
     switch (uCmd) {
     case ID_MARK_MAX:
     case ID_MARK_MIN:
@@ -598,8 +669,11 @@ BOOL CQuorvaneMonitoringWnd::RunMarkerCommand(UINT uCmd, CQuorvaneMonitoringSour
         samples.Clear();
         positions.Clear();
         return TRUE;
-    case ID_REMOVE_SELECTION: nSelFirst = nSelLast = 0; return TRUE;
-    default: return FALSE;
+    case ID_REMOVE_SELECTION:
+        nSelFirst = nSelLast = 0;
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -623,7 +697,8 @@ void CQuorvaneMonitoringWnd::OnContextMenu(int x, int y) {
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     add(ID_ON_TOP, "Always on top", GetSettingInt(QvSetting::MonitoringWindowOnTop) != 0);
     // Hiding the attached panel only makes sense while the graphs are shown elsewhere.
-    add(ID_HIDE_ATTACHED, "Hide attached monitoring panel", GetSettingInt(QvSetting::HideMonitoring) != 0, !m_bAttached);
+    add(ID_HIDE_ATTACHED, "Hide attached monitoring panel", GetSettingInt(QvSetting::HideMonitoring) != 0,
+        !m_bAttached);
     add(ID_WINDOW_ATTACH, m_bAttached ? "Detach monitoring window" : "Attach monitoring window", FALSE);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     add(ID_ATTACH, "Attach", FALSE, !m_views.IsEmpty());
@@ -649,7 +724,9 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         return;
     }
     switch (uCmd) {
-    case ID_PAUSE: SetSettingInt(QvSetting::PauseMonitoring, GetSettingInt(QvSetting::PauseMonitoring) ? 0 : 1); break;
+    case ID_PAUSE:
+        SetSettingInt(QvSetting::PauseMonitoring, GetSettingInt(QvSetting::PauseMonitoring) ? 0 : 1);
+        break;
     case ID_CLEAR:
         for (CQuorvaneMonitoringSource* s : GetAllSources())
             s->GetHistory().Clear();
@@ -682,7 +759,9 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         if (m_lpOwner)
             m_lpOwner->OnHideAttachedMonitoringChanged();
         break;
-    case ID_WINDOW_ATTACH: SetAttached(!m_bAttached); return;
+    case ID_WINDOW_ATTACH:
+        SetAttached(!m_bAttached);
+        return;
     case ID_ATTACH:
         m_views.AttachAll();
         OnViewsChanged();
@@ -708,7 +787,8 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         if (m_lpOwner)
             m_lpOwner->OpenMonitoringProperties(src);
         break;
-    default: break;
+    default:
+        break;
     }
     if (m_hWnd)
         InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -744,8 +824,11 @@ LRESULT CALLBACK CQuorvaneMonitoringWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPA
 
 LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); }); return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); });
+        return 0;
     case WM_PRINTCLIENT: {
         // Another program (or PrintWindow) asks for the panel's own pixels, wherever it is shown.
         RECT rc;
@@ -753,13 +836,42 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         Render((HDC)wParam, rc.right, rc.bottom);
         return 0;
     }
-    case WM_SIZE: Layout(); return 0;
+    case WM_SIZE:
+        Layout();
+        return 0;
     case WM_MOUSEWHEEL:
+        // With Shift the wheel moves through the history: up goes back in time.
+        if (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) {
+            ScrollHistory(GET_WHEEL_DELTA_WPARAM(wParam) * std::max(1, GetPlotWidth() / 4) / WHEEL_DELTA);
+            return 0;
+        }
         m_nScrollY -= GET_WHEEL_DELTA_WPARAM(wParam) * Scale(m_nMinGraphHeight) / 2 / WHEEL_DELTA;
         UpdateScrollBar();
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
+    case WM_MOUSEHWHEEL:
+        ScrollHistory(-GET_WHEEL_DELTA_WPARAM(wParam) * std::max(1, GetPlotWidth() / 4) / WHEEL_DELTA);
+        return 0;
     case WM_MOUSEMOVE: {
+        if (m_bDraggingX) {
+            RECT rc, thumb;
+            GetClientRect(m_hWnd, &rc);
+            if (GetThumbRectX(&thumb)) {
+                int free = rc.right - (thumb.right - thumb.left);
+                int dx = (short)LOWORD(lParam) - m_nDragX;
+                m_nScrollX = m_nDragScrollX - (free > 0 ? (int)((long long)dx * GetScrollRangeX() / free) : 0);
+                UpdateScrollBar();
+                InvalidateRect(m_hWnd, nullptr, FALSE);
+            }
+            return 0;
+        }
+        if (m_bSelecting) {
+            // The selection band follows the cursor across the graph it started on.
+            if (m_nSelectGraph >= 0 && m_nSelectGraph < (int)m_graphs.size())
+                m_nSelLast = SampleAt(m_nSelectGraph, (short)LOWORD(lParam));
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+            return 0;
+        }
         if (m_bDragging) {
             RECT rc, thumb;
             GetClientRect(m_hWnd, &rc);
@@ -794,8 +906,8 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
     case WM_LBUTTONUP:
-        if (m_bDragging) {
-            m_bDragging = FALSE;
+        if (m_bDragging || m_bDraggingX || m_bSelecting) {
+            m_bDragging = m_bDraggingX = m_bSelecting = FALSE;
             ReleaseCapture();
             InvalidateRect(m_hWnd, nullptr, FALSE);
         }
@@ -816,6 +928,18 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
             InvalidateRect(m_hWnd, nullptr, FALSE);
             return 0;
         }
+        if (GetThumbRectX(&thumb) && (short)HIWORD(lParam) >= client.bottom - Scale(10)) {
+            int x = (short)LOWORD(lParam);
+            if (x < thumb.left || x >= thumb.right) // a click beside the thumb pages
+                m_nScrollX += (x < thumb.left ? 1 : -1) * GetPlotWidth();
+            m_bDraggingX = TRUE;
+            m_nDragX = x;
+            UpdateScrollBar();
+            m_nDragScrollX = m_nScrollX;
+            SetCapture(m_hWnd);
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+            return 0;
+        }
         RECT r;
         int g = GraphAt((short)LOWORD(lParam), (short)HIWORD(lParam), &r);
         if (g < 0)
@@ -823,9 +947,11 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         MONITORING_GRAPH_PLOT p = GetMonitoringGraphPlot(r.left, r.top, r.right, r.bottom, m_nScale);
         int x = (short)LOWORD(lParam) - p.left;
         if (wParam & MK_SHIFT) {
-            const CQuorvaneMonitoringDataBuffer& h = m_graphs[g].lpSource->GetHistory();
-            int sample = h.GetOverflow() + h.GetCount() - 1 - m_nScrollX - (p.width - 1 - x);
-            m_nSelFirst = m_nSelLast = sample;
+            // Both ends at the clicked sample; dragging on draws the band.
+            m_nSelFirst = m_nSelLast = SampleAt(g, (short)LOWORD(lParam));
+            m_bSelecting = TRUE;
+            m_nSelectGraph = g;
+            SetCapture(m_hWnd);
         } else {
             m_positionMarkers.TogglePosition(x);
             m_bHoverFreeze = !m_bHoverFreeze;
@@ -833,16 +959,35 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
     }
-    case WM_CONTEXTMENU: OnContextMenu((short)LOWORD(lParam), (short)HIWORD(lParam)); return 0;
+    case WM_CONTEXTMENU:
+        OnContextMenu((short)LOWORD(lParam), (short)HIWORD(lParam));
+        return 0;
     case WM_KEYDOWN:
         switch (wParam) {
-        case VK_ESCAPE: m_nHoverGraph = -1; m_nSelFirst = m_nSelLast = 0; break;
+        case VK_ESCAPE:
+            m_nHoverGraph = -1;
+            m_nSelFirst = m_nSelLast = 0;
+            break;
         case VK_PRIOR:
         case VK_NEXT:
             m_nScrollY += (wParam == VK_PRIOR ? -1 : 1) * m_nGraphHeight;
             UpdateScrollBar();
             break;
-        case VK_F5: ShowStatusMessage("Bitmap cache flushed"); break;
+        case VK_LEFT:
+        case VK_RIGHT:
+            ScrollHistory((wParam == VK_LEFT ? 1 : -1) * std::max(1, GetPlotWidth() / 8));
+            break;
+        case VK_HOME:
+            ScrollHistory(GetScrollRangeX());
+            break;
+        case VK_END:
+            ScrollHistory(-m_nScrollX);
+            break;
+        case VK_F5:
+            if (m_lpOwner)
+                m_lpOwner->FlushBitmapCache();
+            ShowStatusMessage("Bitmap cache flushed");
+            break;
         case VK_F11: {
             std::string path = GetProgramFolder() + "\\HardwareMonitoring.bmp";
             char file[MAX_PATH];

@@ -1,3 +1,4 @@
+#include "settings/Settings.h"
 #include "tests/app/QuorvaneAppFixture.h"
 
 namespace {
@@ -21,9 +22,9 @@ bool MarkerExists() {
 
 TEST_F(AppTest, NormalStartRunsEveryStepInOrderAndShutsDownCleanly) {
     ASSERT_TRUE(app_.InitInstance(""));
-    const std::vector<std::string> expected = {"dpi",    "controls", "localization", "commandline", "find",
-                                               "logassoc", "marker", "modeldb",      "scale",       "skin",
-                                               "hal",    "taskscheduler", "mainwnd", "update",      "installpath"};
+    const std::vector<std::string> expected = {
+        "dpi",   "controls", "localization", "commandline",   "find",    "logassoc", "marker",     "modeldb",
+        "scale", "skin",     "hal",          "taskscheduler", "mainwnd", "update",   "installpath"};
     EXPECT_EQ(app_.GetTrace(), expected);
     EXPECT_EQ(app_.GetStartKind(), CQuorvaneApp::START_NORMAL);
     EXPECT_TRUE(boxes_.empty());
@@ -136,21 +137,29 @@ TEST_F(AppTest, PreviewRendersTheSkinBesideItAndEnds) {
 
 TEST_F(AppTest, SkinSelectionFallsBackWithItsMessages) {
     const struct {
-        const char* skin;           // "Skin" setting, null: not set
+        const char* skin; // "Skin" setting, null: not set
         bool defaultExists;
         bool supported;
         BOOL started;
         std::vector<std::string> messages;
-        const char* skinAfter;      // "Skin" in the user settings afterwards
+        const char* skinAfter; // "Skin" in the user settings afterwards
     } cases[] = {
         {nullptr, true, true, TRUE, {}, "<missing>"},
         {"Blue.usf", true, true, TRUE, {}, "<missing>"},
         {"Gone.usf", true, true, TRUE, {"Failed to load Gone.usf skin, reverting to default skin!"}, "default.usf"},
-        {"Gone.usf", false, true, FALSE,
-         {"Failed to load Gone.usf skin, reverting to default skin!", "Failed to load default.usf skin!"}, "<missing>"},
+        {"Gone.usf",
+         false,
+         true,
+         FALSE,
+         {"Failed to load Gone.usf skin, reverting to default skin!", "Failed to load default.usf skin!"},
+         "<missing>"},
         {"DEFAULT.usf", false, true, FALSE, {"Failed to load DEFAULT.usf skin!"}, "<missing>"},
         {"Blue.usf", true, false, FALSE, {"Unsupported Blue.usf skin file format!"}, "<missing>"},
-        {"..\\..\\evil.usf", true, true, TRUE, {"Failed to load ..\\..\\evil.usf skin, reverting to default skin!"},
+        {"..\\..\\evil.usf",
+         true,
+         true,
+         TRUE,
+         {"Failed to load ..\\..\\evil.usf skin, reverting to default skin!"},
          "default.usf"},
     };
     for (const auto& c : cases) {
@@ -185,7 +194,9 @@ TEST_F(AppTest, MainWindowCreationFallsBackToTheDefaultSkin) {
         int creations;
     } cases[] = {
         {"Blue.usf", 1, TRUE, {"Failed to initialize main window with Blue.usf skin, reverting to default skin!"}, 2},
-        {"Blue.usf", -1, FALSE,
+        {"Blue.usf",
+         -1,
+         FALSE,
          {"Failed to initialize main window with Blue.usf skin, reverting to default skin!",
           "Failed to initialize main window!"},
          2},
@@ -261,8 +272,9 @@ TEST_F(AppTest, RebootQuestionAnswers) {
         EXPECT_EQ(rebooted, c.rebooted) << c.answer;
         app.ExitInstance();
         if (c.rebooted) {
-            EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quorvane"),
-                      "\"" + dir_ + "\\Quorvane.exe\" /s");
+            EXPECT_EQ(
+                RegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quorvane"),
+                "\"" + dir_ + "\\Quorvane.exe\" /s");
             app.SetAutostart(FALSE);
         }
     }
@@ -283,7 +295,8 @@ TEST_F(AppTest, AutostartRunValueOrScheduledTask) {
     EXPECT_FALSE(app_.InitInstance("/i"));
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, run, "Quorvane"), "<missing>");
     EXPECT_FALSE(app_.InitInstance("/u"));
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"CreateTask " + dir_ + "\\Quorvane.exe", "DeleteTask " + dir_ + "\\Quorvane.exe"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string>{"CreateTask " + dir_ + "\\Quorvane.exe",
+                                                    "DeleteTask " + dir_ + "\\Quorvane.exe"}));
     EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, ".hml", nullptr), "<missing>") << "/u removes the association";
     Setting("StartupViaTaskScheduler", "0");
     EXPECT_FALSE(app_.InitInstance("/i"));
@@ -317,4 +330,42 @@ TEST_F(AppTest, MainWindowHandlesThePrivateMessages) {
     Setting("Language", "Deutsch");
     SendMessageA(h, 0x8065, 0, 0);
     EXPECT_EQ(g_localizationManager.LoadStringA(14), "Hauptfenster fehlt!");
+}
+
+// The program's monitoring cycle: its consumers in the order a pass runs them, and a profile's
+// monitoring settings taken over at the next pass, even while monitoring is paused.
+TEST_F(AppTest, TheCycleRunsItsConsumersInOrderAndTakesAPendingConfigurationAtTheNextPass) {
+    Write("Profiles\\Profile3.cfg", "[Settings]\r\nProfileContents=2\r\nHwPollPeriod=1500\r\nShowOSDTime=1\r\n");
+    ASSERT_TRUE(app_.InitInstance(""));
+    CQuorvaneMonitoringHost& mon = app_.GetMainWnd()->GetMonitoring();
+    const std::vector<std::string> order = {"notification",
+                                            "pending configuration",
+                                            "tooltips",
+                                            "log",
+                                            "curve editors",
+                                            "lost GPU",
+                                            "fan read-back",
+                                            "OSD",
+                                            "alarms",
+                                            "LCD",
+                                            "tray",
+                                            "layered lock",
+                                            "monitoring window",
+                                            "automatic profiles",
+                                            "main window",
+                                            "metrics",
+                                            "layered unlock"};
+    EXPECT_EQ(order, mon.GetCycle().GetConsumerNames());
+
+    SetSettingInt("Settings", "PauseMonitoring", 1);
+    mon.SetPendingConfiguration("Profile3");
+    EXPECT_NE(1500, GetSettingInt("Settings", "HwPollPeriod", "1000")) << "loaded before the pass";
+    mon.OnPollTimer();
+    EXPECT_TRUE(mon.GetPendingConfiguration().empty());
+    EXPECT_EQ(1500, GetSettingInt("Settings", "HwPollPeriod", "1000"));
+    EXPECT_EQ(1500u, mon.GetCycle().GetPollPeriod());
+    EXPECT_TRUE(mon.GetCycle().IsOSDActive()) << "\"ShowOSDTime\" from the profile turns the OSD on";
+    PostMessageA(app_.GetMainHwnd(), WM_COMMAND, QV_CMD_EXIT, 0);
+    EXPECT_EQ(app_.Run(), 0);
+    app_.ExitInstance();
 }

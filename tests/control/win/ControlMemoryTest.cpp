@@ -1,10 +1,10 @@
 // "CorvSharedMemory" end to end: the window side (controller, profile loader, emulated card) in
 // this process, another program (CorvCtl.exe, built beside the tests) reading and writing the
 // block and broadcasting "CorvCmdNotification".
-#include "tests/tuning/FakeTuningHal.h"
-#include "tuning/Profiles.h"
 #include "control/win/ControlMemoryLink.h"
 #include "settings/Settings.h"
+#include "tests/tuning/FakeTuningHal.h"
+#include "tuning/Profiles.h"
 #include "win/WinHandles.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +65,8 @@ RunResult CorvCtl(const std::string& ops) {
         GetExitCodeProcess(process.Get(), &code);
         r.code = static_cast<long>(code);
     }
-    CAutoHandle f(CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr));
+    CAutoHandle f(
+        CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     char buf[4096];
     DWORD n = 0;
     if (f.IsValid() && ReadFile(f.Get(), buf, sizeof(buf), &n, nullptr))
@@ -102,8 +102,9 @@ public:
     CQuorvaneTuningController ctl{hal, model, *this};
     CQuorvaneProfiles profiles{*this, *this};
     std::vector<std::string> messages;
-    CQuorvaneControlMemoryLink mem{ctl, hal, profiles, [](int gpu) { return "VEN_10DE&DEV_2204&GPU" + std::to_string(gpu); },
-                                  [this](const std::string& text) { messages.push_back(text); }};
+    CQuorvaneControlMemoryLink mem{ctl, hal, profiles,
+                                   [](int gpu) { return "VEN_10DE&DEV_2204&GPU" + std::to_string(gpu); },
+                                   [this](const std::string& text) { messages.push_back(text); }};
     HWND hwnd = nullptr;
     int publications = 0;
 
@@ -173,6 +174,7 @@ public:
     void SetApplying(BOOL) override {}
     void OnMultiGpuProfilesLoaded() override { ctl.OnMultiGpuProfilesLoaded(); }
     void SaveMonitoringSettings(const char*) override {}
+    void OnMonitoringSettingsLoaded(const char*) override {}
     void OnProfileSlotSaved(int) override {}
 
     // IQuorvaneProfileHardware
@@ -224,15 +226,15 @@ TEST_F(ControlMemory, LayoutSeenByAnotherProgram) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
-    std::vector<std::string> expected = {
-        std::to_string(0x436F7276), std::to_string(0x00020003), "36", "1", "3760", "0",
-        std::to_string(MASTER_LINK | MASTER_SYNC | MASTER_LINK_THERMAL), "0",
-        // flags: similar, memory clock, power limit, core clock offset, thermal limit
-        std::to_string(static_cast<LONG>(0x80000000u | 0x4 | 0x400 | 0x800 | 0x2000)),
-        "7000000", "6000000", "8000000", "7000000",  // memory clock: current, min, max, default
-        "100", "50", "150",                          // power limit
-        "0", "-200000",                              // core clock offset: current, min
-        "83", "VEN_10DE&DEV_2204&GPU0"};
+    std::vector<std::string> expected = {std::to_string(0x436F7276), std::to_string(0x00020003), "36", "1", "3760", "0",
+                                         std::to_string(MASTER_LINK | MASTER_SYNC | MASTER_LINK_THERMAL), "0",
+                                         // flags: similar, memory clock, power limit, core clock offset, thermal limit
+                                         std::to_string(static_cast<LONG>(0x80000000u | 0x4 | 0x400 | 0x800 | 0x2000)),
+                                         "7000000", "6000000", "8000000",
+                                         "7000000",          // memory clock: current, min, max, default
+                                         "100", "50", "150", // power limit
+                                         "0", "-200000",     // core clock offset: current, min
+                                         "83", "VEN_10DE&DEV_2204&GPU0"};
     EXPECT_EQ(lines, expected);
 }
 
@@ -254,7 +256,7 @@ TEST_F(ControlMemory, LoadWithoutApplyLeavesTheCardAlone) {
 }
 
 TEST_F(ControlMemory, RereadAndPublishFollowTheHardware) {
-    w.hal.c[QV_CONTROL_CORE_CLOCK_BOOST].nPending = 75000;  // changed behind the window's back
+    w.hal.c[QV_CONTROL_CORE_CLOCK_BOOST].nPending = 75000; // changed behind the window's back
     Command("", CMD_REREAD);
     EXPECT_EQ(w.ctl.Context().coreClockBoost.nPending, 75000);
     EXPECT_EQ(Read("?e0.188"), "0\n") << "re-reading does not publish";
@@ -346,7 +348,7 @@ TEST(ControlMemoryReader, KeysFollowFlagsAndLinks) {
     c.points[1] = {800.0f, 1500.0f, 30.0f};
     c.dwPowerTupleCount = 1;
     c.powerTuples[0] = {90.0f, 1, -45.0f, 5};
-    c.dwThermalTupleCount = 9;  // more than the table holds
+    c.dwThermalTupleCount = 9; // more than the table holds
     GPU_STATE gpu = {&ctx, FALSE, 1, "id"};
     WriteEntry(block.data() + HEADER_SIZE, gpu, TRUE);
     DWORD header[] = {SIGNATURE, VERSION, HEADER_SIZE, 1, ENTRY_SIZE, 0, 0, 0, 0};
@@ -385,4 +387,4 @@ TEST(ControlMemoryReader, KeysFollowFlagsAndLinks) {
     EXPECT_FALSE(ReadRequestedKey(block.data(), block.size(), 0, "Format", v));
 }
 
-}  // namespace
+} // namespace

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "modeldb/ModelDatabase.h"
-#include "tuning/HALProfiles.h"
 #include "settings/Settings.h"
 #include "tests/support/TempInstallDir.h"
+#include "tuning/HALProfiles.h"
 
 namespace {
 
@@ -35,12 +35,23 @@ public:
     void FillContextFromHardware(CQuorvaneContext& c) override {
         c.Clear();
         if (m_hal.IsCoreClockControlSupported()) {
-            c.coreClock = {TRUE, FALSE, static_cast<int>(m_hal.GetDefaultCoreClock()),
-                           static_cast<int>(m_hal.GetCoreClockMin()), static_cast<int>(m_hal.GetCoreClockMax()),
-                           static_cast<int>(m_hal.GetCoreClock()), 0, 0};
+            c.coreClock = {TRUE,
+                           FALSE,
+                           static_cast<int>(m_hal.GetDefaultCoreClock()),
+                           static_cast<int>(m_hal.GetCoreClockMin()),
+                           static_cast<int>(m_hal.GetCoreClockMax()),
+                           static_cast<int>(m_hal.GetCoreClock()),
+                           0,
+                           0};
         } else if (m_hal.IsCoreClockBoostControlSupported()) {
-            c.coreClockBoost = {TRUE, FALSE, m_hal.GetDefaultCoreClockBoost(), m_hal.GetCoreClockBoostMin(),
-                                m_hal.GetCoreClockBoostMax(), m_hal.GetCoreClockBoost(), 0, 0};
+            c.coreClockBoost = {TRUE,
+                                FALSE,
+                                m_hal.GetDefaultCoreClockBoost(),
+                                m_hal.GetCoreClockBoostMin(),
+                                m_hal.GetCoreClockBoostMax(),
+                                m_hal.GetCoreClockBoost(),
+                                0,
+                                0};
         }
         c.bCurveSupported = m_hal.IsVoltageFrequencyCurveControlSupported();
         if (c.bCurveSupported)
@@ -58,6 +69,7 @@ public:
     void SetApplying(BOOL) override {}
     void OnMultiGpuProfilesLoaded() override {}
     void SaveMonitoringSettings(const char*) override {}
+    void OnMonitoringSettingsLoaded(const char*) override {}
     void OnProfileSlotSaved(int) override {}
 
 private:
@@ -70,7 +82,7 @@ const char* const kIdentifiers[] = {
     "VEN_1002&DEV_73BF&SUBSYS_0E3A1002&REV_C1&BUS_3&DEV_0&FN_0",
 };
 
-}  // namespace
+} // namespace
 
 TEST(HALProfiles, EmulatedGpusGetTheirOwnProfileFilesAndModelSections) {
     CTempInstallDir dir;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "tuning/Profiles.h"
 #include "settings/Settings.h"
 #include "tests/support/TempInstallDir.h"
+#include "tuning/Profiles.h"
 
 namespace {
 
@@ -59,13 +59,13 @@ QV_VF_CURVE TestCurve(BYTE seed) {
     QV_VF_CURVE curve;
     for (int i = 0; i < QV_VF_CURVE_SIZE; i++)
         curve.bytes[i] = static_cast<BYTE>(seed + i * 7);
-    curve.bytes[4] = 1;  // the second 32-bit field marks a curve as present
+    curve.bytes[4] = 1; // the second 32-bit field marks a curve as present
     return curve;
 }
 
 class CFakeGpus : public IQuorvaneProfileHost, public IQuorvaneProfileHardware {
 public:
-    std::vector<CQuorvaneContext> hardware;  // what FillContextFromHardware gives per GPU
+    std::vector<CQuorvaneContext> hardware; // what FillContextFromHardware gives per GPU
     CQuorvaneContext window;
     int windowGpu = 0;
     int selected = 0;
@@ -77,7 +77,7 @@ public:
     BOOL localizeMarks = FALSE;
     std::vector<std::string> log;
     std::vector<int> appliedGpus;
-    std::vector<CQuorvaneContext> loaded;  // contexts handed to OnProfileLoaded
+    std::vector<CQuorvaneContext> loaded; // contexts handed to OnProfileLoaded
 
     CFakeGpus() { SetGpuIdentifierSource(&CFakeGpus::Identifier, this); }
     ~CFakeGpus() override { SetGpuIdentifierSource(nullptr, nullptr); }
@@ -108,6 +108,9 @@ public:
     void SetApplying(BOOL applying) override { log.push_back(applying ? "applying" : "applied"); }
     void OnMultiGpuProfilesLoaded() override { log.push_back("reread"); }
     void SaveMonitoringSettings(const char* slot) override { log.push_back(std::string("monitoring ") + slot); }
+    void OnMonitoringSettingsLoaded(const char* slot) override {
+        log.push_back(std::string("load monitoring ") + slot);
+    }
     void OnProfileSlotSaved(int slot) override { log.push_back("slot " + std::to_string(slot)); }
     std::string LocalizeFormat(const char* format) override {
         return localizeMarks ? std::string("[") + format + "]" : std::string(format);
@@ -130,7 +133,7 @@ std::string ProfileFile(const CTempInstallDir& dir, int gpu) {
     return dir.Read(name);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Profiles, AbsoluteFormRoundTrip) {
     CTempInstallDir dir;
@@ -140,10 +143,10 @@ TEST(Profiles, AbsoluteFormRoundTrip) {
     saved.coreClock.nApplied = 2250000;
     saved.shaderClock.nApplied = 2300000;
     saved.memClock.nApplied = 1200000;
-    saved.coreVoltage.nApplied = 0;  // automatic
+    saved.coreVoltage.nApplied = 0; // automatic
     saved.memoryVoltage.nApplied = 1300;
     saved.auxVoltage.nApplied = 950;
-    saved.aux2Voltage.nApplied = 5000;  // beyond the range: clipped on saving
+    saved.aux2Voltage.nApplied = 5000; // beyond the range: clipped on saving
     saved.powerLimit.nApplied = 120;
     saved.fans[0].nApplied = 70;
     saved.externalApp = "%ABDir%\\tool.exe";
@@ -152,11 +155,11 @@ TEST(Profiles, AbsoluteFormRoundTrip) {
     profiles.SaveProfile(&saved, "Profile1", FALSE);
 
     std::string file = ProfileFile(dir, 0);
-    for (const char* line : {"Format=2", "CoreClk=2250000", "ShaderClk=2300000", "MemClk=1200000", "CoreVoltage=0",
-                             "Aux2Voltage=1000", "PowerLimit=120", "FanMode=0", "FanSpeed=70",
-                             "ExternalApp=%ABDir%\\tool.exe", "ExternalAppPriority=2"})
+    for (const char* line :
+         {"Format=2", "CoreClk=2250000", "ShaderClk=2300000", "MemClk=1200000", "CoreVoltage=0", "Aux2Voltage=1000",
+          "PowerLimit=120", "FanMode=0", "FanSpeed=70", "ExternalApp=%ABDir%\\tool.exe", "ExternalAppPriority=2"})
         EXPECT_NE(file.find(std::string(line) + "\r\n"), std::string::npos) << line;
-    EXPECT_EQ(file.find("VFCurve"), std::string::npos);  // no curve on this card
+    EXPECT_EQ(file.find("VFCurve"), std::string::npos); // no curve on this card
 
     CQuorvaneContext loaded = AbsoluteGpu();
     EXPECT_TRUE(profiles.LoadProfile(&loaded, "Profile1", TRUE, nullptr, FALSE));
@@ -193,7 +196,7 @@ TEST(Profiles, OffsetFormRoundTripWithCurve) {
     saved.thermalLimit.nApplied = 88;
     saved.thermalPrioritize.nApplied = 1;
     saved.curveApplied = TestCurve(3);
-    saved.curvePending = TestCurve(9);  // unapplied edits are not saved
+    saved.curvePending = TestCurve(9); // unapplied edits are not saved
     profiles.SaveProfile(&saved, "Profile2", FALSE);
 
     std::string file = ProfileFile(dir, 0);
@@ -215,7 +218,7 @@ TEST(Profiles, OffsetFormRoundTripWithCurve) {
         EXPECT_EQ(memcmp(&loaded.curvePending, &saved.curveApplied, sizeof(QV_VF_CURVE)), 0);
         EXPECT_EQ(loaded.bCurveOffsetPending, !fixed);
     }
-    EXPECT_TRUE(gpus.appliedGpus.empty());  // loaded without the apply flag
+    EXPECT_TRUE(gpus.appliedGpus.empty()); // loaded without the apply flag
 }
 
 TEST(Profiles, LinkedControlsAreSavedEmpty) {
@@ -302,7 +305,7 @@ TEST(Profiles, OutOfRangeValuesAreIgnoredOnLoad) {
     EXPECT_EQ(c.auxVoltage.nPending, 900);      // but not here
     EXPECT_EQ(c.aux2Voltage.nPending, 900);
     EXPECT_EQ(c.powerLimit.nPending, 100);
-    EXPECT_EQ(c.fans[0].nPending, 50);          // below the fan minimum
+    EXPECT_EQ(c.fans[0].nPending, 50); // below the fan minimum
 }
 
 TEST(Profiles, FormatRules) {
@@ -311,7 +314,7 @@ TEST(Profiles, FormatRules) {
     CQuorvaneProfiles profiles(gpus, gpus);
     struct Case {
         const char* section;
-        const char* format;  // nullptr: no "Format" key
+        const char* format; // nullptr: no "Format" key
         int powerMin;
         bool loads;
         int power;
@@ -348,7 +351,7 @@ TEST(Profiles, CurveDecoding) {
     ASSERT_EQ(text.size(), 6456u);
     QV_VF_CURVE decoded;
     EXPECT_TRUE(DecodeVFCurve(text.c_str(), decoded));
-    EXPECT_EQ(memcmp(&decoded, &curve, sizeof(curve)), 0);  // the last byte included
+    EXPECT_EQ(memcmp(&decoded, &curve, sizeof(curve)), 0); // the last byte included
 
     // Truncated text decodes into the start of a zeroed record.
     EXPECT_TRUE(DecodeVFCurve(text.substr(0, 21).c_str(), decoded));
@@ -375,7 +378,7 @@ TEST(Profiles, TruncatedCurveInAProfile) {
     CQuorvaneProfiles profiles(gpus, gpus);
     SetProfileString("Profile1", "Format", "2");
     SetProfileString("Profile1", "CoreClkBoost", "50000");
-    SetProfileString("Profile1", "VFCurve", "0102030405");  // 5 bytes, second field 0x00000005
+    SetProfileString("Profile1", "VFCurve", "0102030405"); // 5 bytes, second field 0x00000005
     CQuorvaneContext c = OffsetGpu();
     c.curvePending = TestCurve(7);
     ASSERT_TRUE(profiles.LoadProfile(&c, "Profile1", FALSE, nullptr, FALSE));
@@ -401,20 +404,21 @@ TEST(Profiles, DescriptionMode) {
     std::string text;
     EXPECT_TRUE(profiles.LoadProfile(&absolute, "Profile1", TRUE, &text, FALSE));
     EXPECT_EQ(text, "CLI:\"bench.exe -run 3\"/Auto/1.250V/110%/2150MHz/2200MHz/1050MHz/Auto");
-    EXPECT_EQ(absolute.coreClock.nPending, before.coreClock.nPending);  // nothing changed
+    EXPECT_EQ(absolute.coreClock.nPending, before.coreClock.nPending); // nothing changed
     EXPECT_TRUE(absolute.externalApp.empty());
     EXPECT_TRUE(gpus.loaded.empty());
 
     CQuorvaneContext offset = OffsetGpu();
     text.clear();
     profiles.LoadProfile(&offset, "Profile2", FALSE, &text, FALSE);
-    EXPECT_EQ(text, "+25%/-15%/84\xB0" "C/-75MHz/+500MHz/45%/Auto");
+    EXPECT_EQ(text, "+25%/-15%/84\xB0"
+                    "C/-75MHz/+500MHz/45%/Auto");
 
     offset.coreVoltageBoost.dwUnit = QV_UNIT_ABSOLUTE;
     gpus.localizeMarks = TRUE;
     text.clear();
     profiles.LoadProfile(&offset, "Profile3", FALSE, &text, TRUE);
-    EXPECT_EQ(text, "[+0.025V]");  // the format went through the hook, then was filled in
+    EXPECT_EQ(text, "[+0.025V]"); // the format went through the hook, then was filled in
     gpus.localizeMarks = FALSE;
 
     // The curve replaces the offset when it is not a fixed offset.
@@ -422,7 +426,8 @@ TEST(Profiles, DescriptionMode) {
     gpus.fixedOffset = FALSE;
     text.clear();
     profiles.LoadProfile(&offset, "Profile2", FALSE, &text, FALSE);
-    EXPECT_EQ(text, "+0.025V/-15%/84\xB0" "C/Curve/+500MHz/45%/Auto");
+    EXPECT_EQ(text, "+0.025V/-15%/84\xB0"
+                    "C/Curve/+500MHz/45%/Auto");
 }
 
 TEST(Profiles, DescriptionLocalizesFormats) {
@@ -480,7 +485,7 @@ TEST(Profiles, AllGpusLoadSaveAndSlots) {
     EXPECT_EQ(text, "Profile 4: 1.100V/1.350V/0.900V/0.800V/100%/2200MHz/2100MHz/1000MHz/50%; Monitoring settings");
     text.clear();
     gpus.contents = 2;
-    profiles.SaveProfileSlot(5, FALSE);  // monitoring only: no hardware keys
+    profiles.SaveProfileSlot(5, FALSE); // monitoring only: no hardware keys
     EXPECT_EQ(ProfileFile(dir, 1).find("[Profile5]"), std::string::npos);
     profiles.LoadProfileAllGpus("Profile5", FALSE, &text, FALSE);
     EXPECT_EQ(text, "Monitoring settings");
@@ -533,7 +538,7 @@ TEST(Profiles, DefaultCaptureAndSuspend) {
     EXPECT_EQ(gpus.appliedGpus, (std::vector<int>{0, 1}));
     EXPECT_EQ(ProfileFile(dir, 0).find("MemClk=1234000"), std::string::npos);
     gpus.appliedGpus.clear();
-    profiles.OnResume();  // nothing left to restore
+    profiles.OnResume(); // nothing left to restore
     EXPECT_TRUE(gpus.appliedGpus.empty());
 
     // With the option off nothing is saved.
