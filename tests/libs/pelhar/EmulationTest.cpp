@@ -152,9 +152,8 @@ TEST(Emulation, ACardIsLostForItsLostTimeAndComesBack) {
         EXPECT_EQ(p.lost >= 0, hal.IsLost() != 0) << "at " << t << " ms";
     }
     // The window survives a rebuilt emulator file; a bad value leaves no card.
-    std::string rebuilt = c.folder.File("Rebuilt.cfg");
-    ASSERT_TRUE(hal.BuildEmulator(rebuilt.c_str()));
-    EXPECT_NE(std::string::npos, ReadText(rebuilt).find("LostTime=3000,2000"));
+    ASSERT_TRUE(hal.BuildEmulator());
+    EXPECT_NE(std::string::npos, ReadText(c.hal.nvapiPath).find("LostTime=3000,2000"));
     OneCard bad(TestCard("50", "LostTime=3000\n"));
     EXPECT_FALSE(bad.hal.Init(0, TRUE, TRUE) && bad.hal.GetGpuCount() > 0);
 }
