@@ -1,8 +1,8 @@
 #pragma once
 // A host for the curve windows over an emulated card: settings in memory, message boxes
 // recorded and answered, the context curve read from and applied to the card.
-#include "libs/pelhar/PelharTestUtil.h"
 #include "curves/win/QuorvaneCurvesHost.h"
+#include "libs/pelhar/PelharTestUtil.h"
 
 #include <map>
 
@@ -57,6 +57,10 @@ struct CurvesTestHost : IQuorvaneCurvesHost {
     }
     void RereadHardware() override {}
     void GetLimitRanges(int& a, int& b, int& c, int& d) override { a = 50, b = 115, c = 65, d = 90; }
+    int powerLimit = 100, thermalLimit = 83;
+    BOOL voltageRead = TRUE;
+    void GetCurrentLimits(int& power, int& thermal) override { power = powerLimit, thermal = thermalLimit; }
+    BOOL IsEditorVoltageRead() override { return voltageRead; }
 
     static bool Find(const std::map<std::string, std::string>& m, const char* k, std::string& v) {
         auto it = m.find(k);
