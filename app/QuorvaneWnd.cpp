@@ -877,10 +877,8 @@ void CQuorvaneWnd::ReadBackFans(DWORD dwTick) {
             changed = TRUE;
         }
     }
-    if (changed) {
+    if (changed)
         RefreshFan();
-        Note("fan read-back");
-    }
 }
 
 void CQuorvaneWnd::LockLayeredUpdates(BOOL bLock) {

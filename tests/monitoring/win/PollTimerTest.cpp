@@ -55,6 +55,7 @@ TEST(PollTimer, ASlowPassAtOneMillisecondLeavesPaintAndTheExitCommandTheirTurn) 
     HWND hWnd = CreateWindowA(wc.lpszClassName, "poll timer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                               wc.hInstance, nullptr);
     ASSERT_TRUE(hWnd != nullptr);
+    ShowWindow(hWnd, SW_SHOWNOACTIVATE); // a hidden window is never painted
     WINDOW_STATE st;
     SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)&st);
     ASSERT_TRUE(st.timer.Create(1, 1, hWnd, WM_TIMER, kPollTimer));
