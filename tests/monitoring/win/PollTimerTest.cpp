@@ -71,7 +71,7 @@ TEST(PollTimer, ASlowPassAtOneMillisecondLeavesPaintAndTheExitCommandTheirTurn) 
             st.firstPaint = 0;
             InvalidateRect(hWnd, nullptr, FALSE);
         }
-        if (!exitPosted && st.firstPaint) {
+        if (!exitPosted && invalidated && st.firstPaint) {
             exitPosted = GetTickCount();
             PostMessageA(hWnd, WM_COMMAND, kExitCommand, 0);
         }
