@@ -5,8 +5,8 @@
 #include <Vistrel.h>
 
 CQuorvaneAssistantActions::CQuorvaneAssistantActions(CQuorvaneTuningController& ctl, CQuorvaneTuningServices& services,
-                                             CQuorvanePendingSeams& seams, std::string skinsDir,
-                                             std::function<void(const std::string&)> note)
+                                                     CQuorvanePendingSeams& seams, std::string skinsDir,
+                                                     std::function<void(const std::string&)> note)
     : m_ctl(ctl), m_services(services), m_seams(seams), m_skinsDir(std::move(skinsDir)), m_note(std::move(note)) {}
 
 bool CQuorvaneAssistantActions::OnCopyData(const COPYDATASTRUCT* data) {

@@ -1,16 +1,17 @@
 #pragma once
 // The assistant commands carried out on the main window: WM_COPYDATA in, the same operations as
 // the window's own buttons out.
-#include "control/AssistantCommands.h"
 #include "app/PendingSeams.h"
+#include "control/AssistantCommands.h"
 #include "tuning/TuningController.h"
 
 #include <windows.h>
 
 class CQuorvaneAssistantActions : private IQuorvaneAssistantTarget {
 public:
-    CQuorvaneAssistantActions(CQuorvaneTuningController& ctl, CQuorvaneTuningServices& services, CQuorvanePendingSeams& seams,
-                          std::string skinsDir, std::function<void(const std::string&)> note);
+    CQuorvaneAssistantActions(CQuorvaneTuningController& ctl, CQuorvaneTuningServices& services,
+                              CQuorvanePendingSeams& seams, std::string skinsDir,
+                              std::function<void(const std::string&)> note);
 
     // True when the message was an assistant message (whether or not its text parsed).
     bool OnCopyData(const COPYDATASTRUCT* data);

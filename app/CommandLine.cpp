@@ -33,9 +33,9 @@ bool ParseHex(const std::string& text, DWORD& value) {
     DWORD v = 0;
     for (char c : text) {
         int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : (c >= 'a' && c <= 'f')                   ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
-                                                           : -1;
+                : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                            : -1;
         if (d < 0)
             return false;
         v = v << 4 | DWORD(d);
@@ -92,13 +92,12 @@ const DWORD BYTE_MAX_VALUE = 0xFF;
 } // namespace
 
 CQuorvaneCommandLineInfo::CQuorvaneCommandLineInfo()
-    : m_bQuietStart(FALSE), m_bMinimized(FALSE), m_bQuit(FALSE), m_bRefresh(FALSE), m_bMessage(FALSE),
-      m_bBackup(FALSE), m_bRestore(FALSE), m_bInstall(FALSE), m_bUninstall(FALSE), m_bLanguage(FALSE),
-      m_bCaptureDefaults(FALSE), m_bBuildEmulator(FALSE), m_bCompareLocalization(FALSE), m_bMakeResource(FALSE),
-      m_bMakePreview(FALSE), m_bCompileSkin(FALSE), m_bDecompileSkin(FALSE), m_bCompileC(FALSE),
-      m_bCompileOC(FALSE), m_bDecompileDC(FALSE), m_bEncryptDatabase(FALSE), m_bDecryptDatabase(FALSE),
-      m_bI2CDump(FALSE), m_nClockLimits(-1), m_nI2CDumpBus(-1), m_nI2CDumpDevice(-1), m_nI2CDumpRegister(0),
-      m_dwWidth(0), m_nProfile(-1), m_nPropertyPage(-1), m_nLastRead(-1) {}
+    : m_bQuietStart(FALSE), m_bMinimized(FALSE), m_bQuit(FALSE), m_bRefresh(FALSE), m_bMessage(FALSE), m_bBackup(FALSE),
+      m_bRestore(FALSE), m_bInstall(FALSE), m_bUninstall(FALSE), m_bLanguage(FALSE), m_bCaptureDefaults(FALSE),
+      m_bBuildEmulator(FALSE), m_bCompareLocalization(FALSE), m_bMakeResource(FALSE), m_bMakePreview(FALSE),
+      m_bCompileSkin(FALSE), m_bDecompileSkin(FALSE), m_bCompileC(FALSE), m_bCompileOC(FALSE), m_bDecompileDC(FALSE),
+      m_bEncryptDatabase(FALSE), m_bDecryptDatabase(FALSE), m_bI2CDump(FALSE), m_nClockLimits(-1), m_nI2CDumpBus(-1),
+      m_nI2CDumpDevice(-1), m_nI2CDumpRegister(0), m_dwWidth(0), m_nProfile(-1), m_nPropertyPage(-1), m_nLastRead(-1) {}
 
 void CQuorvaneCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL /*bLast*/) {
     if (!pszParam)
@@ -164,7 +163,7 @@ std::vector<std::string> CQuorvaneCommandLineInfo::SplitCommandLine(const char* 
                     arg.append(n, '\\');
                 }
             } else if (*p == '"') {
-                if (quoted && p[1] == '"') {  // "" inside quotes is a literal quote
+                if (quoted && p[1] == '"') { // "" inside quotes is a literal quote
                     arg += '"';
                     p += 2;
                 } else {

@@ -6,9 +6,9 @@
 
 // One register, I2C, property or GPU-selection request of the command line (532 bytes).
 struct ACCESS_REQUEST_DESC {
-    DWORD dwAddress;  // register offset; I2C: bus << 16 | device << 8 | register; "sg": GPU index
-    DWORD dwValue;    // value to write or mask operand
-    DWORD dwFlags;    // ACCESS_REQUEST_FLAG_...
+    DWORD dwAddress; // register offset; I2C: bus << 16 | device << 8 | register; "sg": GPU index
+    DWORD dwValue;   // value to write or mask operand
+    DWORD dwFlags;   // ACCESS_REQUEST_FLAG_...
     char szName[MAX_PATH];
     char szParameters[MAX_PATH];
 };
@@ -78,13 +78,13 @@ public:
     int m_nI2CDumpBus;           // -1: every bus
     int m_nI2CDumpDevice;        // -1: devices 0x00 to 0x4F
     int m_nI2CDumpRegister;
-    DWORD m_dwWidth;             // "fm": OR-ed into following I2C requests as value << 16
-    int m_nProfile;              // -1 none; 0 to 9, 11 the low-power profile
-    int m_nPropertyPage;         // -1 none
+    DWORD m_dwWidth;     // "fm": OR-ed into following I2C requests as value << 16
+    int m_nProfile;      // -1 none; 0 to 9, 11 the low-power profile
+    int m_nPropertyPage; // -1 none
     std::string m_strArg1;
     std::string m_strArg2;
     std::vector<ACCESS_REQUEST_DESC> m_requests;
-    int m_nLastRead;             // index of the last read request of the current run, -1 none
+    int m_nLastRead; // index of the last read request of the current run, -1 none
 
 private:
     void ParseSwitch(const std::string& sw);

@@ -10,7 +10,7 @@ std::string SelectedModel(void* context) {
     LPCSTR shortId = static_cast<CHAL*>(context)->GetHardwareString(-1, HAL_HWSTRING_SHORT);
     return shortId ? shortId : "";
 }
-}  // namespace
+} // namespace
 
 CQuorvaneHAL::~CQuorvaneHAL() {
     if (GetModelSourceContext() == static_cast<CHAL*>(this))

@@ -8,8 +8,8 @@
 // The program's hardware abstraction object, one per process. It answers the library's hooks from
 // the program's configuration (settings files, GPU profile files, the model database, emulator
 // files in the installation folder, the program's message boxes), so the library reads no file,
-// and carries the start-up flags. After Init the model database follows its selected GPU. The operations that start-up and the command-line tools
-// call are virtual here so that tests can stand in for hardware; each forwards to CHAL.
+// and carries the start-up flags. After Init the model database follows its selected GPU. The operations that start-up
+// and the command-line tools call are virtual here so that tests can stand in for hardware; each forwards to CHAL.
 class CQuorvaneHAL : public CHAL {
 public:
     CQuorvaneHAL() = default;
@@ -28,12 +28,14 @@ public:
     virtual int GetSelectedGpu() const { return CHAL::GetSelectedGpu(); }
     virtual LPCSTR GetHardwareString(int nGpu, DWORD dwForm) const { return CHAL::GetHardwareString(nGpu, dwForm); }
 
-    using CHAL::ReadRegisterUlong;
-    using CHAL::WriteRegisterUlong;
     using CHAL::I2CRead;
     using CHAL::I2CWrite;
+    using CHAL::ReadRegisterUlong;
+    using CHAL::WriteRegisterUlong;
     virtual DWORD ReadRegisterUlong(DWORD dwOffset) { return CHAL::ReadRegisterUlong(dwOffset); }
-    virtual BOOL WriteRegisterUlong(DWORD dwOffset, DWORD dwValue) { return CHAL::WriteRegisterUlong(dwOffset, dwValue); }
+    virtual BOOL WriteRegisterUlong(DWORD dwOffset, DWORD dwValue) {
+        return CHAL::WriteRegisterUlong(dwOffset, dwValue);
+    }
     virtual BOOL I2CRead(DWORD dwBus, DWORD dwDevice, DWORD dwRegister, BYTE* lpBuffer, DWORD dwSize) {
         return CHAL::I2CRead(dwBus, dwDevice, dwRegister, lpBuffer, dwSize);
     }
@@ -109,7 +111,7 @@ private:
 
     std::string m_strInstallDir;
     int m_nInitCount = 0;
-    CNVAPIWrapper* m_pNVAPI = nullptr;  // owned by CHAL once added
+    CNVAPIWrapper* m_pNVAPI = nullptr; // owned by CHAL once added
     CATIADLWrapper* m_pATIADL = nullptr;
     CIGCLWrapper* m_pIGCL = nullptr;
     BOOL m_bUnifiedLayer = FALSE;

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "TextFile.h"
 #include "modeldb/ModelDatabase.h"
 #include "settings/Settings.h"
-#include "TextFile.h"
 
 const char* const CQuorvaneHAL::s_lpUnofficialOverclockingEULA =
     "Unofficial overclocking bypasses the limits of the display driver and may damage the graphics card. "

@@ -4,8 +4,9 @@
 
 #include "hotkeys/win/HotkeyEmulator.h"
 
-CQuorvaneHotkeyActions::CQuorvaneHotkeyActions(HWND window, CQuorvaneTuningController& ctl, CQuorvanePendingSeams& seams,
-                                         std::function<void(const std::string&)> note)
+CQuorvaneHotkeyActions::CQuorvaneHotkeyActions(HWND window, CQuorvaneTuningController& ctl,
+                                               CQuorvanePendingSeams& seams,
+                                               std::function<void(const std::string&)> note)
     : m_window(window), m_ctl(ctl), m_seams(seams), m_note(std::move(note)),
       m_manager(std::make_unique<CHotkeyEmulator>()), m_dispatcher(m_manager, *this) {}
 

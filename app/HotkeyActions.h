@@ -14,7 +14,7 @@
 class CQuorvaneHotkeyActions : private IQuorvaneHotkeyActions {
 public:
     CQuorvaneHotkeyActions(HWND window, CQuorvaneTuningController& ctl, CQuorvanePendingSeams& seams,
-                        std::function<void(const std::string&)> note);
+                           std::function<void(const std::string&)> note);
 
     // Loads the table (slots 6 to 0 only with ten slot buttons) and hands the window to the
     // watcher. False when hotkeys are assigned but the watcher did not start.

@@ -4,13 +4,13 @@
 #include "update/win/UpdateCheck.h"
 
 #include "LocalizationManager.h"
-#include "ui/LogViewerWnd.h"
-#include "monitoring/MonitoringLog.h"
-#include "modeldb/ModelDatabase.h"
-#include "settings/Settings.h"
 #include "app/TaskSchedulerHelper.h"
-#include "win/OSVersion.h"
+#include "modeldb/ModelDatabase.h"
+#include "monitoring/MonitoringLog.h"
+#include "settings/Settings.h"
+#include "ui/LogViewerWnd.h"
 #include "win/MessageBoxSeam.h"
+#include "win/OSVersion.h"
 
 #include <commctrl.h>
 
@@ -69,12 +69,12 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& content) {
-    CAutoHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CAutoHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
         return false;
     DWORD written = 0;
-    return WriteFile(file.Get(), content.data(), DWORD(content.size()), &written, nullptr) &&
-           written == content.size();
+    return WriteFile(file.Get(), content.data(), DWORD(content.size()), &written, nullptr) && written == content.size();
 }
 
 bool CreateFolders(const std::string& path) {
@@ -157,7 +157,9 @@ int CQuorvaneApp::ShowMessage(const char* lpText, UINT uType) {
     return ShowMessageBox(GetMainHwnd(), lpText, PRODUCT_NAME, uType);
 }
 
-HWND CQuorvaneApp::GetMainHwnd() const { return m_pMainWnd ? m_pMainWnd->GetHwnd() : nullptr; }
+HWND CQuorvaneApp::GetMainHwnd() const {
+    return m_pMainWnd ? m_pMainWnd->GetHwnd() : nullptr;
+}
 
 std::string CQuorvaneApp::FormatString(UINT nID, const char* lpParam) const {
     std::string format = g_localizationManager.LoadStringA(nID);
@@ -213,9 +215,13 @@ void CQuorvaneApp::ReloadLanguage() {
 // ---------------------------------------------------------------------------------------------
 // System integration
 
-BOOL CQuorvaneApp::IsVistaOrLater() { return COSVersion().IsWindowsVistaOrLater(); }
+BOOL CQuorvaneApp::IsVistaOrLater() {
+    return COSVersion().IsWindowsVistaOrLater();
+}
 
-BOOL CQuorvaneApp::InitTaskScheduler() { return g_taskSchedulerHelper.Init(); }
+BOOL CQuorvaneApp::InitTaskScheduler() {
+    return g_taskSchedulerHelper.Init();
+}
 
 BOOL CQuorvaneApp::SetScheduledTask(BOOL bCreate, const std::string& exePath) {
     return bCreate ? g_taskSchedulerHelper.AddTask(PRODUCT_NAME, "", exePath.c_str(), "/s")
@@ -316,14 +322,18 @@ void CQuorvaneApp::SetClipboardText(const std::string& text) {
         std::memcpy(p, text.c_str(), text.size() + 1);
         GlobalUnlock(memory);
         if (SetClipboardData(CF_TEXT, memory))
-            return;  // the clipboard owns it now
+            return; // the clipboard owns it now
     }
     GlobalFree(memory);
 }
 
-HWND CQuorvaneApp::FindRunningInstance() { return FindWindowA(nullptr, CQuorvaneWnd::TITLE); }
+HWND CQuorvaneApp::FindRunningInstance() {
+    return FindWindowA(nullptr, CQuorvaneWnd::TITLE);
+}
 
-BOOL CQuorvaneApp::OpenModelDatabase() { return g_datFile.IsOpen() || g_datFile.OpenInstalled(); }
+BOOL CQuorvaneApp::OpenModelDatabase() {
+    return g_datFile.IsOpen() || g_datFile.OpenInstalled();
+}
 
 std::string CQuorvaneApp::GetModelDatabasePassword() {
     std::string password;
@@ -346,14 +356,20 @@ BOOL CQuorvaneApp::ScrambleModelDatabase(BOOL bEncrypt) {
         }
         if (bEncrypt && overlay > 1)
             break;
-        ok = (bEncrypt ? CQuorvaneDATFile::ScrambleFile(path.c_str()) : CQuorvaneDATFile::UnscrambleFile(path.c_str())) && ok;
+        ok = (bEncrypt ? CQuorvaneDATFile::ScrambleFile(path.c_str())
+                       : CQuorvaneDATFile::UnscrambleFile(path.c_str())) &&
+             ok;
     }
     return ok;
 }
 
-BOOL CQuorvaneApp::LoadSkin(const std::string& path) { return m_skin.Load(path.c_str()); }
+BOOL CQuorvaneApp::LoadSkin(const std::string& path) {
+    return m_skin.Load(path.c_str());
+}
 
-BOOL CQuorvaneApp::IsSkinFormatSupported() { return m_skin.IsSupportedFormat(); }
+BOOL CQuorvaneApp::IsSkinFormatSupported() {
+    return m_skin.IsSupportedFormat();
+}
 
 BOOL CQuorvaneApp::CompileSkin(const std::string& path, int nMode, std::string& error) {
     // Mode bit 0 ("oc") overwrites, bit 1 ("c") compiles strictly.
@@ -368,7 +384,9 @@ BOOL CQuorvaneApp::DecompileSkin(const std::string& path, BOOL bDc) {
     return m_skin.Decompile(bDc ? SKIN_DECOMPILE_OVERWRITE : 0);
 }
 
-BOOL CQuorvaneApp::CheckSkinPassword(const std::string& password) { return m_skin.CheckPassword(password.c_str()); }
+BOOL CQuorvaneApp::CheckSkinPassword(const std::string& password) {
+    return m_skin.CheckPassword(password.c_str());
+}
 
 BOOL CQuorvaneApp::CreateMainWindow() {
     if (!m_pMainWnd)
@@ -514,7 +532,9 @@ BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
 }
 
 // The start-up check, rate-limited by the settings; silent when there is nothing new.
-void CQuorvaneApp::StartUpdateCheck() { CheckForUpdates(TRUE, GetMainHwnd()); }
+void CQuorvaneApp::StartUpdateCheck() {
+    CheckForUpdates(TRUE, GetMainHwnd());
+}
 
 BOOL CQuorvaneApp::EndTool(const char* name) {
     m_startKind = START_TOOL;
@@ -900,8 +920,8 @@ void CQuorvaneApp::RunAccessRequests(HWND hRunning) {
         collected += line;
         if (!(flags & ACCESS_REQUEST_FLAG_QUIET)) {
             int gpu = m_hal.GetSelectedGpu();
-            std::string text =
-                "GPU" + std::to_string(gpu) + " : " + m_hal.GetHardwareString(gpu, HAL_HWSTRING_IDENTIFIER) + "\n\n" + collected;
+            std::string text = "GPU" + std::to_string(gpu) + " : " +
+                               m_hal.GetHardwareString(gpu, HAL_HWSTRING_IDENTIFIER) + "\n\n" + collected;
             SetClipboardText(text);
             ShowMessageBox(nullptr, text.c_str(), "Information", MB_ICONINFORMATION);
             collected.clear();
@@ -969,7 +989,10 @@ BOOL CQuorvaneApp::WriteResourceFile(const std::string& path) {
     for (unsigned int i = 0; i < count; i++) {
         text += std::to_string(table[i].id) + "=";
         for (const char* p = table[i].text; *p; p++)
-            text += *p == '\n' ? std::string("\\n") : *p == '\t' ? std::string("\\t") : *p == '\\' ? std::string("\\\\") : std::string(1, *p);
+            text += *p == '\n'   ? std::string("\\n")
+                    : *p == '\t' ? std::string("\\t")
+                    : *p == '\\' ? std::string("\\\\")
+                                 : std::string(1, *p);
         text += "\r\n";
     }
     return WriteWholeFile(path, text);

@@ -1,7 +1,7 @@
 #pragma once
+#include "Vistrel.h"
 #include "app/CommandLine.h"
 #include "app/HardwareLayer.h"
-#include "Vistrel.h"
 #include "win/WinHandles.h"
 
 #include <windows.h>
@@ -28,8 +28,8 @@ extern UINT g_uTaskbarCreatedMsg;
 
 // Private messages and commands between instances.
 #define QV_CMD_REFRESH 1452
-#define QV_CMD_PROFILE 40000        // + slot
-#define QV_CMD_PROPERTY_PAGE 40100  // + page
+#define QV_CMD_PROFILE 40000       // + slot
+#define QV_CMD_PROPERTY_PAGE 40100 // + page
 #define QV_CMD_HIDE 1000
 #define QV_CMD_EXIT 1001
 #define QV_MSG_TRAY 0x8001

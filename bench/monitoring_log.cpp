@@ -38,7 +38,8 @@ struct LogFile {
         while (bytes < TARGET_BYTES) {
             long long t = records;
             char head[64];
-            snprintf(head, sizeof(head), "80, 01-02-2026 %02lld:%02lld:%02lld, ", 10 + t / 3600 % 14, t / 60 % 60, t % 60);
+            snprintf(head, sizeof(head), "80, 01-02-2026 %02lld:%02lld:%02lld, ", 10 + t / 3600 % 14, t / 60 % 60,
+                     t % 60);
             line = head;
             for (int k = 0; k < SOURCES; k++) {
                 seed = seed * 1103515245u + 12345u;
@@ -82,7 +83,8 @@ void BM_LoadLogSession(benchmark::State& state) {
         auto items = CQuorvaneMonitoringLogReader::ListSessions(marks);
         auto* list = new CQuorvaneMonitoringSourcesList;
         QV_LOG_READ_REPORT report;
-        int n = CQuorvaneMonitoringLogReader::LoadSession(file.path.c_str(), marks[(size_t)items[0].nMark], *list, report);
+        int n =
+            CQuorvaneMonitoringLogReader::LoadSession(file.path.c_str(), marks[(size_t)items[0].nMark], *list, report);
         perSample = (double)(ResidentBytes() - before) / ((double)n * SOURCES);
         benchmark::DoNotOptimize(n);
         state.PauseTiming();

@@ -4,11 +4,17 @@
 
 CMultiString::CMultiString() : m_lpBuffer(nullptr), m_lpCursor(nullptr), m_nSize(0) {}
 
-CMultiString::CMultiString(const char* multi) : CMultiString() { InitMulti(multi); }
+CMultiString::CMultiString(const char* multi) : CMultiString() {
+    InitMulti(multi);
+}
 
-CMultiString::CMultiString(const CMultiString& other) : CMultiString() { InitMulti(other.m_lpBuffer); }
+CMultiString::CMultiString(const CMultiString& other) : CMultiString() {
+    InitMulti(other.m_lpBuffer);
+}
 
-CMultiString::~CMultiString() { Uninit(); }
+CMultiString::~CMultiString() {
+    Uninit();
+}
 
 CMultiString& CMultiString::operator=(const CMultiString& other) {
     if (this != &other)
@@ -74,9 +80,13 @@ void CMultiString::AppendBytes(const char* bytes, int n) {
     m_nSize = used + n + 1;
 }
 
-void CMultiString::Append(const char* s) { AppendBytes(s, static_cast<int>(strlen(s)) + 1); }
+void CMultiString::Append(const char* s) {
+    AppendBytes(s, static_cast<int>(strlen(s)) + 1);
+}
 
-void CMultiString::AppendMulti(const char* multi) { AppendBytes(multi, GetSize(multi) - 1); }
+void CMultiString::AppendMulti(const char* multi) {
+    AppendBytes(multi, GetSize(multi) - 1);
+}
 
 const char* CMultiString::GetFirst() {
     if (m_lpBuffer)

@@ -4,7 +4,9 @@
 
 CPtrListLite::CPtrListLite() : m_lpHead(nullptr), m_lpTail(nullptr) {}
 
-CPtrListLite::~CPtrListLite() { RemoveAll(); }
+CPtrListLite::~CPtrListLite() {
+    RemoveAll();
+}
 
 PTR_LIST_NODE* CPtrListLite::AddHead(void* p) {
     PTR_LIST_NODE* node = new PTR_LIST_NODE{nullptr, m_lpHead, p};

@@ -4,7 +4,7 @@
 struct PTR_LIST_NODE {
     PTR_LIST_NODE* pPrev;
     PTR_LIST_NODE* pNext;
-    void* pData;  // never owned by the list
+    void* pData; // never owned by the list
 };
 
 // A doubly linked list of untyped pointers. The list owns its nodes, never what they point to;

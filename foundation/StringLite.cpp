@@ -11,7 +11,9 @@
 
 namespace {
 
-int SafeLength(const char* s) { return s ? static_cast<int>(strlen(s)) : 0; }
+int SafeLength(const char* s) {
+    return s ? static_cast<int>(strlen(s)) : 0;
+}
 
 char* NewBuffer(const char* s, int n) {
     char* buffer = new char[n + 1];
@@ -29,8 +31,12 @@ int CompareNoCase(const char* a, const char* b, size_t n) {
 #endif
 }
 
-bool IsWhitespace(char c, const void*) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsChar(char c, const void* ctx) { return c == *static_cast<const char*>(ctx); }
+bool IsWhitespace(char c, const void*) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool IsChar(char c, const void* ctx) {
+    return c == *static_cast<const char*>(ctx);
+}
 bool IsInSet(char c, const void* ctx) {
     const char* set = static_cast<const char*>(ctx);
     return c != 0 && set && strchr(set, c) != nullptr;
@@ -51,7 +57,9 @@ CStringLite::CStringLite(const char* s, int n) : m_lpBuffer(nullptr) {
 
 CStringLite::CStringLite(const CStringLite& other) : m_lpBuffer(NewBuffer(other.m_lpBuffer, other.GetLength())) {}
 
-CStringLite::~CStringLite() { delete[] m_lpBuffer; }
+CStringLite::~CStringLite() {
+    delete[] m_lpBuffer;
+}
 
 void CStringLite::Assign(const char* s, int n) {
     char* buffer = NewBuffer(s, n);
@@ -101,13 +109,21 @@ CStringLite& CStringLite::operator+=(char c) {
     return *this;
 }
 
-int CStringLite::GetLength() const { return SafeLength(m_lpBuffer); }
+int CStringLite::GetLength() const {
+    return SafeLength(m_lpBuffer);
+}
 
-char* CStringLite::AllocateCopy() const { return AllocateCopy(m_lpBuffer); }
+char* CStringLite::AllocateCopy() const {
+    return AllocateCopy(m_lpBuffer);
+}
 
-char* CStringLite::AllocateCopy(const char* s) { return NewBuffer(s, SafeLength(s)); }
+char* CStringLite::AllocateCopy(const char* s) {
+    return NewBuffer(s, SafeLength(s));
+}
 
-void CStringLite::FreeCopy(char* copy) { delete[] copy; }
+void CStringLite::FreeCopy(char* copy) {
+    delete[] copy;
+}
 
 CStringLite CStringLite::Left(int n) const {
     if (n < 0)
@@ -125,7 +141,7 @@ CStringLite CStringLite::Right(int n) const {
 CStringLite CStringLite::Mid(int pos, int n) const {
     int length = GetLength();
     if (pos < 0)
-        pos = 0;  // outside the documented range; clamped rather than read out of bounds
+        pos = 0; // outside the documented range; clamped rather than read out of bounds
     if (pos > length)
         pos = length;
     if (n < 0)
@@ -203,12 +219,24 @@ void CStringLite::TrimRightWhile(bool (*trim)(char, const void*), const void* ct
         Assign(m_lpBuffer, n);
 }
 
-void CStringLite::TrimLeft() { TrimLeftWhile(IsWhitespace, nullptr); }
-void CStringLite::TrimRight() { TrimRightWhile(IsWhitespace, nullptr); }
-void CStringLite::TrimLeft(char c) { TrimLeftWhile(IsChar, &c); }
-void CStringLite::TrimRight(char c) { TrimRightWhile(IsChar, &c); }
-void CStringLite::TrimLeft(const char* set) { TrimLeftWhile(IsInSet, set); }
-void CStringLite::TrimRight(const char* set) { TrimRightWhile(IsInSet, set); }
+void CStringLite::TrimLeft() {
+    TrimLeftWhile(IsWhitespace, nullptr);
+}
+void CStringLite::TrimRight() {
+    TrimRightWhile(IsWhitespace, nullptr);
+}
+void CStringLite::TrimLeft(char c) {
+    TrimLeftWhile(IsChar, &c);
+}
+void CStringLite::TrimRight(char c) {
+    TrimRightWhile(IsChar, &c);
+}
+void CStringLite::TrimLeft(const char* set) {
+    TrimLeftWhile(IsInSet, set);
+}
+void CStringLite::TrimRight(const char* set) {
+    TrimRightWhile(IsInSet, set);
+}
 
 void CStringLite::MakeUpper() {
     int length = GetLength();

@@ -60,7 +60,7 @@ public:
     static int CompareWithWildcard(const char* a, const char* b, char wildcard);
 
 private:
-    void Assign(const char* s, int n);    // s need not be NUL-terminated within n
+    void Assign(const char* s, int n); // s need not be NUL-terminated within n
     void Append(const char* s, int n);
     void TrimLeftWhile(bool (*keep)(char, const void*), const void* ctx);
     void TrimRightWhile(bool (*keep)(char, const void*), const void* ctx);

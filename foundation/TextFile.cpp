@@ -275,8 +275,8 @@ BOOL CTextFile::ReadSection(const char* section, CStringLite& text) {
     }
 
     if (m_pScannedSections) {
-        auto found = section ? m_pScannedSections->find(LowerCase(section, strlen(section)))
-                             : m_pScannedSections->end();
+        auto found =
+            section ? m_pScannedSections->find(LowerCase(section, strlen(section))) : m_pScannedSections->end();
         text = found == m_pScannedSections->end() ? "" : found->second.c_str();
         return TRUE;
     }

@@ -4,7 +4,9 @@
 
 CTokenString::CTokenString() : m_separator(0), m_lpText(nullptr), m_lpSeparatorPos(nullptr), m_lpToken(nullptr) {}
 
-CTokenString::~CTokenString() { delete[] m_lpText; }
+CTokenString::~CTokenString() {
+    delete[] m_lpText;
+}
 
 char* CTokenString::strtokex(const char* text, const char* separators) {
     m_separator = 0;

@@ -6,9 +6,9 @@
 
 #include "CRC32.h"
 #include "NoCase.h"
+#include "TokenString.h"
 #include "modeldb/DatScramble.h"
 #include "settings/Settings.h"
-#include "TokenString.h"
 
 namespace {
 // An overlay is optional: only a file that is there has to load.
@@ -19,7 +19,7 @@ bool FileExists(const char* path) {
     fclose(file);
     return true;
 }
-}  // namespace
+} // namespace
 
 const char* const g_lpAnyModelSection = "VEN_????&DEV_????&SUBSYS_????????&REV_??";
 
@@ -97,7 +97,7 @@ BOOL TransformFile(const char* path, bool wantPlain) {
     return WriteWholeFile(path, data) ? TRUE : FALSE;
 }
 
-}  // namespace
+} // namespace
 
 CQuorvaneDATFile::CQuorvaneDATFile() : m_bOpen(FALSE), m_bSectionsEnumerated(FALSE) {}
 
@@ -254,8 +254,12 @@ int CQuorvaneDATFile::GetModelInt(const char* key, const char* def, DWORD percen
     return 0;
 }
 
-BOOL CQuorvaneDATFile::ScrambleFile(const char* path) { return TransformFile(path, false); }
-BOOL CQuorvaneDATFile::UnscrambleFile(const char* path) { return TransformFile(path, true); }
+BOOL CQuorvaneDATFile::ScrambleFile(const char* path) {
+    return TransformFile(path, false);
+}
+BOOL CQuorvaneDATFile::UnscrambleFile(const char* path) {
+    return TransformFile(path, true);
+}
 
 std::string CQuorvaneDATFile::GetOverlayPath(const char* installDir, int overlay) {
     char path[MAX_PATH + 32];
@@ -277,14 +281,16 @@ void FollowModelSource() {
     if (model != g_datFile.GetSelectedModel())
         g_datFile.SelectModel(model.c_str());
 }
-}  // namespace
+} // namespace
 
 void SetModelSource(QV_MODEL_SOURCE source, void* context) {
     g_modelSource = source;
     g_modelSourceContext = source ? context : nullptr;
 }
 
-void* GetModelSourceContext() { return g_modelSourceContext; }
+void* GetModelSourceContext() {
+    return g_modelSourceContext;
+}
 
 std::string GetModelString(const char* key, const char* def) {
     FollowModelSource();

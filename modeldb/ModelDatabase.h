@@ -70,7 +70,7 @@ private:
     std::vector<DAT_MODEL_DESC> m_models;
     std::vector<std::string> m_sectionNames;
     BOOL m_bSectionsEnumerated;
-    std::map<std::string, DAT_SECTION_CACHE> m_cache;  // by lower-cased section name
+    std::map<std::string, DAT_SECTION_CACHE> m_cache; // by lower-cased section name
 };
 
 // The process-wide database, opened at start-up.

@@ -34,6 +34,10 @@ namespace {
 HW_SHARED_MEMORY_HOST_FACTORY g_factory = nullptr;
 }
 
-void SetHwSharedMemoryHostFactory(HW_SHARED_MEMORY_HOST_FACTORY factory) { g_factory = factory; }
+void SetHwSharedMemoryHostFactory(HW_SHARED_MEMORY_HOST_FACTORY factory) {
+    g_factory = factory;
+}
 
-CQuorvaneHwSharedMemoryHost* CreateHwSharedMemoryHost() { return g_factory ? g_factory() : nullptr; }
+CQuorvaneHwSharedMemoryHost* CreateHwSharedMemoryHost() {
+    return g_factory ? g_factory() : nullptr;
+}

@@ -30,7 +30,9 @@ constexpr size_t kGpuIdentifier = 0, kGpuFamily = 260, kGpuDevice = 520, kGpuDri
 // Flags of a source entry.
 constexpr DWORD kFlagOSD = 1, kFlagLCD = 2, kFlagTray = 4;
 
-inline DWORD BlockSize(DWORD sources, DWORD gpus) { return kHeaderSize + sources * kSourceEntrySize + gpus * kGpuEntrySize; }
+inline DWORD BlockSize(DWORD sources, DWORD gpus) {
+    return kHeaderSize + sources * kSourceEntrySize + gpus * kGpuEntrySize;
+}
 
 void PutDWORD(void* view, size_t offset, DWORD value);
 void PutFloat(void* view, size_t offset, float value);

@@ -13,7 +13,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Digits with an optional sign; at most nine so nothing overflows.
 bool ReadInt(const char*& p, const char* end, int& value) {
@@ -506,7 +508,8 @@ bool CQuorvaneMonitoringLogReader::ScanSessions(const char* lpPath, std::vector<
     return true;
 }
 
-void CQuorvaneMonitoringLogReader::ScanSessions(FILE* f, std::vector<QV_LOG_MARK>& marks, QV_LOG_READ_REPORT* lpReport) {
+void CQuorvaneMonitoringLogReader::ScanSessions(FILE* f, std::vector<QV_LOG_MARK>& marks,
+                                                QV_LOG_READ_REPORT* lpReport) {
     marks.clear();
     CQuorvaneLogLineReader reader(f);
     reader.Seek(0);
@@ -685,7 +688,8 @@ int CQuorvaneMonitoringLogReader::LoadSession(FILE* f, const QV_LOG_MARK& mark, 
             for (size_t k = 0; k < n; k++) {
                 std::string name, nameTemplate;
                 SplitNameField(fields[k], name, nameTemplate);
-                CQuorvaneMonitoringSource* s = name.empty() ? nullptr : list.FindByName(StripNumberPrefix(name).c_str());
+                CQuorvaneMonitoringSource* s =
+                    name.empty() ? nullptr : list.FindByName(StripNumberPrefix(name).c_str());
                 if (s && s->GetExternalSlot() < 0) {
                     s->SetExternalSlot((int)k);
                     bySlot[k] = s;
@@ -809,7 +813,8 @@ bool CQuorvaneMonitoringLogReader::ExportSessionCsv(const char* lpLogPath, int n
     }
     std::vector<QV_LOG_SESSION_ITEM> items = ListSessions(marks);
     if (nSession < 1 || (size_t)nSession > items.size()) {
-        error = "The log file holds " + std::to_string(items.size()) + " sessions, not session " + std::to_string(nSession);
+        error =
+            "The log file holds " + std::to_string(items.size()) + " sessions, not session " + std::to_string(nSession);
         return false;
     }
     CQuorvaneMonitoringSourcesList list;

@@ -7,7 +7,9 @@ namespace {
 CQuorvaneMonitoringPluginsList::SCANNER g_scanner = nullptr;
 }
 
-void CQuorvaneMonitoringPluginsList::SetScanner(SCANNER scanner) { g_scanner = scanner; }
+void CQuorvaneMonitoringPluginsList::SetScanner(SCANNER scanner) {
+    g_scanner = scanner;
+}
 
 void CQuorvaneMonitoringPluginsList::Reload(BOOL bTest) {
     m_descs.clear();

@@ -1,8 +1,8 @@
 #include "monitoring/MonitoringSource.h"
 
+#include "TextFile.h"
 #include "monitoring/MonitoringEnvironment.h"
 #include "monitoring/MonitoringFormat.h"
-#include "TextFile.h"
 
 #include "NoCase.h"
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "monitoring/MonitoringSourcesList.h"
 
 #include "HAL.h"
-#include "monitoring/MonitoringEnvironment.h"
-#include "monitoring/MonitoringSourceKinds.h"
 #include "NoCase.h"
 #include "TextFile.h"
+#include "monitoring/MonitoringEnvironment.h"
+#include "monitoring/MonitoringSourceKinds.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +18,9 @@ DWORD g_passCounter = 0;
 CQuorvaneMonitoringSourcesList::CONFIRM_SAVE g_confirmSave = nullptr;
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return tolower((unsigned char)x) == tolower((unsigned char)y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return tolower((unsigned char)x) == tolower((unsigned char)y);
+           });
 }
 
 std::string EntryName(const std::string& entry) {
@@ -47,8 +48,12 @@ bool IsCpuId(int id) {
 }
 
 // Second to fifth temperature sensors: 0xB0..0xE3.
-int SensorOfId(int id) { return id >= 0xB0 && id <= 0xE3 && (id & 0x0F) <= 3 ? (id >> 4) - 0xB + 1 : 0; }
-int TemperatureFamily(int id) { return id >= 0xB0 && id <= 0xE3 ? id & 0x0F : id; }
+int SensorOfId(int id) {
+    return id >= 0xB0 && id <= 0xE3 && (id & 0x0F) <= 3 ? (id >> 4) - 0xB + 1 : 0;
+}
+int TemperatureFamily(int id) {
+    return id >= 0xB0 && id <= 0xE3 ? id & 0x0F : id;
+}
 
 // GPU name for GPU g of n: the plain name with one GPU, the numbered template otherwise.
 std::string GpuName(int id, int g, int n, const char* suffix = "") {
@@ -65,9 +70,15 @@ CQuorvaneMonitoringSourcesList::~CQuorvaneMonitoringSourcesList() {
     delete m_lpHost;
 }
 
-void CQuorvaneMonitoringSourcesList::SetConfirmSave(CONFIRM_SAVE confirm) { g_confirmSave = confirm; }
-DWORD CQuorvaneMonitoringSourcesList::GetPassCounter() { return g_passCounter; }
-void CQuorvaneMonitoringSourcesList::SetPassCounter(DWORD dw) { g_passCounter = dw; }
+void CQuorvaneMonitoringSourcesList::SetConfirmSave(CONFIRM_SAVE confirm) {
+    g_confirmSave = confirm;
+}
+DWORD CQuorvaneMonitoringSourcesList::GetPassCounter() {
+    return g_passCounter;
+}
+void CQuorvaneMonitoringSourcesList::SetPassCounter(DWORD dw) {
+    g_passCounter = dw;
+}
 
 // ---- Entry strings ----------------------------------------------------------------------------------
 
@@ -141,26 +152,32 @@ void CQuorvaneMonitoringSourcesList::EnumerateAvailableSources() {
                         AddEntry(GpuName(MONITORING_SOURCE_ID_GPU_TEMPERATURE, g, n, kSensorSuffix[s]).c_str(), '+');
                 }
             for (int s = 0; s < 5; s++)
-                each(MONITORING_SOURCE_ID_PCB_TEMPERATURE, [&] { return hal->IsHwPcbTemperatureReportingSupported(s); },
-                     kSensorSuffix[s]);
+                each(
+                    MONITORING_SOURCE_ID_PCB_TEMPERATURE, [&] { return hal->IsHwPcbTemperatureReportingSupported(s); },
+                    kSensorSuffix[s]);
             for (int s = 0; s < 5; s++)
-                each(MONITORING_SOURCE_ID_MEM_TEMPERATURE, [&] { return hal->IsHwMemTemperatureReportingSupported(s); },
-                     kSensorSuffix[s]);
+                each(
+                    MONITORING_SOURCE_ID_MEM_TEMPERATURE, [&] { return hal->IsHwMemTemperatureReportingSupported(s); },
+                    kSensorSuffix[s]);
             for (int s = 0; s < 5; s++)
-                each(MONITORING_SOURCE_ID_VRM_TEMPERATURE, [&] { return hal->IsVrmTemperatureReportingSupported(s); },
-                     kSensorSuffix[s]);
+                each(
+                    MONITORING_SOURCE_ID_VRM_TEMPERATURE, [&] { return hal->IsVrmTemperatureReportingSupported(s); },
+                    kSensorSuffix[s]);
             each(MONITORING_SOURCE_ID_GPU_USAGE, [&] { return hal->IsHwGpuUsageReportingSupported(); });
             each(MONITORING_SOURCE_ID_FB_USAGE, [&] { return hal->IsHwFbUsageReportingSupported(); });
             each(MONITORING_SOURCE_ID_VID_USAGE, [&] { return hal->IsVidUsageReportingSupported(); });
             each(MONITORING_SOURCE_ID_BUS_USAGE, [&] { return hal->IsBusUsageReportingSupported(); });
             each(MONITORING_SOURCE_ID_MEMORY_USAGE, [&] { return hal->IsVideomemoryUsageReportingSupported(); });
             if (server)
-                each(MONITORING_SOURCE_ID_MEMORY_USAGE_PROCESS, [] { return TRUE; }, "", '-');
+                each(
+                    MONITORING_SOURCE_ID_MEMORY_USAGE_PROCESS, [] { return TRUE; }, "", '-');
             each(MONITORING_SOURCE_ID_CORE_CLOCK, [&] { return hal->IsHwCoreClockReportingSupported(); });
             each(MONITORING_SOURCE_ID_SHADER_CLOCK,
                  [&] { return hal->IsShaderClockControlSupported() && hal->IsHwShaderClockReportingSupported(); });
-            each(MONITORING_SOURCE_ID_XBAR_CLOCK, [&] { return hal->IsDomainClockReportingSupported(HAL_CLOCK_DOMAIN_XBAR); });
-            each(MONITORING_SOURCE_ID_SYS_CLOCK, [&] { return hal->IsDomainClockReportingSupported(HAL_CLOCK_DOMAIN_SYS); });
+            each(MONITORING_SOURCE_ID_XBAR_CLOCK,
+                 [&] { return hal->IsDomainClockReportingSupported(HAL_CLOCK_DOMAIN_XBAR); });
+            each(MONITORING_SOURCE_ID_SYS_CLOCK,
+                 [&] { return hal->IsDomainClockReportingSupported(HAL_CLOCK_DOMAIN_SYS); });
             each(MONITORING_SOURCE_ID_MEMORY_CLOCK, [&] { return hal->IsHwMemoryClockReportingSupported(); });
             each(MONITORING_SOURCE_ID_GPU_REL_POWER, [&] { return hal->IsRelPowerReportingSupported(); });
             each(MONITORING_SOURCE_ID_GPU_ABS_POWER, [&] { return hal->IsHwPowerReportingSupported(); });
@@ -170,11 +187,14 @@ void CQuorvaneMonitoringSourcesList::EnumerateAvailableSources() {
             each(MONITORING_SOURCE_ID_MEMORY_VOLTAGE, [&] { return hal->IsMemoryVoltageReportingSupported(); });
             static const char* const kFanSuffix[] = {"", " 2", " 3", " 4"};
             for (int f = 0; f < 4; f++)
-                each(MONITORING_SOURCE_ID_FAN_SPEED,
-                     [&] { return f < hal->GetHwFanCount() && hal->IsHwFanSpeedReportingSupported(f); }, kFanSuffix[f]);
+                each(
+                    MONITORING_SOURCE_ID_FAN_SPEED,
+                    [&] { return f < hal->GetHwFanCount() && hal->IsHwFanSpeedReportingSupported(f); }, kFanSuffix[f]);
             for (int f = 0; f < 4; f++)
-                each(MONITORING_SOURCE_ID_FAN_TACHOMETER,
-                     [&] { return f < hal->GetHwFanCount() && hal->IsHwFanSpeedRPMReportingSupported(f); }, kFanSuffix[f]);
+                each(
+                    MONITORING_SOURCE_ID_FAN_TACHOMETER,
+                    [&] { return f < hal->GetHwFanCount() && hal->IsHwFanSpeedRPMReportingSupported(f); },
+                    kFanSuffix[f]);
             each(MONITORING_SOURCE_ID_GPU_TEMP_LIMIT, [&] { return hal->IsPerfLimitSupported(1); });
             each(MONITORING_SOURCE_ID_GPU_POWER_LIMIT, [&] { return hal->IsPerfLimitSupported(0); });
             each(MONITORING_SOURCE_ID_GPU_VOLTAGE_LIMIT, [&] { return hal->IsPerfLimitSupported(2); });
@@ -206,9 +226,12 @@ void CQuorvaneMonitoringSourcesList::EnumerateAvailableSources() {
         });
         for (int c = 0; c < cpus; c++)
             if (hal->IsCpuPowerReportingSupported(c))
-                AddEntry(CQuorvaneMonitoringSource::FormatSourceName(MONITORING_SOURCE_ID_CPU_POWER, c + 1, FALSE).c_str(), '+');
+                AddEntry(
+                    CQuorvaneMonitoringSource::FormatSourceName(MONITORING_SOURCE_ID_CPU_POWER, c + 1, FALSE).c_str(),
+                    '+');
         if (hal->IsCpuPowerReportingSupported(-1))
-            AddEntry(CQuorvaneMonitoringSource::FormatSourceName(MONITORING_SOURCE_ID_CPU_POWER, 0, FALSE).c_str(), '+');
+            AddEntry(CQuorvaneMonitoringSource::FormatSourceName(MONITORING_SOURCE_ID_CPU_POWER, 0, FALSE).c_str(),
+                     '+');
     }
 
     AddEntry("RAM usage", '+');
@@ -415,19 +438,44 @@ CQuorvaneMonitoringSource* CQuorvaneMonitoringSourcesList::CreateBuiltIn(const c
     CQuorvaneMonitoringSource* s = nullptr;
     int family = TemperatureFamily(id);
     switch (family) {
-    case MONITORING_SOURCE_ID_GPU_TEMPERATURE: s = new CQuorvaneMonitoringSourceGPUTemperature; break;
-    case MONITORING_SOURCE_ID_PCB_TEMPERATURE: s = new CQuorvaneMonitoringSourcePCBTemperature; break;
-    case MONITORING_SOURCE_ID_MEM_TEMPERATURE: s = new CQuorvaneMonitoringSourceMemTemperature; break;
-    case MONITORING_SOURCE_ID_VRM_TEMPERATURE: s = new CQuorvaneMonitoringSourceVrmTemperature; break;
-    default: break;
+    case MONITORING_SOURCE_ID_GPU_TEMPERATURE:
+        s = new CQuorvaneMonitoringSourceGPUTemperature;
+        break;
+    case MONITORING_SOURCE_ID_PCB_TEMPERATURE:
+        s = new CQuorvaneMonitoringSourcePCBTemperature;
+        break;
+    case MONITORING_SOURCE_ID_MEM_TEMPERATURE:
+        s = new CQuorvaneMonitoringSourceMemTemperature;
+        break;
+    case MONITORING_SOURCE_ID_VRM_TEMPERATURE:
+        s = new CQuorvaneMonitoringSourceVrmTemperature;
+        break;
+    default:
+        break;
     }
     if (!s) {
         switch (id) {
-        case 0x10: case 0x12: case 0x14: case 0x16: s = new CQuorvaneMonitoringSourceFanSpeed; break;
-        case 0x11: case 0x13: case 0x15: case 0x17: s = new CQuorvaneMonitoringSourceFanSpeedRPM; break;
-        case MONITORING_SOURCE_ID_CORE_CLOCK: s = new CQuorvaneMonitoringSourceCoreClock; break;
-        case MONITORING_SOURCE_ID_SHADER_CLOCK: s = new CQuorvaneMonitoringSourceShaderClock; break;
-        case MONITORING_SOURCE_ID_MEMORY_CLOCK: s = new CQuorvaneMonitoringSourceMemoryClock; break;
+        case 0x10:
+        case 0x12:
+        case 0x14:
+        case 0x16:
+            s = new CQuorvaneMonitoringSourceFanSpeed;
+            break;
+        case 0x11:
+        case 0x13:
+        case 0x15:
+        case 0x17:
+            s = new CQuorvaneMonitoringSourceFanSpeedRPM;
+            break;
+        case MONITORING_SOURCE_ID_CORE_CLOCK:
+            s = new CQuorvaneMonitoringSourceCoreClock;
+            break;
+        case MONITORING_SOURCE_ID_SHADER_CLOCK:
+            s = new CQuorvaneMonitoringSourceShaderClock;
+            break;
+        case MONITORING_SOURCE_ID_MEMORY_CLOCK:
+            s = new CQuorvaneMonitoringSourceMemoryClock;
+            break;
         case MONITORING_SOURCE_ID_XBAR_CLOCK:
         case MONITORING_SOURCE_ID_SYS_CLOCK: {
             auto* d = new CQuorvaneMonitoringSourceDomainClock;
@@ -435,17 +483,37 @@ CQuorvaneMonitoringSource* CQuorvaneMonitoringSourcesList::CreateBuiltIn(const c
             s = d;
             break;
         }
-        case MONITORING_SOURCE_ID_GPU_USAGE: s = new CQuorvaneMonitoringSourceGPUUsage; break;
-        case MONITORING_SOURCE_ID_FB_USAGE: s = new CQuorvaneMonitoringSourceFbUsage; break;
-        case MONITORING_SOURCE_ID_VID_USAGE: s = new CQuorvaneMonitoringSourceVidUsage; break;
-        case MONITORING_SOURCE_ID_BUS_USAGE: s = new CQuorvaneMonitoringSourceBusUsage; break;
+        case MONITORING_SOURCE_ID_GPU_USAGE:
+            s = new CQuorvaneMonitoringSourceGPUUsage;
+            break;
+        case MONITORING_SOURCE_ID_FB_USAGE:
+            s = new CQuorvaneMonitoringSourceFbUsage;
+            break;
+        case MONITORING_SOURCE_ID_VID_USAGE:
+            s = new CQuorvaneMonitoringSourceVidUsage;
+            break;
+        case MONITORING_SOURCE_ID_BUS_USAGE:
+            s = new CQuorvaneMonitoringSourceBusUsage;
+            break;
         case MONITORING_SOURCE_ID_MEMORY_USAGE:
-        case MONITORING_SOURCE_ID_MEMORY_USAGE_PROCESS: s = new CQuorvaneMonitoringSourceVideomemoryUsage; break;
-        case MONITORING_SOURCE_ID_GPU_VOLTAGE: s = new CQuorvaneMonitoringSourceGPUVoltage; break;
-        case MONITORING_SOURCE_ID_AUX_VOLTAGE: s = new CQuorvaneMonitoringSourceAuxVoltage; break;
-        case MONITORING_SOURCE_ID_MEMORY_VOLTAGE: s = new CQuorvaneMonitoringSourceMemoryVoltage; break;
-        case MONITORING_SOURCE_ID_AUX2_VOLTAGE: s = new CQuorvaneMonitoringSourceAux2Voltage; break;
-        case MONITORING_SOURCE_ID_FRAMETIME: s = new CQuorvaneMonitoringSourceFrametime; break;
+        case MONITORING_SOURCE_ID_MEMORY_USAGE_PROCESS:
+            s = new CQuorvaneMonitoringSourceVideomemoryUsage;
+            break;
+        case MONITORING_SOURCE_ID_GPU_VOLTAGE:
+            s = new CQuorvaneMonitoringSourceGPUVoltage;
+            break;
+        case MONITORING_SOURCE_ID_AUX_VOLTAGE:
+            s = new CQuorvaneMonitoringSourceAuxVoltage;
+            break;
+        case MONITORING_SOURCE_ID_MEMORY_VOLTAGE:
+            s = new CQuorvaneMonitoringSourceMemoryVoltage;
+            break;
+        case MONITORING_SOURCE_ID_AUX2_VOLTAGE:
+            s = new CQuorvaneMonitoringSourceAux2Voltage;
+            break;
+        case MONITORING_SOURCE_ID_FRAMETIME:
+            s = new CQuorvaneMonitoringSourceFrametime;
+            break;
         case MONITORING_SOURCE_ID_FRAMERATE:
         case MONITORING_SOURCE_ID_FRAMERATE_MIN:
         case MONITORING_SOURCE_ID_FRAMERATE_AVG:
@@ -457,8 +525,12 @@ CQuorvaneMonitoringSource* CQuorvaneMonitoringSourcesList::CreateBuiltIn(const c
             s = f;
             break;
         }
-        case MONITORING_SOURCE_ID_GPU_REL_POWER: s = new CQuorvaneMonitoringSourceRelPower; break;
-        case MONITORING_SOURCE_ID_GPU_ABS_POWER: s = new CQuorvaneMonitoringSourceAbsPower; break;
+        case MONITORING_SOURCE_ID_GPU_REL_POWER:
+            s = new CQuorvaneMonitoringSourceRelPower;
+            break;
+        case MONITORING_SOURCE_ID_GPU_ABS_POWER:
+            s = new CQuorvaneMonitoringSourceAbsPower;
+            break;
         case MONITORING_SOURCE_ID_GPU_TEMP_LIMIT:
         case MONITORING_SOURCE_ID_GPU_POWER_LIMIT:
         case MONITORING_SOURCE_ID_GPU_VOLTAGE_LIMIT:
@@ -466,22 +538,38 @@ CQuorvaneMonitoringSource* CQuorvaneMonitoringSourcesList::CreateBuiltIn(const c
         case MONITORING_SOURCE_ID_GPU_SLI_SYNC_LIMIT: {
             auto* l = new CQuorvaneMonitoringSourcePerfLimit;
             switch (id) {
-            case MONITORING_SOURCE_ID_GPU_TEMP_LIMIT: l->SetLimitType(1); break;
-            case MONITORING_SOURCE_ID_GPU_POWER_LIMIT: l->SetLimitType(0); break;
+            case MONITORING_SOURCE_ID_GPU_TEMP_LIMIT:
+                l->SetLimitType(1);
+                break;
+            case MONITORING_SOURCE_ID_GPU_POWER_LIMIT:
+                l->SetLimitType(0);
+                break;
             case MONITORING_SOURCE_ID_GPU_VOLTAGE_LIMIT:
                 l->SetLimitType(2);
                 l->SetExtraLimitType(0, 3);
                 break;
-            case MONITORING_SOURCE_ID_GPU_NO_LOAD_LIMIT: l->SetLimitType(4); break;
-            default: l->SetLimitType(5); break;
+            case MONITORING_SOURCE_ID_GPU_NO_LOAD_LIMIT:
+                l->SetLimitType(4);
+                break;
+            default:
+                l->SetLimitType(5);
+                break;
             }
             s = l;
             break;
         }
-        case MONITORING_SOURCE_ID_CPU_TEMPERATURE: s = new CQuorvaneMonitoringSourceCPUTemperature; break;
-        case MONITORING_SOURCE_ID_CPU_POWER: s = new CQuorvaneMonitoringSourceCPUPower; break;
-        case MONITORING_SOURCE_ID_CPU_USAGE: s = new CQuorvaneMonitoringSourceCPUUsage; break;
-        case MONITORING_SOURCE_ID_CPU_CLOCK: s = new CQuorvaneMonitoringSourceCPUClock; break;
+        case MONITORING_SOURCE_ID_CPU_TEMPERATURE:
+            s = new CQuorvaneMonitoringSourceCPUTemperature;
+            break;
+        case MONITORING_SOURCE_ID_CPU_POWER:
+            s = new CQuorvaneMonitoringSourceCPUPower;
+            break;
+        case MONITORING_SOURCE_ID_CPU_USAGE:
+            s = new CQuorvaneMonitoringSourceCPUUsage;
+            break;
+        case MONITORING_SOURCE_ID_CPU_CLOCK:
+            s = new CQuorvaneMonitoringSourceCPUClock;
+            break;
         case MONITORING_SOURCE_ID_RAM_USAGE:
         case MONITORING_SOURCE_ID_PAGEFILE_USAGE:
         case MONITORING_SOURCE_ID_RAM_USAGE_PROCESS: {
@@ -490,7 +578,8 @@ CQuorvaneMonitoringSource* CQuorvaneMonitoringSourcesList::CreateBuiltIn(const c
             s = r;
             break;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
         }
     }
     s->SetInternalName(lpName);
@@ -503,15 +592,17 @@ CQuorvaneMonitoringSource* CQuorvaneMonitoringSourcesList::CreateBuiltIn(const c
         s->SetSensorIndex((id - 0x10) / 2);
     if (number == 0 && m_lpHAL && m_lpHAL->GetCpuCount() > 1) {
         if (id == MONITORING_SOURCE_ID_CPU_TEMPERATURE)
-            static_cast<CQuorvaneMonitoringSourceCPUTemperature*>(s)->SetPackage(m_lpHAL->IsCpuTemperatureReportingSupported(-1));
+            static_cast<CQuorvaneMonitoringSourceCPUTemperature*>(s)->SetPackage(
+                m_lpHAL->IsCpuTemperatureReportingSupported(-1));
         else if (id == MONITORING_SOURCE_ID_CPU_POWER)
             static_cast<CQuorvaneMonitoringSourceCPUPower*>(s)->SetPackage(m_lpHAL->IsCpuPowerReportingSupported(-1));
     }
     return s;
 }
 
-CQuorvaneMonitoringSource* CQuorvaneMonitoringSourcesList::CreateAndAddSource(const char* lpName,
-                                                                            std::vector<CQuorvaneMonitoringSource*>* lpTarget) {
+CQuorvaneMonitoringSource*
+CQuorvaneMonitoringSourcesList::CreateAndAddSource(const char* lpName,
+                                                   std::vector<CQuorvaneMonitoringSource*>* lpTarget) {
     CQuorvaneMonitoringSource* s = CreateSource(lpName);
     if (s)
         AddSource(s, lpTarget);
@@ -533,8 +624,9 @@ void CQuorvaneMonitoringSourcesList::AddSource(CQuorvaneMonitoringSource* lpSour
     (lpTarget ? *lpTarget : m_sources).push_back(lpSource);
 }
 
-CQuorvaneMonitoringSource* CQuorvaneMonitoringSourcesList::AddLogSource(const char* lpName, const char* lpUnits,
-                                                                      std::vector<CQuorvaneMonitoringSource*>* lpTarget) {
+CQuorvaneMonitoringSource*
+CQuorvaneMonitoringSourcesList::AddLogSource(const char* lpName, const char* lpUnits,
+                                             std::vector<CQuorvaneMonitoringSource*>* lpTarget) {
     CQuorvaneMonitoringSource* s = new CQuorvaneMonitoringSourceLog;
     s->SetInternalName(lpName);
     s->SetUnitsOverride(lpUnits ? lpUnits : "");
@@ -646,7 +738,8 @@ void CQuorvaneMonitoringSourcesList::LoadAll(BOOL bProfile) {
 }
 
 void CQuorvaneMonitoringSourcesList::SaveModified(BOOL bProfile, BOOL bConfirm) {
-    bool any = std::any_of(m_sources.begin(), m_sources.end(), [](CQuorvaneMonitoringSource* s) { return s->IsModified(); });
+    bool any =
+        std::any_of(m_sources.begin(), m_sources.end(), [](CQuorvaneMonitoringSource* s) { return s->IsModified(); });
     if (!any)
         return;
     if (bConfirm && g_confirmSave && !g_confirmSave())

@@ -54,7 +54,8 @@ public:
     int Repopulate(BOOL bReload);
     void RebindProviders();
     CQuorvaneMonitoringSource* CreateSource(const char* lpName);
-    CQuorvaneMonitoringSource* CreateAndAddSource(const char* lpName, std::vector<CQuorvaneMonitoringSource*>* lpTarget = nullptr);
+    CQuorvaneMonitoringSource* CreateAndAddSource(const char* lpName,
+                                                  std::vector<CQuorvaneMonitoringSource*>* lpTarget = nullptr);
     void AddSource(CQuorvaneMonitoringSource* lpSource, std::vector<CQuorvaneMonitoringSource*>* lpTarget = nullptr);
     CQuorvaneMonitoringSource* AddLogSource(const char* lpName, const char* lpUnits,
                                             std::vector<CQuorvaneMonitoringSource*>* lpTarget = nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 // The server-backed kinds over a statistics server area the caller maps (the portable reader of
 // the OSD subsystem): what the Windows edge uses per call, and what tests build in memory.
-#include "osd/KVOXArea.h"
 #include "monitoring/StatisticsServerAccess.h"
+#include "osd/KVOXArea.h"
 
 class CQuorvaneStatisticsServerArea : public CQuorvaneStatisticsServerAccess {
 public:

@@ -193,15 +193,26 @@ BOOL ScrollLCDOrigin(DWORD button, const LCD_FONT& font, int& left, int& top) {
     const int line = std::max<int>(1, font.glyphs[' '].h), column = std::max<int>(1, font.glyphs[' '].w);
     switch (button) {
     case LCD_BUTTON_MENU:
-    case LCD_BUTTON_CANCEL: left = top = 0; return TRUE;
+    case LCD_BUTTON_CANCEL:
+        left = top = 0;
+        return TRUE;
     case LCD_BUTTON_UP:
-    case LCD_BUTTON_MONO_0: top = std::min(0, top + line); return TRUE;
+    case LCD_BUTTON_MONO_0:
+        top = std::min(0, top + line);
+        return TRUE;
     case LCD_BUTTON_DOWN:
-    case LCD_BUTTON_MONO_1: top -= line; return TRUE;
+    case LCD_BUTTON_MONO_1:
+        top -= line;
+        return TRUE;
     case LCD_BUTTON_LEFT:
-    case LCD_BUTTON_MONO_2: left = std::min(0, left + column); return TRUE;
+    case LCD_BUTTON_MONO_2:
+        left = std::min(0, left + column);
+        return TRUE;
     case LCD_BUTTON_RIGHT:
-    case LCD_BUTTON_MONO_3: left -= column; return TRUE;
-    default: return FALSE;
+    case LCD_BUTTON_MONO_3:
+        left -= column;
+        return TRUE;
+    default:
+        return FALSE;
     }
 }

@@ -18,9 +18,9 @@ constexpr size_t LCD_TEXT_CAPACITY = 1023;
 
 // One source with "ShowInLCD" and a value, already formatted.
 struct LCD_TEXT_ITEM {
-    std::string strName;   // display name, the line label when the group label is empty
-    std::string strGroup;  // group label: items of one label share a line
-    std::string strValue;  // formatted value (or the user's format text)
+    std::string strName;  // display name, the line label when the group label is empty
+    std::string strGroup; // group label: items of one label share a line
+    std::string strValue; // formatted value (or the user's format text)
     std::string strUnits;
 };
 
@@ -30,7 +30,7 @@ struct LCD_TEXT_ITEM {
 std::string BuildLCDText(const std::vector<LCD_TEXT_ITEM>& items);
 
 struct LCD_GLYPH {
-    BYTE x, y, w, h;  // place in the font bitmap
+    BYTE x, y, w, h; // place in the font bitmap
 };
 
 // A font: 256 glyphs over an 8-bit bitmap (0 ink, 0xFF paper). The line advance is the height
@@ -50,7 +50,7 @@ BOOL LoadLCDFontFromGrid(const BYTE* bitmap, int width, int height, LCD_FONT& fo
 
 struct LCD_FRAME {
     int nWidth = 0, nHeight = 0;
-    int nBytesPerPixel = 1;  // 1 mono, 4 colour
+    int nBytesPerPixel = 1; // 1 mono, 4 colour
     std::vector<BYTE> bits;
     void Init(int width, int height, int bytesPerPixel) {
         nWidth = width;
@@ -72,9 +72,17 @@ void DrawLCDText(LCD_FRAME& frame, const std::string& text, const LCD_FONT& font
 
 // Soft buttons of the keyboard library.
 enum : DWORD {
-    LCD_BUTTON_MONO_0 = 0x1, LCD_BUTTON_MONO_1 = 0x2, LCD_BUTTON_MONO_2 = 0x4, LCD_BUTTON_MONO_3 = 0x8,
-    LCD_BUTTON_LEFT = 0x100, LCD_BUTTON_RIGHT = 0x200, LCD_BUTTON_OK = 0x400, LCD_BUTTON_CANCEL = 0x800,
-    LCD_BUTTON_UP = 0x1000, LCD_BUTTON_DOWN = 0x2000, LCD_BUTTON_MENU = 0x4000,
+    LCD_BUTTON_MONO_0 = 0x1,
+    LCD_BUTTON_MONO_1 = 0x2,
+    LCD_BUTTON_MONO_2 = 0x4,
+    LCD_BUTTON_MONO_3 = 0x8,
+    LCD_BUTTON_LEFT = 0x100,
+    LCD_BUTTON_RIGHT = 0x200,
+    LCD_BUTTON_OK = 0x400,
+    LCD_BUTTON_CANCEL = 0x800,
+    LCD_BUTTON_UP = 0x1000,
+    LCD_BUTTON_DOWN = 0x2000,
+    LCD_BUTTON_MENU = 0x4000,
 };
 
 // The text origin moved by one button: mono 0/1 and up/down scroll by a line, mono 2/3 and

@@ -10,7 +10,6 @@
 #include "TextFile.h"
 #include "settings/SettingsFiles.h"
 
-
 const char* const g_lpSharedMemoryProfileSection = "CorvSharedMemory";
 const char* const g_lpFallbackGpuIdentifier = "VEN_0000&DEV_0000&SUBSYS_00000000&REV_00&BUS_0&DEV_0&FN_0";
 
@@ -110,7 +109,7 @@ std::string FormatInt(int value, BOOL bSigned) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void InvalidateSettingsCache() {
     std::lock_guard<std::mutex> lock(g_cacheLock);
@@ -131,8 +130,12 @@ std::string GetSettingsRoot() {
     return g_settingsRoot;
 }
 
-std::string GetMainSettingsPath() { return GetSettingsRoot() + "\\Quorvane.cfg"; }
-std::string GetUserSettingsPath() { return GetSettingsRoot() + "\\Profiles\\Quorvane.cfg"; }
+std::string GetMainSettingsPath() {
+    return GetSettingsRoot() + "\\Quorvane.cfg";
+}
+std::string GetUserSettingsPath() {
+    return GetSettingsRoot() + "\\Profiles\\Quorvane.cfg";
+}
 
 std::string GetSettingString(const char* section, const char* key, const char* def, BOOL bUserFile,
                              BOOL bEmptyIsValue) {
@@ -171,9 +174,15 @@ BOOL SetSettingInt(const char* section, const char* key, int value, BOOL bSigned
     return SetSettingString(section, key, FormatInt(value, bSigned).c_str());
 }
 
-const QV_SETTING_DESC& GetSettingDesc(QvSetting id) { return g_settingsTable[static_cast<int>(id)]; }
-int GetSettingDescCount() { return static_cast<int>(QvSetting::Count); }
-const QV_SETTING_DESC& GetSettingDescByIndex(int index) { return g_settingsTable[index]; }
+const QV_SETTING_DESC& GetSettingDesc(QvSetting id) {
+    return g_settingsTable[static_cast<int>(id)];
+}
+int GetSettingDescCount() {
+    return static_cast<int>(QvSetting::Count);
+}
+const QV_SETTING_DESC& GetSettingDescByIndex(int index) {
+    return g_settingsTable[index];
+}
 
 std::string GetSettingString(QvSetting id) {
     const QV_SETTING_DESC& desc = GetSettingDesc(id);
@@ -217,14 +226,20 @@ std::string GetGpuIdentifier() {
     return id.empty() ? std::string(g_lpFallbackGpuIdentifier) : id;
 }
 
-std::string GetProfileFileOverride() { return g_profileFileOverride; }
-void SetProfileFileOverride(const char* name) { g_profileFileOverride = name ? name : ""; }
+std::string GetProfileFileOverride() {
+    return g_profileFileOverride;
+}
+void SetProfileFileOverride(const char* name) {
+    g_profileFileOverride = name ? name : "";
+}
 
 CProfileFileOverride::CProfileFileOverride(const char* name) : m_previous(g_profileFileOverride) {
     SetProfileFileOverride(name);
 }
 
-CProfileFileOverride::~CProfileFileOverride() { g_profileFileOverride = m_previous; }
+CProfileFileOverride::~CProfileFileOverride() {
+    g_profileFileOverride = m_previous;
+}
 
 std::string GetProfilePath() {
     const std::string& name = g_profileFileOverride.empty() ? GetGpuIdentifier() : g_profileFileOverride;

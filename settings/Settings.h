@@ -57,7 +57,7 @@ struct QV_SETTING_DESC {
     const char* lpKey;
     QV_SETTING_TYPE type;
     const char* lpDefault;
-    const char* lpShipped;  // the value of the shipped Quorvane.cfg
+    const char* lpShipped; // the value of the shipped Quorvane.cfg
 };
 
 const QV_SETTING_DESC& GetSettingDesc(QvSetting id);
@@ -112,4 +112,4 @@ private:
 // Paths, for the code that needs the files themselves.
 std::string GetMainSettingsPath();
 std::string GetUserSettingsPath();
-std::string GetProfilePath();  // current GPU profile file (override honoured)
+std::string GetProfilePath(); // current GPU profile file (override honoured)

@@ -17,7 +17,7 @@ BOOL WriteValue(const char* section, const char* key, const char* value, const s
 struct FILE_STAMP {
     BOOL bExists = FALSE;
     uint64_t qwSize = 0;
-    uint64_t qwWriteTime = 0;  // 100 ns units, as the system's file times
+    uint64_t qwWriteTime = 0; // 100 ns units, as the system's file times
     bool operator==(const FILE_STAMP& o) const {
         return bExists == o.bExists && qwSize == o.qwSize && qwWriteTime == o.qwWriteTime;
     }
@@ -29,4 +29,4 @@ void CreateFolder(const std::string& path);
 // Folder of the running executable, without a trailing separator; empty when unknown.
 std::string ExecutableFolder();
 
-}  // namespace settings_files
+} // namespace settings_files

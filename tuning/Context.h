@@ -13,13 +13,13 @@
 // limit signed; both are kept in int and compared in their own signedness.
 struct QUORVANE_CONTROL_DESC {
     BOOL bSupported;
-    BOOL bZeroAllowed;  // voltages: 0 means automatic
+    BOOL bZeroAllowed; // voltages: 0 means automatic
     int nDefault;
     int nMin;
     int nMax;
-    int nPending;  // what the control shows and what a profile load sets
-    int nApplied;  // what was last sent to the hardware
-    DWORD dwUnit;  // offsets: QV_UNIT_ABSOLUTE (mV/kHz) or QV_UNIT_PERCENT
+    int nPending; // what the control shows and what a profile load sets
+    int nApplied; // what was last sent to the hardware
+    DWORD dwUnit; // offsets: QV_UNIT_ABSOLUTE (mV/kHz) or QV_UNIT_PERCENT
 
     // Range tests in the control's own signedness.
     bool IsInRangeUnsigned(int value) const {
@@ -43,9 +43,9 @@ enum { QV_UNIT_ABSOLUTE = 0, QV_UNIT_PERCENT = 1 };
 struct QUORVANE_FAN_DESC {
     int nMin;
     int nMax;
-    int nPending;  // percent
+    int nPending; // percent
     int nApplied;
-    BOOL bAutoPending;  // automatic (driver-controlled) fan
+    BOOL bAutoPending; // automatic (driver-controlled) fan
     BOOL bAutoApplied;
 };
 
@@ -57,11 +57,10 @@ public:
 
     // Everything unsupported and zero.
     void Clear() {
-        QUORVANE_CONTROL_DESC* controls[] = {&coreClock,     &coreClockBoost,     &shaderClock,       &memClock,
-                                             &memClockBoost, &coreVoltage,        &coreVoltageBoost,  &memoryVoltage,
-                                             &memoryVoltageBoost, &auxVoltage,    &auxVoltageBoost,   &aux2Voltage,
-                                             &aux2VoltageBoost,   &powerLimit,    &thermalLimit,      &thermalPrioritize,
-                                             &pixelClock};
+        QUORVANE_CONTROL_DESC* controls[] = {
+            &coreClock,        &coreClockBoost, &shaderClock,        &memClock,          &memClockBoost,   &coreVoltage,
+            &coreVoltageBoost, &memoryVoltage,  &memoryVoltageBoost, &auxVoltage,        &auxVoltageBoost, &aux2Voltage,
+            &aux2VoltageBoost, &powerLimit,     &thermalLimit,       &thermalPrioritize, &pixelClock};
         for (QUORVANE_CONTROL_DESC* control : controls)
             memset(control, 0, sizeof(*control));
         bFanSupported = FALSE;
@@ -82,11 +81,10 @@ public:
 
     // Copies every pending value and the pending curve into the applied ones.
     void MarkApplied() {
-        QUORVANE_CONTROL_DESC* controls[] = {&coreClock,     &coreClockBoost,     &shaderClock,       &memClock,
-                                             &memClockBoost, &coreVoltage,        &coreVoltageBoost,  &memoryVoltage,
-                                             &memoryVoltageBoost, &auxVoltage,    &auxVoltageBoost,   &aux2Voltage,
-                                             &aux2VoltageBoost,   &powerLimit,    &thermalLimit,      &thermalPrioritize,
-                                             &pixelClock};
+        QUORVANE_CONTROL_DESC* controls[] = {
+            &coreClock,        &coreClockBoost, &shaderClock,        &memClock,          &memClockBoost,   &coreVoltage,
+            &coreVoltageBoost, &memoryVoltage,  &memoryVoltageBoost, &auxVoltage,        &auxVoltageBoost, &aux2Voltage,
+            &aux2VoltageBoost, &powerLimit,     &thermalLimit,       &thermalPrioritize, &pixelClock};
         for (QUORVANE_CONTROL_DESC* control : controls)
             control->nApplied = control->nPending;
         for (QUORVANE_FAN_DESC& fan : fans) {
@@ -97,12 +95,12 @@ public:
         bCurveOffsetApplied = bCurveOffsetPending;
     }
 
-    QUORVANE_CONTROL_DESC coreClock;       // kHz
-    QUORVANE_CONTROL_DESC coreClockBoost;  // kHz, signed
-    QUORVANE_CONTROL_DESC shaderClock;     // kHz
-    QUORVANE_CONTROL_DESC memClock;        // kHz
-    QUORVANE_CONTROL_DESC memClockBoost;   // kHz, signed
-    QUORVANE_CONTROL_DESC coreVoltage;     // mV
+    QUORVANE_CONTROL_DESC coreClock;      // kHz
+    QUORVANE_CONTROL_DESC coreClockBoost; // kHz, signed
+    QUORVANE_CONTROL_DESC shaderClock;    // kHz
+    QUORVANE_CONTROL_DESC memClock;       // kHz
+    QUORVANE_CONTROL_DESC memClockBoost;  // kHz, signed
+    QUORVANE_CONTROL_DESC coreVoltage;    // mV
     QUORVANE_CONTROL_DESC coreVoltageBoost;
     QUORVANE_CONTROL_DESC memoryVoltage;
     QUORVANE_CONTROL_DESC memoryVoltageBoost;
@@ -110,13 +108,13 @@ public:
     QUORVANE_CONTROL_DESC auxVoltageBoost;
     QUORVANE_CONTROL_DESC aux2Voltage;
     QUORVANE_CONTROL_DESC aux2VoltageBoost;
-    QUORVANE_CONTROL_DESC powerLimit;         // percent, signed; relative when nMin < 1
-    QUORVANE_CONTROL_DESC thermalLimit;       // degrees Celsius
-    QUORVANE_CONTROL_DESC thermalPrioritize;  // 0 or 1
+    QUORVANE_CONTROL_DESC powerLimit;        // percent, signed; relative when nMin < 1
+    QUORVANE_CONTROL_DESC thermalLimit;      // degrees Celsius
+    QUORVANE_CONTROL_DESC thermalPrioritize; // 0 or 1
     QUORVANE_CONTROL_DESC pixelClock;
 
     BOOL bFanSupported;
-    int nFanCount;  // at most QV_MAX_FANS
+    int nFanCount; // at most QV_MAX_FANS
     QUORVANE_FAN_DESC fans[QV_MAX_FANS];
 
     BOOL bCurveSupported;

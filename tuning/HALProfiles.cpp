@@ -7,7 +7,7 @@ std::string HALIdentifier(void* context) {
     LPCSTR id = static_cast<CHAL*>(context)->GetHardwareString(-1, HAL_HWSTRING_IDENTIFIER);
     return id ? std::string(id) : std::string();
 }
-}  // namespace
+} // namespace
 
 void SetHALGpuIdentifierSource(CHAL* hal) {
     if (hal)

@@ -17,9 +17,7 @@ public:
     BOOL IsFixedFrequencyOffset(const QV_VF_CURVE& curve) override {
         return CVoltageFrequencyCurve::IsFixedFrequencyOffset(&curve.desc);
     }
-    BOOL IsCaptureDefaultsRequested() override {
-        return m_captureDefaultsRequested && *m_captureDefaultsRequested;
-    }
+    BOOL IsCaptureDefaultsRequested() override { return m_captureDefaultsRequested && *m_captureDefaultsRequested; }
 
 private:
     CHAL& m_hal;

@@ -34,59 +34,63 @@ struct RANGE_ROW {
 };
 
 const RANGE_ROW kRows[] = {
-    {QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK, "CoreClockControl", "CoreClk", "CoreClkDefault", "CoreClkMin",
-     "75%", "CoreClkMax", "125%", "IgnoreCoreClkLimits", true},
-    {QV_CONTROL_CORE_CLOCK_BOOST, QV_CONTROL_CORE_CLOCK, "CoreClockBoostControl", nullptr, nullptr,
-     "CoreClockBoostMin", "75%", "CoreClockBoostMax", "125%", "IgnoreCoreClockBoostLimits", true},
+    {QV_CONTROL_CORE_CLOCK, QV_CONTROL_CORE_CLOCK, "CoreClockControl", "CoreClk", "CoreClkDefault", "CoreClkMin", "75%",
+     "CoreClkMax", "125%", "IgnoreCoreClkLimits", true},
+    {QV_CONTROL_CORE_CLOCK_BOOST, QV_CONTROL_CORE_CLOCK, "CoreClockBoostControl", nullptr, nullptr, "CoreClockBoostMin",
+     "75%", "CoreClockBoostMax", "125%", "IgnoreCoreClockBoostLimits", true},
     {QV_CONTROL_SHADER_CLOCK, QV_CONTROL_SHADER_CLOCK, "ShaderClockControl", "ShaderClk", "ShaderClkDefault",
      "ShaderClkMin", "75%", "ShaderClkMax", "125%", "IgnoreShaderClkLimits", true},
-    {QV_CONTROL_MEMORY_CLOCK, QV_CONTROL_MEMORY_CLOCK, "MemClockControl", "MemClk", "MemClkDefault", "MemClkMin",
-     "75%", "MemClkMax", "125%", "IgnoreMemoryClkLimits", true},
+    {QV_CONTROL_MEMORY_CLOCK, QV_CONTROL_MEMORY_CLOCK, "MemClockControl", "MemClk", "MemClkDefault", "MemClkMin", "75%",
+     "MemClkMax", "125%", "IgnoreMemoryClkLimits", true},
     {QV_CONTROL_MEMORY_CLOCK_BOOST, QV_CONTROL_MEMORY_CLOCK, "MemoryClockBoostControl", nullptr, nullptr,
      "MemoryClockBoostMin", "75%", "MemoryClockBoostMax", "125%", "IgnoreMemoryClockBoostLimits", true},
-    {QV_CONTROL_CORE_VOLTAGE, QV_CONTROL_CORE_VOLTAGE, "CoreVoltageControl", nullptr, nullptr, "CoreVoltageMin",
-     "75%", "CoreVoltageMax", "125%", "IgnoreCoreVoltageLimits", false},
+    {QV_CONTROL_CORE_VOLTAGE, QV_CONTROL_CORE_VOLTAGE, "CoreVoltageControl", nullptr, nullptr, "CoreVoltageMin", "75%",
+     "CoreVoltageMax", "125%", "IgnoreCoreVoltageLimits", false},
     {QV_CONTROL_CORE_VOLTAGE_BOOST, QV_CONTROL_CORE_VOLTAGE, "CoreVoltageBoostControl", nullptr,
      "CoreVoltageBoostDefault", "CoreVoltageBoostMin", "0", "CoreVoltageBoostMax", "500",
      "IgnoreCoreVoltageBoostLimits", false},
-    {QV_CONTROL_MEMORY_VOLTAGE, QV_CONTROL_MEMORY_VOLTAGE, "MemoryVoltageControl", nullptr, nullptr,
-     "MemoryVoltageMin", "75%", "MemoryVoltageMax", "125%", "IgnoreMemoryVoltageLimits", false},
+    {QV_CONTROL_MEMORY_VOLTAGE, QV_CONTROL_MEMORY_VOLTAGE, "MemoryVoltageControl", nullptr, nullptr, "MemoryVoltageMin",
+     "75%", "MemoryVoltageMax", "125%", "IgnoreMemoryVoltageLimits", false},
     {QV_CONTROL_MEMORY_VOLTAGE_BOOST, QV_CONTROL_MEMORY_VOLTAGE, "MemoryVoltageBoostControl", nullptr, nullptr,
      "MemoryVoltageBoostMin", "0", "MemoryVoltageBoostMax", "500", "IgnoreMemoryVoltageBoostLimits", false},
     {QV_CONTROL_AUX_VOLTAGE, QV_CONTROL_AUX_VOLTAGE, "AuxVoltageControl", nullptr, nullptr, "AuxVoltageMin", "75%",
      "AuxVoltageMax", "125%", "IgnoreAuxVoltageLimits", false},
     {QV_CONTROL_AUX_VOLTAGE_BOOST, QV_CONTROL_AUX_VOLTAGE, "AuxVoltageBoostControl", nullptr, nullptr,
      "AuxVoltageBoostMin", "0", "AuxVoltageBoostMax", "500", "IgnoreAuxVoltageBoostLimits", false},
-    {QV_CONTROL_AUX2_VOLTAGE, QV_CONTROL_AUX2_VOLTAGE, "Aux2VoltageControl", nullptr, nullptr, "Aux2VoltageMin",
-     "75%", "Aux2VoltageMax", "125%", "IgnoreAux2VoltageLimits", false},
+    {QV_CONTROL_AUX2_VOLTAGE, QV_CONTROL_AUX2_VOLTAGE, "Aux2VoltageControl", nullptr, nullptr, "Aux2VoltageMin", "75%",
+     "Aux2VoltageMax", "125%", "IgnoreAux2VoltageLimits", false},
     {QV_CONTROL_AUX2_VOLTAGE_BOOST, QV_CONTROL_AUX2_VOLTAGE, "Aux2VoltageBoostControl", nullptr, nullptr,
      "Aux2VoltageBoostMin", "0", "Aux2VoltageBoostMax", "500", "IgnoreAux2VoltageBoostLimits", false},
     {QV_CONTROL_POWER_LIMIT, QV_CONTROL_POWER_LIMIT, "PowerLimitControl", nullptr, nullptr, "PowerLimitMin", "-200",
      "PowerLimitMax", "200", "IgnorePowerLimitLimits", false},
-    {QV_CONTROL_THERMAL_LIMIT, QV_CONTROL_THERMAL_LIMIT, "ThermalLimitControl", nullptr, nullptr,
-     "ThermalLimitMin", "0", "ThermalLimitMax", "200", "IgnoreThermalLimitLimits", false},
+    {QV_CONTROL_THERMAL_LIMIT, QV_CONTROL_THERMAL_LIMIT, "ThermalLimitControl", nullptr, nullptr, "ThermalLimitMin",
+     "0", "ThermalLimitMax", "200", "IgnoreThermalLimitLimits", false},
     {QV_CONTROL_PIXEL_CLOCK, QV_CONTROL_PIXEL_CLOCK, "PixelClockControl", nullptr, nullptr, "PixelClkMin", "75%",
      "PixelClkMax", "125%", nullptr, false},
 };
 
-bool IsOffset(const RANGE_ROW& row) { return row.absolute != row.id; }
+bool IsOffset(const RANGE_ROW& row) {
+    return row.absolute != row.id;
+}
 
 // Floor and ceiling to a multiple of 5 that also hold for negative offsets.
-int FloorTo5(int v) { return v >= 0 ? v / 5 * 5 : -((-v + 4) / 5 * 5); }
-int CeilTo5(int v) { return v >= 0 ? (v + 4) / 5 * 5 : -((-v) / 5 * 5); }
+int FloorTo5(int v) {
+    return v >= 0 ? v / 5 * 5 : -((-v + 4) / 5 * 5);
+}
+int CeilTo5(int v) {
+    return v >= 0 ? (v + 4) / 5 * 5 : -((-v) / 5 * 5);
+}
 
 } // namespace
 
 QUORVANE_CONTROL_DESC& QvControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id) {
     static QUORVANE_CONTROL_DESC CQuorvaneContext::*const kMembers[QV_CONTROL_COUNT] = {
-        &CQuorvaneContext::coreClock,          &CQuorvaneContext::coreClockBoost,
-        &CQuorvaneContext::shaderClock,        &CQuorvaneContext::memClock,
-        &CQuorvaneContext::memClockBoost,      &CQuorvaneContext::coreVoltage,
-        &CQuorvaneContext::coreVoltageBoost,   &CQuorvaneContext::memoryVoltage,
-        &CQuorvaneContext::memoryVoltageBoost, &CQuorvaneContext::auxVoltage,
-        &CQuorvaneContext::auxVoltageBoost,    &CQuorvaneContext::aux2Voltage,
-        &CQuorvaneContext::aux2VoltageBoost,   &CQuorvaneContext::powerLimit,
-        &CQuorvaneContext::thermalLimit,       &CQuorvaneContext::pixelClock,
+        &CQuorvaneContext::coreClock,        &CQuorvaneContext::coreClockBoost,  &CQuorvaneContext::shaderClock,
+        &CQuorvaneContext::memClock,         &CQuorvaneContext::memClockBoost,   &CQuorvaneContext::coreVoltage,
+        &CQuorvaneContext::coreVoltageBoost, &CQuorvaneContext::memoryVoltage,   &CQuorvaneContext::memoryVoltageBoost,
+        &CQuorvaneContext::auxVoltage,       &CQuorvaneContext::auxVoltageBoost, &CQuorvaneContext::aux2Voltage,
+        &CQuorvaneContext::aux2VoltageBoost, &CQuorvaneContext::powerLimit,      &CQuorvaneContext::thermalLimit,
+        &CQuorvaneContext::pixelClock,
     };
     return ctx.*kMembers[id];
 }
@@ -103,8 +107,12 @@ int QvClamp(int value, int min, int max) {
     return value;
 }
 
-int QvRoundClockMinKHz(int kHz) { return FloorTo5(kHz / 1000) * 1000; }
-int QvRoundClockMaxKHz(int kHz) { return CeilTo5(kHz / 1000) * 1000; }
+int QvRoundClockMinKHz(int kHz) {
+    return FloorTo5(kHz / 1000) * 1000;
+}
+int QvRoundClockMaxKHz(int kHz) {
+    return CeilTo5(kHz / 1000) * 1000;
+}
 
 int QvLinkValue(int x, int xDef, int xMin, int xMax, int yDef, int yMin, int yMax) {
     x = QvClamp(x, xMin, xMax);
@@ -121,7 +129,9 @@ int QvLinkValue(int x, int xDef, int xMin, int xMax, int yDef, int yMin, int yMa
     return yDef;
 }
 
-int QvLinkedShaderClock(int coreKHz, float ratio) { return (int)((double)coreKHz * (double)ratio); }
+int QvLinkedShaderClock(int coreKHz, float ratio) {
+    return (int)((double)coreKHz * (double)ratio);
+}
 
 int QvLinkedCoreClock(int shaderKHz, float ratio, int unchangedCoreKHz) {
     if (ratio == 0.0f)
@@ -200,8 +210,7 @@ void CQuorvaneTuner::FillContextFromHardware(CQuorvaneContext& ctx, BOOL unrestr
 
     QUORVANE_CONTROL_DESC& prioritize = ctx.thermalPrioritize;
     prioritize = QUORVANE_CONTROL_DESC();
-    prioritize.bSupported =
-        QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported && m_hal.IsThermalPrioritizeSupported();
+    prioritize.bSupported = QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported && m_hal.IsThermalPrioritizeSupported();
     prioritize.nMax = 1;
     prioritize.nPending = prioritize.bSupported && m_hal.GetThermalPrioritize();
 
@@ -238,7 +247,9 @@ void CQuorvaneTuner::FillContextFromHardware(CQuorvaneContext& ctx, BOOL unrestr
         ctx.bCurveOffsetPending = !m_hal.IsFixedFrequencyOffset(ctx.curvePending);
 }
 
-void CQuorvaneTuner::MarkApplied(CQuorvaneContext& ctx) { ctx.MarkApplied(); }
+void CQuorvaneTuner::MarkApplied(CQuorvaneContext& ctx) {
+    ctx.MarkApplied();
+}
 
 void CQuorvaneTuner::SetDefaults(CQuorvaneContext& ctx) {
     for (int id = 0; id < QV_CONTROL_COUNT; id++) {
@@ -259,7 +270,8 @@ BOOL CQuorvaneTuner::IsClockLinked(const CQuorvaneContext& ctx, BOOL linkButton)
 }
 
 BOOL CQuorvaneTuner::IsThermalLinked(const CQuorvaneContext& ctx, BOOL linkThermalButton) {
-    return QvControl(ctx, QV_CONTROL_POWER_LIMIT).bSupported && QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported && linkThermalButton;
+    return QvControl(ctx, QV_CONTROL_POWER_LIMIT).bSupported && QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).bSupported &&
+           linkThermalButton;
 }
 
 void CQuorvaneTuner::OnControlChanged(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, int value) {
@@ -271,17 +283,19 @@ void CQuorvaneTuner::OnControlChanged(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID
     QUORVANE_CONTROL_DESC& thermal = QvControl(ctx, QV_CONTROL_THERMAL_LIMIT);
     if (IsClockLinked(ctx, m_state.link)) {
         if (id == QV_CONTROL_CORE_CLOCK)
-            shader.nPending = QvClamp(QvLinkedShaderClock(core.nPending, ctx.fShaderClockRatio), shader.nMin, shader.nMax);
+            shader.nPending =
+                QvClamp(QvLinkedShaderClock(core.nPending, ctx.fShaderClockRatio), shader.nMin, shader.nMax);
         else if (id == QV_CONTROL_SHADER_CLOCK)
-            core.nPending = QvClamp(QvLinkedCoreClock(shader.nPending, ctx.fShaderClockRatio, core.nPending), core.nMin, core.nMax);
+            core.nPending =
+                QvClamp(QvLinkedCoreClock(shader.nPending, ctx.fShaderClockRatio, core.nPending), core.nMin, core.nMax);
     }
     if (IsThermalLinked(ctx, m_state.linkThermal)) {
         if (id == QV_CONTROL_POWER_LIMIT)
-            thermal.nPending = QvLinkValue(power.nPending, power.nDefault, power.nMin, power.nMax, thermal.nDefault, thermal.nMin,
-                                        thermal.nMax);
+            thermal.nPending = QvLinkValue(power.nPending, power.nDefault, power.nMin, power.nMax, thermal.nDefault,
+                                           thermal.nMin, thermal.nMax);
         else if (id == QV_CONTROL_THERMAL_LIMIT)
-            power.nPending = QvLinkValue(thermal.nPending, thermal.nDefault, thermal.nMin, thermal.nMax, power.nDefault, power.nMin,
-                                      power.nMax);
+            power.nPending = QvLinkValue(thermal.nPending, thermal.nDefault, thermal.nMin, thermal.nMax, power.nDefault,
+                                         power.nMin, power.nMax);
     }
 }
 
@@ -313,7 +327,8 @@ BOOL CQuorvaneTuner::VoltagesBeforeClocks(const CQuorvaneContext& ctx) {
         return TRUE;
     const QUORVANE_CONTROL_DESC& core = QvControl(ctx, QV_CONTROL_CORE_CLOCK);
     const QUORVANE_CONTROL_DESC& shader = QvControl(ctx, QV_CONTROL_SHADER_CLOCK);
-    return (core.bSupported && core.nPending > core.nApplied) || (shader.bSupported && shader.nPending > shader.nApplied);
+    return (core.bSupported && core.nPending > core.nApplied) ||
+           (shader.bSupported && shader.nPending > shader.nApplied);
 }
 
 int CQuorvaneTuner::ApplyVoltage(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID abs, BOOL force) {
@@ -331,9 +346,15 @@ int CQuorvaneTuner::ApplyVoltage(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID abs,
             else
                 m_hal.SetGpuVoltage(mV);
             break;
-        case QV_CONTROL_MEMORY_VOLTAGE: m_hal.SetMultiGpuMemoryVoltage(mV); break;
-        case QV_CONTROL_AUX_VOLTAGE: m_hal.SetMultiGpuAuxVoltage(mV); break;
-        default: m_hal.SetMultiGpuAux2Voltage(mV); break;
+        case QV_CONTROL_MEMORY_VOLTAGE:
+            m_hal.SetMultiGpuMemoryVoltage(mV);
+            break;
+        case QV_CONTROL_AUX_VOLTAGE:
+            m_hal.SetMultiGpuAuxVoltage(mV);
+            break;
+        default:
+            m_hal.SetMultiGpuAux2Voltage(mV);
+            break;
         }
         a.nPending = m_hal.GetControlValue(abs);
         return 1;
@@ -342,10 +363,18 @@ int CQuorvaneTuner::ApplyVoltage(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID abs,
         if (!force && b.nPending == b.nApplied)
             return 0;
         switch (abs) {
-        case QV_CONTROL_CORE_VOLTAGE: m_hal.SetMultiGpuVoltageBoost(b.nPending); break;
-        case QV_CONTROL_MEMORY_VOLTAGE: m_hal.SetMultiGpuMemoryVoltageBoost(b.nPending); break;
-        case QV_CONTROL_AUX_VOLTAGE: m_hal.SetMultiGpuAuxVoltageBoost(b.nPending); break;
-        default: m_hal.SetMultiGpuAux2VoltageBoost(b.nPending); break;
+        case QV_CONTROL_CORE_VOLTAGE:
+            m_hal.SetMultiGpuVoltageBoost(b.nPending);
+            break;
+        case QV_CONTROL_MEMORY_VOLTAGE:
+            m_hal.SetMultiGpuMemoryVoltageBoost(b.nPending);
+            break;
+        case QV_CONTROL_AUX_VOLTAGE:
+            m_hal.SetMultiGpuAuxVoltageBoost(b.nPending);
+            break;
+        default:
+            m_hal.SetMultiGpuAux2VoltageBoost(b.nPending);
+            break;
         }
         b.nPending = m_hal.GetControlValue(boost);
         return 1;
@@ -381,10 +410,11 @@ int CQuorvaneTuner::ApplyContext(CQuorvaneContext& ctx, CQuorvaneApplyHost& host
     }
 
     QUORVANE_CONTROL_DESC& thermal = QvControl(ctx, QV_CONTROL_THERMAL_LIMIT);
-    if (thermal.bSupported &&
-        (force || thermal.nPending != thermal.nApplied || ctx.thermalPrioritize.nPending != ctx.thermalPrioritize.nApplied)) {
-        DWORD limit = ((DWORD)thermal.nPending & (QV_THERMAL_PRIORITIZE_BIT - 1)) |
-                      (ctx.thermalPrioritize.bSupported && ctx.thermalPrioritize.nPending ? QV_THERMAL_PRIORITIZE_BIT : 0);
+    if (thermal.bSupported && (force || thermal.nPending != thermal.nApplied ||
+                               ctx.thermalPrioritize.nPending != ctx.thermalPrioritize.nApplied)) {
+        DWORD limit =
+            ((DWORD)thermal.nPending & (QV_THERMAL_PRIORITIZE_BIT - 1)) |
+            (ctx.thermalPrioritize.bSupported && ctx.thermalPrioritize.nPending ? QV_THERMAL_PRIORITIZE_BIT : 0);
         m_hal.SetMultiGpuThermalLimit(limit);
         thermal.nPending = m_hal.GetControlValue(QV_CONTROL_THERMAL_LIMIT);
         if (ctx.thermalPrioritize.bSupported)
@@ -420,7 +450,8 @@ int CQuorvaneTuner::ApplyContext(CQuorvaneContext& ctx, CQuorvaneApplyHost& host
             bool allDefault = (!core.bSupported || core.nPending == core.nDefault) &&
                               (!shader.bSupported || shader.nPending == shader.nDefault) &&
                               (!memory.bSupported || memory.nPending == memory.nDefault);
-            m_hal.SetMultiGpuClocks(core.bSupported ? (DWORD)core.nPending : 0, shader.bSupported ? (DWORD)shader.nPending : 0,
+            m_hal.SetMultiGpuClocks(core.bSupported ? (DWORD)core.nPending : 0,
+                                    shader.bSupported ? (DWORD)shader.nPending : 0,
                                     memory.bSupported ? (DWORD)memory.nPending : 0, allDefault);
             readBackClocks = true;
             calls++;

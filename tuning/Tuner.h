@@ -36,7 +36,7 @@ const QUORVANE_CONTROL_DESC& QvControl(const CQuorvaneContext& ctx, QUORVANE_CON
 
 // The hardware library calls the tuning logic needs, acting on the library's selected GPU.
 class CQuorvaneTuningHAL {
-  public:
+public:
     virtual ~CQuorvaneTuningHAL() = default;
 
     virtual int GetGpuCount() = 0;
@@ -91,7 +91,7 @@ class CQuorvaneTuningHAL {
 
 // Model database values for the selected GPU and the selected GPU's profile file.
 class CQuorvaneTuningModel {
-  public:
+public:
     virtual ~CQuorvaneTuningModel() = default;
     // A text ending in "%" is that percentage of percentBase.
     virtual int GetModelInt(LPCSTR key, LPCSTR defaultText, DWORD percentBase) = 0;
@@ -100,7 +100,7 @@ class CQuorvaneTuningModel {
 
 // What an apply asks of the window around the hardware calls.
 class CQuorvaneApplyHost {
-  public:
+public:
     virtual ~CQuorvaneApplyHost() = default;
     virtual BOOL StopMonitoringTimer() = 0; // returns whether it was running
     virtual void StartMonitoringTimer() = 0;
@@ -137,15 +137,15 @@ enum QUORVANE_APPLY_FLAGS {
 
 // Window state the tuning logic reads; the window keeps it in step with its buttons.
 struct QUORVANE_TUNING_STATE {
-    BOOL link = TRUE;        // "BUTTON_LINK"
-    BOOL linkThermal = TRUE; // "BUTTON_LINK_THERMAL"
-    BOOL sync = TRUE;        // "BUTTON_SYNC"
+    BOOL link = TRUE;               // "BUTTON_LINK"
+    BOOL linkThermal = TRUE;        // "BUTTON_LINK_THERMAL"
+    BOOL sync = TRUE;               // "BUTTON_SYNC"
     BOOL forceApplySync = FALSE;    // set when synchronisation is switched on
     BOOL forceApplyProfile = FALSE; // set after a profile load
 };
 
 class CQuorvaneTuner {
-  public:
+public:
     CQuorvaneTuner(CQuorvaneTuningHAL& hal, CQuorvaneTuningModel& model) : m_hal(hal), m_model(model) {}
 
     QUORVANE_TUNING_STATE& State() { return m_state; }
@@ -181,7 +181,7 @@ class CQuorvaneTuner {
     // Sets every pending value to its default (the defaults button).
     static void SetDefaults(CQuorvaneContext& ctx);
 
-  private:
+private:
     void FillControl(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID id, BOOL unrestricted);
     int ApplyVoltage(CQuorvaneContext& ctx, QUORVANE_CONTROL_ID abs, BOOL force);
     void FillFans(CQuorvaneContext& ctx, BOOL unrestricted);

@@ -54,9 +54,14 @@ void CQuorvaneTuningController::SaveSettings(BOOL withStartup) {
     if (!withStartup)
         return;
     switch (QvStartupSectionAction(m_slots.IsLocked(), m_rememberSettings)) {
-    case QV_STARTUP_SAVE: m_services.SaveProfileAllGpus("Startup", FALSE); break;
-    case QV_STARTUP_CLEAR: m_services.SaveProfileAllGpus("Startup", TRUE); break;
-    case QV_STARTUP_KEEP: break;
+    case QV_STARTUP_SAVE:
+        m_services.SaveProfileAllGpus("Startup", FALSE);
+        break;
+    case QV_STARTUP_CLEAR:
+        m_services.SaveProfileAllGpus("Startup", TRUE);
+        break;
+    case QV_STARTUP_KEEP:
+        break;
     }
 }
 
@@ -179,7 +184,9 @@ void CQuorvaneTuningController::SetThermalPrioritize(BOOL prioritize) {
         m_ctx.thermalPrioritize.nPending = prioritize;
 }
 
-void CQuorvaneTuningController::Apply() { ApplyWithSave(TRUE); }
+void CQuorvaneTuningController::Apply() {
+    ApplyWithSave(TRUE);
+}
 
 void CQuorvaneTuningController::ApplyWithSave(BOOL save) {
     if (m_hal.GetGpuCount() <= 0)
@@ -257,10 +264,11 @@ void CQuorvaneTuningController::ToggleLock() {
 }
 
 void CQuorvaneTuningController::ProfileButtons(QUORVANE_BUTTON_STATE slots[QV_PROFILE_SLOTS],
-                                            QUORVANE_BUTTON_STATE& save, QUORVANE_BUTTON_STATE& startup,
-                                            QUORVANE_BUTTON_STATE& lock) {
-    m_slots.Layout(m_hal.GetGpuCount(), [this](int slot) { return m_services.IsSlotSaved(slot) != 0; }, slots, save,
-                   startup, lock);
+                                               QUORVANE_BUTTON_STATE& save, QUORVANE_BUTTON_STATE& startup,
+                                               QUORVANE_BUTTON_STATE& lock) {
+    m_slots.Layout(
+        m_hal.GetGpuCount(), [this](int slot) { return m_services.IsSlotSaved(slot) != 0; }, slots, save, startup,
+        lock);
 }
 
 // ---- keyboard, commands, power ---------------------------------------------------------------
@@ -268,7 +276,8 @@ void CQuorvaneTuningController::ProfileButtons(QUORVANE_BUTTON_STATE slots[QV_PR
 bool CQuorvaneTuningController::OnKey(UINT vk, bool ctrl, bool alt, bool shift) {
     int slot = -1;
     switch (QvDecodeMainWndKey(vk, ctrl, alt, shift, m_tenSlots, slot)) {
-    case QV_KEY_NONE: return false;
+    case QV_KEY_NONE:
+        return false;
     case QV_KEY_LOAD_SLOT:
         if (m_hal.GetGpuCount() > 0 && m_services.IsSlotSaved(slot)) {
             LoadSlot(slot, FALSE);
@@ -284,23 +293,39 @@ bool CQuorvaneTuningController::OnKey(UINT vk, bool ctrl, bool alt, bool shift) 
             return false;
         CancelSave();
         return true;
-    case QV_KEY_AUTO_PROFILES: m_services.ReevaluateAutoProfiles(); return true;
-    case QV_KEY_DEFAULTS: Defaults(); return true;
-    case QV_KEY_EXTERNAL_APP: m_services.OpenDialog(QV_DIALOG_EXTERNAL_APP, 0); return true;
-    case QV_KEY_VF_EDITOR: m_services.OpenDialog(QV_DIALOG_VF_EDITOR, 0); return true;
+    case QV_KEY_AUTO_PROFILES:
+        m_services.ReevaluateAutoProfiles();
+        return true;
+    case QV_KEY_DEFAULTS:
+        Defaults();
+        return true;
+    case QV_KEY_EXTERNAL_APP:
+        m_services.OpenDialog(QV_DIALOG_EXTERNAL_APP, 0);
+        return true;
+    case QV_KEY_VF_EDITOR:
+        m_services.OpenDialog(QV_DIALOG_VF_EDITOR, 0);
+        return true;
     case QV_KEY_NEXT_FAN:
         if (!m_fanSync && m_ctx.nFanCount > 0)
             SelectFan((m_currentFan + 1) % m_ctx.nFanCount);
         return true;
-    case QV_KEY_INFO: m_services.OpenDialog(QV_DIALOG_INFO, 0); return true;
-    case QV_KEY_TOGGLE_LOCK: ToggleLock(); return true;
-    case QV_KEY_SETTINGS: m_services.OpenDialog(QV_DIALOG_SETTINGS, 0); return true;
+    case QV_KEY_INFO:
+        m_services.OpenDialog(QV_DIALOG_INFO, 0);
+        return true;
+    case QV_KEY_TOGGLE_LOCK:
+        ToggleLock();
+        return true;
+    case QV_KEY_SETTINGS:
+        m_services.OpenDialog(QV_DIALOG_SETTINGS, 0);
+        return true;
     case QV_KEY_CAPTURE_VOLTAGE_DEFAULTS:
         if (m_services.GetSettingInt("UnlockVoltageControl", 0) &&
             m_services.GetSettingInt("AllowCaptureVoltageDefaults", 0) && m_services.CaptureGpuVoltageDefaults())
             m_services.Notify("Voltage defaults captured");
         return true;
-    case QV_KEY_REFRESH: SelectGpu(m_currentGpu, FALSE); return true;
+    case QV_KEY_REFRESH:
+        SelectGpu(m_currentGpu, FALSE);
+        return true;
     }
     return false;
 }
@@ -347,6 +372,7 @@ void CQuorvaneTuningController::OnPowerBroadcast(UINT event) {
             m_services.StartMonitoringTimer();
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -4,8 +4,8 @@
 // keyboard commands, the private commands of a second instance and power events. The window
 // forwards its events here and redraws from the state kept here; everything outside (settings
 // files, profile files, timers, dialogs) is reached through CQuorvaneTuningServices.
-#include "tuning/TuningState.h"
 #include "tuning/Tuner.h"
+#include "tuning/TuningState.h"
 
 #include <string>
 
@@ -32,7 +32,7 @@ enum QUORVANE_WND_DIALOG {
 class CQuorvaneTuningController;
 
 class CQuorvaneTuningServices {
-  public:
+public:
     virtual ~CQuorvaneTuningServices() = default;
     // Settings file pair, section "Settings".
     virtual int GetSettingInt(LPCSTR key, int defaultValue) = 0;
@@ -67,7 +67,7 @@ struct QUORVANE_WND_START {
 };
 
 class CQuorvaneTuningController : private CQuorvaneApplyHost {
-  public:
+public:
     CQuorvaneTuningController(CQuorvaneTuningHAL& hal, CQuorvaneTuningModel& model, CQuorvaneTuningServices& services)
         : m_hal(hal), m_services(services), m_tuner(hal, model) {}
 
@@ -143,7 +143,7 @@ class CQuorvaneTuningController : private CQuorvaneApplyHost {
     // Applies the context without saving (profile loads, control shared memory).
     void ApplyLoaded() { ApplyWithSave(FALSE); }
 
-  private:
+private:
     void ApplyWithSave(BOOL save);
     void LoadSlot(int slot, BOOL apply);
     void SaveSlot(int slot);

@@ -8,7 +8,7 @@
 #include "Pelhar.h"
 
 class CQuorvaneTuningHALAdapter : public CQuorvaneTuningHAL {
-  public:
+public:
     explicit CQuorvaneTuningHALAdapter(CHAL& hal) : m_hal(hal) {}
 
     int GetGpuCount() override { return m_hal.GetGpuCount(); }
@@ -20,32 +20,54 @@ class CQuorvaneTuningHALAdapter : public CQuorvaneTuningHAL {
 
     BOOL IsControlSupported(QUORVANE_CONTROL_ID id) override {
         switch (id) {
-        case QV_CONTROL_CORE_CLOCK: return m_hal.IsCoreClockControlSupported();
-        case QV_CONTROL_CORE_CLOCK_BOOST: return m_hal.IsCoreClockBoostControlSupported();
-        case QV_CONTROL_SHADER_CLOCK: return m_hal.IsShaderClockControlSupported();
-        case QV_CONTROL_MEMORY_CLOCK: return m_hal.IsMemoryClockControlSupported();
-        case QV_CONTROL_MEMORY_CLOCK_BOOST: return m_hal.IsMemoryClockBoostControlSupported();
-        case QV_CONTROL_CORE_VOLTAGE: return m_hal.IsGpuVoltageControlSupported();
-        case QV_CONTROL_CORE_VOLTAGE_BOOST: return m_hal.IsGpuVoltageBoostControlSupported();
-        case QV_CONTROL_MEMORY_VOLTAGE: return m_hal.IsMemoryVoltageControlSupported();
-        case QV_CONTROL_MEMORY_VOLTAGE_BOOST: return m_hal.IsMemoryVoltageBoostControlSupported();
-        case QV_CONTROL_AUX_VOLTAGE: return m_hal.IsAuxVoltageControlSupported();
-        case QV_CONTROL_AUX_VOLTAGE_BOOST: return m_hal.IsAuxVoltageBoostControlSupported();
-        case QV_CONTROL_AUX2_VOLTAGE: return m_hal.IsAux2VoltageControlSupported();
-        case QV_CONTROL_AUX2_VOLTAGE_BOOST: return m_hal.IsAux2VoltageBoostControlSupported();
-        case QV_CONTROL_POWER_LIMIT: return m_hal.IsPowerLimitControlSupported();
-        case QV_CONTROL_THERMAL_LIMIT: return m_hal.IsThermalLimitControlSupported();
-        case QV_CONTROL_PIXEL_CLOCK: return m_hal.IsPixelClockControlSupported();
-        default: return FALSE;
+        case QV_CONTROL_CORE_CLOCK:
+            return m_hal.IsCoreClockControlSupported();
+        case QV_CONTROL_CORE_CLOCK_BOOST:
+            return m_hal.IsCoreClockBoostControlSupported();
+        case QV_CONTROL_SHADER_CLOCK:
+            return m_hal.IsShaderClockControlSupported();
+        case QV_CONTROL_MEMORY_CLOCK:
+            return m_hal.IsMemoryClockControlSupported();
+        case QV_CONTROL_MEMORY_CLOCK_BOOST:
+            return m_hal.IsMemoryClockBoostControlSupported();
+        case QV_CONTROL_CORE_VOLTAGE:
+            return m_hal.IsGpuVoltageControlSupported();
+        case QV_CONTROL_CORE_VOLTAGE_BOOST:
+            return m_hal.IsGpuVoltageBoostControlSupported();
+        case QV_CONTROL_MEMORY_VOLTAGE:
+            return m_hal.IsMemoryVoltageControlSupported();
+        case QV_CONTROL_MEMORY_VOLTAGE_BOOST:
+            return m_hal.IsMemoryVoltageBoostControlSupported();
+        case QV_CONTROL_AUX_VOLTAGE:
+            return m_hal.IsAuxVoltageControlSupported();
+        case QV_CONTROL_AUX_VOLTAGE_BOOST:
+            return m_hal.IsAuxVoltageBoostControlSupported();
+        case QV_CONTROL_AUX2_VOLTAGE:
+            return m_hal.IsAux2VoltageControlSupported();
+        case QV_CONTROL_AUX2_VOLTAGE_BOOST:
+            return m_hal.IsAux2VoltageBoostControlSupported();
+        case QV_CONTROL_POWER_LIMIT:
+            return m_hal.IsPowerLimitControlSupported();
+        case QV_CONTROL_THERMAL_LIMIT:
+            return m_hal.IsThermalLimitControlSupported();
+        case QV_CONTROL_PIXEL_CLOCK:
+            return m_hal.IsPixelClockControlSupported();
+        default:
+            return FALSE;
         }
     }
     BOOL IsAutoVoltageSupported(QUORVANE_CONTROL_ID id) override {
         switch (id) {
-        case QV_CONTROL_CORE_VOLTAGE: return m_hal.IsGpuAutoVoltageControlSupported();
-        case QV_CONTROL_MEMORY_VOLTAGE: return m_hal.IsMemoryAutoVoltageControlSupported();
-        case QV_CONTROL_AUX_VOLTAGE: return m_hal.IsAuxAutoVoltageControlSupported();
-        case QV_CONTROL_AUX2_VOLTAGE: return m_hal.IsAux2AutoVoltageControlSupported();
-        default: return FALSE;
+        case QV_CONTROL_CORE_VOLTAGE:
+            return m_hal.IsGpuAutoVoltageControlSupported();
+        case QV_CONTROL_MEMORY_VOLTAGE:
+            return m_hal.IsMemoryAutoVoltageControlSupported();
+        case QV_CONTROL_AUX_VOLTAGE:
+            return m_hal.IsAuxAutoVoltageControlSupported();
+        case QV_CONTROL_AUX2_VOLTAGE:
+            return m_hal.IsAux2AutoVoltageControlSupported();
+        default:
+            return FALSE;
         }
     }
     LONG GetControlValue(QUORVANE_CONTROL_ID id) override { return Get(id, 0); }
@@ -58,7 +80,9 @@ class CQuorvaneTuningHALAdapter : public CQuorvaneTuningHAL {
     BOOL IsThermalPrioritizeSupported() override { return m_hal.IsThermalPrioritizeSupported(); }
     BOOL GetThermalPrioritize() override { return m_hal.GetThermalPrioritize(); }
 
-    BOOL IsFanSpeedControlSupported() override { return m_hal.GetFanCount() > 0 && m_hal.IsFanSpeedControlSupported(0); }
+    BOOL IsFanSpeedControlSupported() override {
+        return m_hal.GetFanCount() > 0 && m_hal.IsFanSpeedControlSupported(0);
+    }
     int GetFanCount() override { return m_hal.GetFanCount(); }
     LONG GetFanSpeed(int fan) override {
         DWORD speed = 0;
@@ -111,7 +135,7 @@ class CQuorvaneTuningHALAdapter : public CQuorvaneTuningHAL {
         return m_hal.SetMultiGpuFanSpeed(fan, automatic, speed);
     }
 
-  private:
+private:
     // what: 0 current, 1 default, 2 minimum, 3 maximum.
     LONG Get(QUORVANE_CONTROL_ID id, int what) {
         CHAL& h = m_hal;
@@ -139,8 +163,8 @@ class CQuorvaneTuningHALAdapter : public CQuorvaneTuningHAL {
             return Pick(what, h.GetMemoryVoltage(), h.GetDefaultMemoryVoltage(), h.GetMemoryVoltageMin(),
                         h.GetMemoryVoltageMax());
         case QV_CONTROL_MEMORY_VOLTAGE_BOOST:
-            return Pick(what, h.GetMemoryVoltageBoost(), h.GetDefaultMemoryVoltageBoost(),
-                        h.GetMemoryVoltageBoostMin(), h.GetMemoryVoltageBoostMax());
+            return Pick(what, h.GetMemoryVoltageBoost(), h.GetDefaultMemoryVoltageBoost(), h.GetMemoryVoltageBoostMin(),
+                        h.GetMemoryVoltageBoostMax());
         case QV_CONTROL_AUX_VOLTAGE:
             return Pick(what, h.GetAuxVoltage(), h.GetDefaultAuxVoltage(), h.GetAuxVoltageMin(), h.GetAuxVoltageMax());
         case QV_CONTROL_AUX_VOLTAGE_BOOST:
@@ -157,8 +181,10 @@ class CQuorvaneTuningHALAdapter : public CQuorvaneTuningHAL {
         case QV_CONTROL_THERMAL_LIMIT:
             return Pick(what, h.GetThermalLimit(), h.GetDefaultThermalLimit(), h.GetThermalLimitMin(),
                         h.GetThermalLimitMax());
-        case QV_CONTROL_PIXEL_CLOCK: return Pick(what, h.GetPixelClock(), h.GetDefaultPixelClock(), 0, 0);
-        default: return 0;
+        case QV_CONTROL_PIXEL_CLOCK:
+            return Pick(what, h.GetPixelClock(), h.GetDefaultPixelClock(), 0, 0);
+        default:
+            return 0;
         }
     }
     static LONG Pick(int what, LONG cur, LONG def, LONG min, LONG max) {

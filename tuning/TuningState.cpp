@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 std::string QvShortenGpuName(const std::string& description, DWORD vendorId, const std::string& coreFamily) {
-    static const char* const kWords[] = {"Olvex",  "Intel(R)", "Graphics", "NVIDIA", "GeForce",   "ATI",
-                                         "AMD",    "Radeon",   "Series",   "(TM)",   "Laptop GPU"};
+    static const char* const kWords[] = {"Olvex", "Intel(R)", "Graphics", "NVIDIA", "GeForce",   "ATI",
+                                         "AMD",   "Radeon",   "Series",   "(TM)",   "Laptop GPU"};
     std::string name = description;
     for (const char* word : kWords) {
         std::string w = word;
@@ -19,10 +19,14 @@ std::string QvShortenGpuName(const std::string& description, DWORD vendorId, con
     name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
     if (name.empty()) {
         switch (vendorId) {
-        case 0x10DE: return "NVIDIA GPU";
-        case 0x1002: return "AMD GPU";
-        case 0x8086: return "Intel GPU";
-        default: return name;
+        case 0x10DE:
+            return "NVIDIA GPU";
+        case 0x1002:
+            return "AMD GPU";
+        case 0x8086:
+            return "Intel GPU";
+        default:
+            return name;
         }
     }
     if (name.size() > 10)
@@ -64,25 +68,36 @@ QUORVANE_KEY_COMMAND QvDecodeMainWndKey(UINT vk, bool ctrl, bool alt, bool shift
         return QV_KEY_NONE;
     }
     switch (vk) {
-    case 0x1B: return plain ? QV_KEY_CANCEL_SAVE : QV_KEY_NONE; // VK_ESCAPE
-    case 0x74: return !ctrl && !alt ? QV_KEY_REFRESH : QV_KEY_NONE; // VK_F5
-    case 'E': return ctrl ? QV_KEY_EXTERNAL_APP : QV_KEY_NONE;
+    case 0x1B:
+        return plain ? QV_KEY_CANCEL_SAVE : QV_KEY_NONE; // VK_ESCAPE
+    case 0x74:
+        return !ctrl && !alt ? QV_KEY_REFRESH : QV_KEY_NONE; // VK_F5
+    case 'E':
+        return ctrl ? QV_KEY_EXTERNAL_APP : QV_KEY_NONE;
     case 'F':
         if (ctrlOnly)
             return QV_KEY_VF_EDITOR;
         return shift && !ctrl && !alt ? QV_KEY_NEXT_FAN : QV_KEY_NONE;
-    case 'V': return ctrl && alt && shift ? QV_KEY_CAPTURE_VOLTAGE_DEFAULTS : QV_KEY_NONE;
-    default: break;
+    case 'V':
+        return ctrl && alt && shift ? QV_KEY_CAPTURE_VOLTAGE_DEFAULTS : QV_KEY_NONE;
+    default:
+        break;
     }
     if (!ctrlOnly)
         return QV_KEY_NONE;
     switch (vk) {
-    case 'A': return QV_KEY_AUTO_PROFILES;
-    case 'D': return QV_KEY_DEFAULTS;
-    case 'I': return QV_KEY_INFO;
-    case 'L': return QV_KEY_TOGGLE_LOCK;
-    case 'S': return QV_KEY_SETTINGS;
-    default: return QV_KEY_NONE;
+    case 'A':
+        return QV_KEY_AUTO_PROFILES;
+    case 'D':
+        return QV_KEY_DEFAULTS;
+    case 'I':
+        return QV_KEY_INFO;
+    case 'L':
+        return QV_KEY_TOGGLE_LOCK;
+    case 'S':
+        return QV_KEY_SETTINGS;
+    default:
+        return QV_KEY_NONE;
     }
 }
 
@@ -101,14 +116,20 @@ const char* QvControlUnit(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_DESC& c
     case QV_CONTROL_MEMORY_CLOCK:
     case QV_CONTROL_PIXEL_CLOCK:
     case QV_CONTROL_CORE_CLOCK_BOOST:
-    case QV_CONTROL_MEMORY_CLOCK_BOOST: return "MHz";
+    case QV_CONTROL_MEMORY_CLOCK_BOOST:
+        return "MHz";
     case QV_CONTROL_CORE_VOLTAGE_BOOST:
     case QV_CONTROL_MEMORY_VOLTAGE_BOOST:
     case QV_CONTROL_AUX_VOLTAGE_BOOST:
-    case QV_CONTROL_AUX2_VOLTAGE_BOOST: return c.dwUnit == QV_UNIT_PERCENT ? "%" : "mV";
-    case QV_CONTROL_POWER_LIMIT: return "%";
-    case QV_CONTROL_THERMAL_LIMIT: return "\xB0" "C";
-    default: return "mV";
+    case QV_CONTROL_AUX2_VOLTAGE_BOOST:
+        return c.dwUnit == QV_UNIT_PERCENT ? "%" : "mV";
+    case QV_CONTROL_POWER_LIMIT:
+        return "%";
+    case QV_CONTROL_THERMAL_LIMIT:
+        return "\xB0"
+               "C";
+    default:
+        return "mV";
     }
 }
 
@@ -119,9 +140,13 @@ std::string QvFormatControlValue(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_
     case QV_CONTROL_CORE_CLOCK:
     case QV_CONTROL_SHADER_CLOCK:
     case QV_CONTROL_MEMORY_CLOCK:
-    case QV_CONTROL_PIXEL_CLOCK: number = Format("%ld", v / 1000); break;
+    case QV_CONTROL_PIXEL_CLOCK:
+        number = Format("%ld", v / 1000);
+        break;
     case QV_CONTROL_CORE_CLOCK_BOOST:
-    case QV_CONTROL_MEMORY_CLOCK_BOOST: number = Format("%+ld", v / 1000); break;
+    case QV_CONTROL_MEMORY_CLOCK_BOOST:
+        number = Format("%+ld", v / 1000);
+        break;
     case QV_CONTROL_CORE_VOLTAGE:
     case QV_CONTROL_MEMORY_VOLTAGE:
     case QV_CONTROL_AUX_VOLTAGE:
@@ -133,10 +158,16 @@ std::string QvFormatControlValue(QUORVANE_CONTROL_ID id, const QUORVANE_CONTROL_
     case QV_CONTROL_CORE_VOLTAGE_BOOST:
     case QV_CONTROL_MEMORY_VOLTAGE_BOOST:
     case QV_CONTROL_AUX_VOLTAGE_BOOST:
-    case QV_CONTROL_AUX2_VOLTAGE_BOOST: number = Format("%+ld", v); break;
+    case QV_CONTROL_AUX2_VOLTAGE_BOOST:
+        number = Format("%+ld", v);
+        break;
     // A range reaching below 1 holds a relative limit.
-    case QV_CONTROL_POWER_LIMIT: number = Format(c.nMin < 1 ? "%+ld" : "%ld", v); break;
-    default: number = Format("%ld", v); break;
+    case QV_CONTROL_POWER_LIMIT:
+        number = Format(c.nMin < 1 ? "%+ld" : "%ld", v);
+        break;
+    default:
+        number = Format("%ld", v);
+        break;
     }
     return withUnit ? number + " " + QvControlUnit(id, c) : number;
 }

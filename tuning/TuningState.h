@@ -54,14 +54,18 @@ DWORD QvVendorIdFromHardwareString(const std::string& hardwareString);
 // ---- profile slots ---------------------------------------------------------------------------
 
 // Slot numbers follow the section names: 1..9 and 0 for the tenth slot ("Profile0").
-inline int QvSlotButtonIndex(int slot) { return slot == 0 ? 9 : slot - 1; }
-inline int QvSlotFromButtonIndex(int index) { return index == 9 ? 0 : index + 1; }
+inline int QvSlotButtonIndex(int slot) {
+    return slot == 0 ? 9 : slot - 1;
+}
+inline int QvSlotFromButtonIndex(int index) {
+    return index == 9 ? 0 : index + 1;
+}
 std::string QvProfileSectionName(int slot);
 
 enum QUORVANE_SLOT_ACTION { QV_SLOT_NONE, QV_SLOT_LOAD, QV_SLOT_SAVE };
 
 class CQuorvaneProfileSlots {
-  public:
+public:
     bool IsSaveMode() const { return m_saveMode; }
     bool IsLocked() const { return m_locked; }
     int GetCurrentSlot() const { return m_currentSlot; }
@@ -107,7 +111,7 @@ class CQuorvaneProfileSlots {
         startup.pressed = false;
     }
 
-  private:
+private:
     bool m_saveMode = false;
     bool m_locked = false;
     int m_currentSlot = -1;

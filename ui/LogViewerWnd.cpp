@@ -3,8 +3,8 @@
 #include "monitoring/MonitoringFormat.h"
 #include "monitoring/MonitoringLog.h"
 
-#include <windows.h>
 #include <commdlg.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdio>
@@ -127,9 +127,10 @@ int Viewer::Run() {
                              CW_USEDEFAULT, S(900), S(680), nullptr, nullptr, inst, this);
     if (!m_hWnd)
         return 0;
-    m_sessions = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
-                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
-                                 0, 0, 10, 10, m_hWnd, (HMENU)(INT_PTR)ID_SESSIONS, inst, nullptr);
+    m_sessions =
+        CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
+                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, 0, 0,
+                        10, 10, m_hWnd, (HMENU)(INT_PTR)ID_SESSIONS, inst, nullptr);
     m_status = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 0, 10, 10, m_hWnd,
                                (HMENU)(INT_PTR)ID_STATUS, inst, nullptr);
     m_export = CreateWindowExA(0, "BUTTON", "Export CSV...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10,
@@ -169,7 +170,8 @@ bool Viewer::Rescan() {
         }
         if (m_items.empty())
             SetStatus("The file holds no log session" +
-                      (report.nBadLines ? "; " + std::to_string(report.nBadLines) + " lines could not be read" : std::string()));
+                      (report.nBadLines ? "; " + std::to_string(report.nBadLines) + " lines could not be read"
+                                        : std::string()));
     }
     return true;
 }
@@ -211,7 +213,7 @@ void Viewer::StartLoad() {
     std::string path = m_path;
     job->thread = std::thread([job, mark, path]() {
         job->result = CQuorvaneMonitoringLogReader::LoadSession(path.c_str(), mark, *job->list, job->report,
-                                                                 &LoadJob::Progress, job);
+                                                                &LoadJob::Progress, job);
         PostMessageA(job->hWnd, WM_APP_LOADED, 0, 0);
     });
 }
@@ -254,7 +256,8 @@ void Viewer::OnLoaded() {
     m_scroll = 0;
     m_dragFrom = m_dragTo = -1;
     const QV_LOG_READ_REPORT& r = job->report;
-    std::string status = std::to_string(r.nDataRecords) + " records, " + std::to_string(m_shown->GetCount()) + " sources";
+    std::string status =
+        std::to_string(r.nDataRecords) + " records, " + std::to_string(m_shown->GetCount()) + " sources";
     if (r.nBadLines)
         status += "; " + std::to_string(r.nBadLines) + " damaged lines could not be read";
     if (r.nIgnored)

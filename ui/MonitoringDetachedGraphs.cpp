@@ -30,7 +30,7 @@ void CQuorvaneMonitoringDetachedGraphs::Detach(CQuorvaneMonitoringSource* s) {
 }
 
 void CQuorvaneMonitoringDetachedGraphs::DetachGroup(CQuorvaneMonitoringSource* s,
-                                                const std::vector<CQuorvaneMonitoringSource*>& sources) {
+                                                    const std::vector<CQuorvaneMonitoringSource*>& sources) {
     if (!s)
         return;
     std::string group = s->GetGroup();

@@ -5,7 +5,9 @@
 
 namespace {
 constexpr float NO_VALUE = 3.4028235e38f;
-int Scale(int n, int pct) { return n * pct / 100; }
+int Scale(int n, int pct) {
+    return n * pct / 100;
+}
 } // namespace
 
 MONITORING_GRAPH_PLOT GetMonitoringGraphPlot(int left, int top, int right, int bottom, int nScalePercent) {
@@ -26,7 +28,9 @@ int MonitoringValueToOffset(float v, float lower, float upper, int h) {
     return (int)off;
 }
 
-float CelsiusToFahrenheit(float v) { return v * 9.0f / 5.0f + 32.0f; }
+float CelsiusToFahrenheit(float v) {
+    return v * 9.0f / 5.0f + 32.0f;
+}
 
 MONITORING_GRAPH_SEGMENT ClampMonitoringSegment(int p, int c, int h, float pv, float cv, float lower, float upper) {
     if (p <= 0 && c <= 0)
@@ -58,9 +62,13 @@ std::vector<MONITORING_GRAPH_BAND> GetMonitoringAlarmBands(BOOL bHasMin, float f
     return bands;
 }
 
-int GetMonitoringDashPhase(int left, int scroll) { return ((left - scroll) % 6 + 6) % 6; }
+int GetMonitoringDashPhase(int left, int scroll) {
+    return ((left - scroll) % 6 + 6) % 6;
+}
 
-BOOL IsMonitoringDashPixel(int x, int phase) { return ((x - phase) % 6 + 6) % 6 < 3; }
+BOOL IsMonitoringDashPixel(int x, int phase) {
+    return ((x - phase) % 6 + 6) % 6 < 3;
+}
 
 DWORD BlendMonitoringColor(DWORD background, DWORD color, int pct) {
     DWORD out = 0;
@@ -71,7 +79,9 @@ DWORD BlendMonitoringColor(DWORD background, DWORD color, int pct) {
     return out;
 }
 
-const char* GetMonitoringLimitFormat(float lower, float upper) { return upper - lower > 1.0f ? "%.0f" : "%.1f"; }
+const char* GetMonitoringLimitFormat(float lower, float upper) {
+    return upper - lower > 1.0f ? "%.0f" : "%.1f";
+}
 
 void CQuorvaneMonitoringMarkerRing::Clear() {
     std::fill(std::begin(m_slots), std::end(m_slots), -1);

@@ -122,7 +122,7 @@ BOOL QvIsUpdate(DWORD offeredVersion, int offeredBeta, DWORD installedVersion, i
         return bAllowBetas || offeredBeta == 0;
     if (offeredVersion == installedVersion && installedBeta != 0) {
         if (offeredBeta == 0)
-            return TRUE;  // the release after the beta
+            return TRUE; // the release after the beta
         return bAllowBetas && offeredBeta > installedBeta;
     }
     return FALSE;

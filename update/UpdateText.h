@@ -19,8 +19,8 @@ BOOL QvParseProductVersion(const std::string& text, DWORD& packed);
 BOOL QvParseBetaVersion(const std::string& text, int& beta);
 
 struct QV_UPDATE_OFFER {
-    BOOL bValid = FALSE;  // "ProductVersion" present and well formed, beta well formed
-    std::string strVersion;  // the "ProductVersion" text as offered
+    BOOL bValid = FALSE;    // "ProductVersion" present and well formed, beta well formed
+    std::string strVersion; // the "ProductVersion" text as offered
     DWORD dwVersion = 0;
     int nBeta = 0;
     std::string strURL;
@@ -35,7 +35,7 @@ struct QV_UPDATE_TEXT {
 void QvParseUpdateText(const char* data, size_t length, QV_UPDATE_TEXT& text);
 
 enum QV_UPDATE_VERDICT {
-    QV_UPDATE_MALFORMED = -1,  // the first section is missing or does not parse
+    QV_UPDATE_MALFORMED = -1, // the first section is missing or does not parse
     QV_UPDATE_NONE = -2,
     // 0 or 1: the section offering the update
 };
@@ -59,7 +59,7 @@ struct QV_UPDATE_URL {
     BOOL bSecure = FALSE;
     std::string strHost;
     WORD wPort = 0;
-    std::string strObject;  // path and query, at least "/"
+    std::string strObject; // path and query, at least "/"
 };
 BOOL QvParseUpdateURL(const std::string& url, QV_UPDATE_URL& parsed);
 // Only web pages are opened for the user: the page address comes from outside.

@@ -1,8 +1,8 @@
 // A full repaint of 60 graphs, with ten minutes and with one hour of history at a 1 s poll, in
 // one run: the renderer reads only the visible columns, so both should cost the same.
-#include "ui/win/MonitoringGraphRenderer.h"
 #include "monitoring/MonitoringSource.h"
 #include "monitoring/win/MonitoringEnvironmentWin.h"
+#include "ui/win/MonitoringGraphRenderer.h"
 
 #include "win/WinHandles.h"
 

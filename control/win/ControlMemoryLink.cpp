@@ -5,11 +5,11 @@
 using namespace QvControlMemory;
 
 CQuorvaneControlMemoryLink::CQuorvaneControlMemoryLink(CQuorvaneTuningController& ctl, CQuorvaneTuningHAL& hal,
-                                                     CQuorvaneProfiles& profiles,
-                                                     std::function<std::string(int)> identifier,
-                                                     std::function<void(const std::string&)> message)
-    : m_ctl(ctl), m_hal(hal), m_profiles(profiles), m_identifier(std::move(identifier)),
-      m_message(std::move(message)) {}
+                                                       CQuorvaneProfiles& profiles,
+                                                       std::function<std::string(int)> identifier,
+                                                       std::function<void(const std::string&)> message)
+    : m_ctl(ctl), m_hal(hal), m_profiles(profiles), m_identifier(std::move(identifier)), m_message(std::move(message)) {
+}
 
 void CQuorvaneControlMemoryLink::Republish() {
     // Applying a GPU during a load from the block asks for publication, which would overwrite

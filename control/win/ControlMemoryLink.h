@@ -16,8 +16,8 @@ public:
     // identifier(gpu) names the GPU in the block; message shows a text in the monitoring
     // window's message area.
     CQuorvaneControlMemoryLink(CQuorvaneTuningController& ctl, CQuorvaneTuningHAL& hal, CQuorvaneProfiles& profiles,
-                              std::function<std::string(int)> identifier,
-                              std::function<void(const std::string&)> message);
+                               std::function<std::string(int)> identifier,
+                               std::function<void(const std::string&)> message);
 
     // "EnableSharedMemory" bit 1; read by the window at creation.
     void Enable(BOOL enable) { m_memory.Enable(enable); }

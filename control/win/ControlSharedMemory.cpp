@@ -13,7 +13,9 @@ const char* const CQuorvaneControlMemory::s_lpMutexName = "Global\\Access_CorvSh
 namespace QvControlMemory {
 namespace {
 
-void Put(BYTE* p, DWORD offset, DWORD value) { memcpy(p + offset, &value, 4); }
+void Put(BYTE* p, DWORD offset, DWORD value) {
+    memcpy(p + offset, &value, 4);
+}
 DWORD Get(const BYTE* p, DWORD offset) {
     DWORD value;
     memcpy(&value, p + offset, 4);
@@ -21,8 +23,12 @@ DWORD Get(const BYTE* p, DWORD offset) {
 }
 
 // Curve values are floats; the block holds them × 1000 as integers.
-DWORD Milli(float value) { return static_cast<DWORD>(static_cast<LONG>(std::lround(value * 1000.0))); }
-float FromMilli(DWORD value) { return static_cast<LONG>(value) / 1000.0f; }
+DWORD Milli(float value) {
+    return static_cast<DWORD>(static_cast<LONG>(std::lround(value * 1000.0)));
+}
+float FromMilli(DWORD value) {
+    return static_cast<LONG>(value) / 1000.0f;
+}
 
 void PutGroup(BYTE* entry, DWORD& flags, DWORD offset, DWORD flag, const QUORVANE_CONTROL_DESC& control) {
     if (!control.bSupported)
@@ -99,7 +105,7 @@ bool HeaderMatches(const BYTE* block, size_t blockSize) {
     return count <= (blockSize - HEADER_SIZE) / ENTRY_SIZE;
 }
 
-}  // namespace
+} // namespace
 
 void WriteEntry(BYTE* entry, const GPU_STATE& gpu, BOOL withIdentifier) {
     const CQuorvaneContext& ctx = *gpu.context;
@@ -222,12 +228,11 @@ BOOL ReadRequestedKey(const BYTE* block, size_t blockSize, int gpu, const char* 
     return FALSE;
 }
 
-}  // namespace QvControlMemory
+} // namespace QvControlMemory
 
 using namespace QvControlMemory;
 
-CQuorvaneControlMemory::CLock::CLock()
-    : m_mutex(CreateMutexA(nullptr, FALSE, s_lpMutexName)), m_lock(m_mutex.Get()) {}
+CQuorvaneControlMemory::CLock::CLock() : m_mutex(CreateMutexA(nullptr, FALSE, s_lpMutexName)), m_lock(m_mutex.Get()) {}
 
 BOOL CQuorvaneControlMemory::Open(int gpuCount) {
     if (m_pView)
@@ -235,8 +240,8 @@ BOOL CQuorvaneControlMemory::Open(int gpuCount) {
     if (!m_bEnabled || gpuCount < 0 || gpuCount > 1024)
         return FALSE;
     size_t size = BlockSize(gpuCount);
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size),
-                                        s_lpName);
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size), s_lpName);
     if (!mapping)
         return FALSE;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -268,7 +273,9 @@ void CQuorvaneControlMemory::Close() {
     m_size = 0;
 }
 
-BOOL CQuorvaneControlMemory::IsValid() const { return m_pView && Get(m_pView, OFS_SIGNATURE) == SIGNATURE; }
+BOOL CQuorvaneControlMemory::IsValid() const {
+    return m_pView && Get(m_pView, OFS_SIGNATURE) == SIGNATURE;
+}
 
 void CQuorvaneControlMemory::Publish(IQuorvaneControlMemorySource& source) {
     int count = source.GetGpuCount();

@@ -12,7 +12,7 @@
 #include "win/WinHandles.h"
 
 namespace QvControlMemory {
-const DWORD SIGNATURE = 0x436F7276;  // 'Corv'
+const DWORD SIGNATURE = 0x436F7276; // 'Corv'
 const DWORD SIGNATURE_CLOSED = 0xDEAD;
 const DWORD VERSION = 0x00020003;
 const DWORD HEADER_SIZE = 36;
@@ -57,12 +57,14 @@ const DWORD E_CURVE_THERMAL_COUNT = 3432, E_CURVE_THERMAL = 3436;
 const DWORD E_IDENTIFIER = 3500, IDENTIFIER_SIZE = 260;
 const DWORD F_SIMILAR = 0x80000000;
 
-inline size_t BlockSize(int gpuCount) { return HEADER_SIZE + static_cast<size_t>(gpuCount) * ENTRY_SIZE; }
+inline size_t BlockSize(int gpuCount) {
+    return HEADER_SIZE + static_cast<size_t>(gpuCount) * ENTRY_SIZE;
+}
 
 // One GPU as publication sees it.
 struct GPU_STATE {
     const CQuorvaneContext* context;
-    BOOL similar;  // similar to the master GPU
+    BOOL similar; // similar to the master GPU
     int currentFan;
     const char* identifier;
 };
@@ -74,14 +76,14 @@ void WriteEntry(BYTE* entry, const GPU_STATE& gpu, BOOL withIdentifier);
 // caller's default) when the block is not a valid published one, the GPU is not in it or the
 // key's flag is clear.
 BOOL ReadRequestedKey(const BYTE* block, size_t blockSize, int gpu, const char* key, std::string& value);
-}  // namespace QvControlMemory
+} // namespace QvControlMemory
 
 // What publication needs of the program.
 class IQuorvaneControlMemorySource {
 public:
     virtual ~IQuorvaneControlMemorySource() = default;
     virtual int GetGpuCount() = 0;
-    virtual int GetMasterGpu() = 0;  // the GPU the window shows
+    virtual int GetMasterGpu() = 0; // the GPU the window shows
     virtual DWORD GetMasterFlags() = 0;
     // Selects gpu in the hardware library and fills context from the hardware.
     virtual void FillGpu(int gpu, CQuorvaneContext& context) = 0;

@@ -11,9 +11,11 @@ COLORREF g_colors[2] = {0x800000, 0xFFFFFF};
 // Texts handed out stay valid until the next call of the same export.
 std::string g_gpuId;
 std::string g_localized;
-}  // namespace
+} // namespace
 
-void SetPluginExportsHAL(CHAL* hal) { g_hal = hal; }
+void SetPluginExportsHAL(CHAL* hal) {
+    g_hal = hal;
+}
 
 void SetPluginExportsColors(COLORREF background, COLORREF text) {
     g_colors[0] = background;
@@ -26,8 +28,12 @@ void LinkPluginExports() {}
 
 // ---- host identity ----------------------------------------------------------------------------
 
-QV_EXPORT DWORD __cdecl GetHostAppID() { return QV_HOST_APP_ID; }
-QV_EXPORT DWORD __cdecl GetHostAppVersion() { return QV_HOST_APP_VERSION; }
+QV_EXPORT DWORD __cdecl GetHostAppID() {
+    return QV_HOST_APP_ID;
+}
+QV_EXPORT DWORD __cdecl GetHostAppVersion() {
+    return QV_HOST_APP_VERSION;
+}
 
 QV_EXPORT BOOL __cdecl GetHostAppProperty(DWORD id, LPVOID out, DWORD size) {
     if (!out || size != sizeof(COLORREF))
@@ -40,18 +46,27 @@ QV_EXPORT BOOL __cdecl GetHostAppProperty(DWORD id, LPVOID out, DWORD size) {
 
 // ---- GPUs -------------------------------------------------------------------------------------
 
-QV_EXPORT DWORD __cdecl GetGpuNum() { return g_hal ? static_cast<DWORD>(g_hal->GetGpuCount()) : 0; }
-QV_EXPORT DWORD __cdecl GetGpuHandle(DWORD gpu) { return g_hal ? g_hal->GetGpuHandle(static_cast<int>(gpu)) : 0; }
+QV_EXPORT DWORD __cdecl GetGpuNum() {
+    return g_hal ? static_cast<DWORD>(g_hal->GetGpuCount()) : 0;
+}
+QV_EXPORT DWORD __cdecl GetGpuHandle(DWORD gpu) {
+    return g_hal ? g_hal->GetGpuHandle(static_cast<int>(gpu)) : 0;
+}
 
 QV_EXPORT LPCSTR __cdecl GetGpuID(DWORD gpu) {
-    LPCSTR id = g_hal && static_cast<int>(gpu) < g_hal->GetGpuCount() ? g_hal->GetHardwareString(static_cast<int>(gpu), 1)
-                                                                       : nullptr;
+    LPCSTR id = g_hal && static_cast<int>(gpu) < g_hal->GetGpuCount()
+                    ? g_hal->GetHardwareString(static_cast<int>(gpu), 1)
+                    : nullptr;
     g_gpuId = id ? id : "";
     return g_gpuId.c_str();
 }
 
-QV_EXPORT DWORD __cdecl GetI2CBusNum(DWORD gpu) { return g_hal ? g_hal->I2CGetBusNum(static_cast<int>(gpu)) : 0; }
-QV_EXPORT DWORD __cdecl GetTimestamp() { return g_hal ? g_hal->GetTimestamp() : 0; }
+QV_EXPORT DWORD __cdecl GetI2CBusNum(DWORD gpu) {
+    return g_hal ? g_hal->I2CGetBusNum(static_cast<int>(gpu)) : 0;
+}
+QV_EXPORT DWORD __cdecl GetTimestamp() {
+    return g_hal ? g_hal->GetTimestamp() : 0;
+}
 
 // ---- localization -----------------------------------------------------------------------------
 
@@ -127,9 +142,21 @@ QV_EXPORT BOOL __cdecl WriteMSR(DWORD index, DWORD low, DWORD high) {
     return GetDoskorDriver().WriteMSR(&info);
 }
 
-QV_EXPORT BYTE __cdecl inport(WORD port) { return GetDoskorDriver().inport(port); }
-QV_EXPORT WORD __cdecl inportw(WORD port) { return GetDoskorDriver().inportw(port); }
-QV_EXPORT DWORD __cdecl inportd(WORD port) { return GetDoskorDriver().inportd(port); }
-QV_EXPORT BOOL __cdecl outport(WORD port, BYTE value) { return GetDoskorDriver().outport(port, value); }
-QV_EXPORT BOOL __cdecl outportw(WORD port, WORD value) { return GetDoskorDriver().outportw(port, value); }
-QV_EXPORT BOOL __cdecl outportd(WORD port, DWORD value) { return GetDoskorDriver().outportd(port, value); }
+QV_EXPORT BYTE __cdecl inport(WORD port) {
+    return GetDoskorDriver().inport(port);
+}
+QV_EXPORT WORD __cdecl inportw(WORD port) {
+    return GetDoskorDriver().inportw(port);
+}
+QV_EXPORT DWORD __cdecl inportd(WORD port) {
+    return GetDoskorDriver().inportd(port);
+}
+QV_EXPORT BOOL __cdecl outport(WORD port, BYTE value) {
+    return GetDoskorDriver().outport(port, value);
+}
+QV_EXPORT BOOL __cdecl outportw(WORD port, WORD value) {
+    return GetDoskorDriver().outportw(port, value);
+}
+QV_EXPORT BOOL __cdecl outportd(WORD port, DWORD value) {
+    return GetDoskorDriver().outportd(port, value);
+}

@@ -3,7 +3,7 @@
 // localization and hardware access through the process-wide hardware abstraction object.
 #include <windows.h>
 
-const DWORD QV_HOST_APP_ID = 0x5152564E;  // 'QRVN'
+const DWORD QV_HOST_APP_ID = 0x5152564E; // 'QRVN'
 const DWORD QV_HOST_APP_VERSION = 0x04050000;
 const DWORD QV_HOST_PROPERTY_PANEL_BACKGROUND = 0xC000;
 const DWORD QV_HOST_PROPERTY_PANEL_TEXT = 0xC001;

@@ -97,8 +97,8 @@ BOOL CQuorvaneFanProperties::Create(HWND hParent, int x, int y, int cy) {
             height -= shrink;
         else if (c.y > frameDesc.y)
             top -= shrink;
-        HWND h = CreateWindowExA(0, c.cls, c.text, WS_CHILD | WS_VISIBLE | c.style, S(c.x), top, S(c.w), height,
-                                 m_hWnd, (HMENU)(UINT_PTR)c.id, hInstance, nullptr);
+        HWND h = CreateWindowExA(0, c.cls, c.text, WS_CHILD | WS_VISIBLE | c.style, S(c.x), top, S(c.w), height, m_hWnd,
+                                 (HMENU)(UINT_PTR)c.id, hInstance, nullptr);
         SendMessageA(h, WM_SETFONT, (WPARAM)m_hFont, FALSE);
     }
     SendMessageA(Item(QV_IDC_FAN_PERIOD_SPIN), UDM_SETRANGE32, 0, 100);

@@ -139,8 +139,8 @@ std::string CLocalizationManager::LoadStringA(unsigned int nID) const {
         unsigned int count = 0;
         const LOCALIZED_STRING_DESC* table = GetEnglishStrings(&count);
         const LOCALIZED_STRING_DESC* end = table + count;
-        const LOCALIZED_STRING_DESC* it =
-            std::lower_bound(table, end, nID, [](const LOCALIZED_STRING_DESC& d, unsigned int id) { return d.id < id; });
+        const LOCALIZED_STRING_DESC* it = std::lower_bound(
+            table, end, nID, [](const LOCALIZED_STRING_DESC& d, unsigned int id) { return d.id < id; });
         if (it == end || it->id != nID)
             return std::string();
         text = it->text;
@@ -220,11 +220,10 @@ int CLocalizationManager::Compare(const char* lpLanguage, std::string& report) c
     }
     for (const auto& [key, text] : strings) {
         unsigned int id = 0;
-        bool known = ParseNumber(key, id) &&
-                     std::binary_search(table, table + count, LOCALIZED_STRING_DESC{id, nullptr},
-                                        [](const LOCALIZED_STRING_DESC& a, const LOCALIZED_STRING_DESC& b) {
-                                            return a.id < b.id;
-                                        });
+        bool known =
+            ParseNumber(key, id) && std::binary_search(table, table + count, LOCALIZED_STRING_DESC{id, nullptr},
+                                                       [](const LOCALIZED_STRING_DESC& a,
+                                                          const LOCALIZED_STRING_DESC& b) { return a.id < b.id; });
         if (!known) {
             report += "Unknown\t" + key + "\n";
             problems++;

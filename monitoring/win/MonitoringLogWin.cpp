@@ -22,8 +22,8 @@ bool CQuorvaneLogFileWin::Open(const std::string& path, bool bAppend) {
             return true;
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
             return false;
-        m_hFile = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_hFile = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
         if (m_hFile != INVALID_HANDLE_VALUE)
             return true;
         if (GetLastError() != ERROR_FILE_EXISTS) // someone created it meanwhile: open that one

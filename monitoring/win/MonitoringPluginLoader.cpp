@@ -24,8 +24,7 @@ std::string FileName(const std::string& path) {
 }
 
 // Exports are looked up by name and called with the signature the plug-in interface fixes.
-template <class T>
-T Resolve(HMODULE module, const char* name) {
+template <class T> T Resolve(HMODULE module, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
@@ -107,9 +106,11 @@ void ScanForSources(std::vector<MONITORING_PLUGIN_DESC>& descs, BOOL) {
     }
 }
 
-CQuorvaneMonitoringPlugin* CreatePlugin() { return new CQuorvaneMonitoringPluginWin(); }
+CQuorvaneMonitoringPlugin* CreatePlugin() {
+    return new CQuorvaneMonitoringPluginWin();
+}
 
-}  // namespace
+} // namespace
 
 // ---- bound plug-in ----------------------------------------------------------------------------
 
@@ -169,7 +170,9 @@ void CQuorvaneMonitoringPluginWin::Unload() {
 
 // ---- discovery --------------------------------------------------------------------------------
 
-void CQuorvaneMonitoringPluginLoader::SetFolder(const std::string& folder) { g_folder = folder; }
+void CQuorvaneMonitoringPluginLoader::SetFolder(const std::string& folder) {
+    g_folder = folder;
+}
 
 std::string CQuorvaneMonitoringPluginLoader::GetFolder() {
     return g_folder.empty() ? ExeFolder() + "\\PlugIns\\Monitoring" : g_folder;

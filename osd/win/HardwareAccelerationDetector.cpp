@@ -2,7 +2,8 @@
 
 #include "osd/win/KVOXSharedMemory.h"
 
-int CQuorvaneHardwareAccelerationDetector::ReadApplications(DWORD* lpVersion, std::vector<KVOXApplicationInfo>* lpApps) {
+int CQuorvaneHardwareAccelerationDetector::ReadApplications(DWORD* lpVersion,
+                                                            std::vector<KVOXApplicationInfo>* lpApps) {
     CKVOXSharedMemory server;
     *lpVersion = server.GetServerVersion();
     if (*lpVersion <= 0x1FFFF)

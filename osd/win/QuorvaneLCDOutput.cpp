@@ -5,8 +5,8 @@
 namespace {
 
 // Polled in this order; the first pressed one is the action.
-const int g_buttons[] = {LCD_BUTTON_MENU, LCD_BUTTON_CANCEL, LCD_BUTTON_LEFT, LCD_BUTTON_RIGHT, LCD_BUTTON_UP,
-                         LCD_BUTTON_DOWN, LCD_BUTTON_MONO_0,  LCD_BUTTON_MONO_1, LCD_BUTTON_MONO_2, LCD_BUTTON_MONO_3};
+const int g_buttons[] = {LCD_BUTTON_MENU, LCD_BUTTON_CANCEL, LCD_BUTTON_LEFT,   LCD_BUTTON_RIGHT,  LCD_BUTTON_UP,
+                         LCD_BUTTON_DOWN, LCD_BUTTON_MONO_0, LCD_BUTTON_MONO_1, LCD_BUTTON_MONO_2, LCD_BUTTON_MONO_3};
 
 template <typename T> void Resolve(HMODULE module, const char* name, T& fn) {
     fn = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -14,7 +14,8 @@ template <typename T> void Resolve(HMODULE module, const char* name, T& fn) {
 
 } // namespace
 
-void CQuorvaneLCDOutput::Configure(CLogitechLCDEmulator* emulator, const std::string& installDir, const LCD_FONT* font) {
+void CQuorvaneLCDOutput::Configure(CLogitechLCDEmulator* emulator, const std::string& installDir,
+                                   const LCD_FONT* font) {
     Shutdown();
     m_pEmulator = emulator;
     m_installDir = installDir;

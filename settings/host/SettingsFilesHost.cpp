@@ -68,8 +68,10 @@ bool KeyOf(const std::string& line, std::string& key, std::string& value) {
     return !key.empty();
 }
 
-bool Same(const std::string& a, const char* b) { return StrCompareNoCase(a.c_str(), b) == 0; }
-}  // namespace
+bool Same(const std::string& a, const char* b) {
+    return StrCompareNoCase(a.c_str(), b) == 0;
+}
+} // namespace
 
 std::string ReadValue(const char* section, const char* key, const char* def, const std::string& path) {
     std::vector<std::string> lines = ReadLines(path);
@@ -78,7 +80,7 @@ std::string ReadValue(const char* section, const char* key, const char* def, con
     for (const std::string& line : lines) {
         if (SectionOf(line, current)) {
             if (!section)
-                return current;  // a list answers with its first name here
+                return current; // a list answers with its first name here
             inSection = Same(current, section);
             continue;
         }
@@ -156,8 +158,8 @@ FILE_STAMP StampOf(const std::string& path) {
     if (stat(Native(path).c_str(), &st) == 0) {
         stamp.bExists = TRUE;
         stamp.qwSize = static_cast<uint64_t>(st.st_size);
-        stamp.qwWriteTime = static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000ull +
-                            static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+        stamp.qwWriteTime =
+            static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000ull + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
     }
     return stamp;
 }
@@ -167,7 +169,9 @@ uint64_t Now() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
 }
 
-void CreateFolder(const std::string& path) { mkdir(Native(path).c_str(), 0777); }
+void CreateFolder(const std::string& path) {
+    mkdir(Native(path).c_str(), 0777);
+}
 
 std::string ExecutableFolder() {
     char path[4096] = {};
@@ -179,4 +183,4 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? p : p.substr(0, slash);
 }
 
-}  // namespace settings_files
+} // namespace settings_files

@@ -11,8 +11,10 @@ namespace {
 // The private-profile functions truncate values to the buffer they are given.
 const DWORD kValueBufferSize = 32768;
 
-uint64_t Join(DWORD low, DWORD high) { return (static_cast<uint64_t>(high) << 32) | low; }
-}  // namespace
+uint64_t Join(DWORD low, DWORD high) {
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+} // namespace
 
 std::string ReadValue(const char* section, const char* key, const char* def, const std::string& path) {
     std::vector<char> buffer(kValueBufferSize);
@@ -41,7 +43,9 @@ uint64_t Now() {
     return Join(now.dwLowDateTime, now.dwHighDateTime);
 }
 
-void CreateFolder(const std::string& path) { CreateDirectoryA(path.c_str(), nullptr); }
+void CreateFolder(const std::string& path) {
+    CreateDirectoryA(path.c_str(), nullptr);
+}
 
 std::string ExecutableFolder() {
     char path[MAX_PATH] = {};
@@ -54,4 +58,4 @@ std::string ExecutableFolder() {
     return path;
 }
 
-}  // namespace settings_files
+} // namespace settings_files

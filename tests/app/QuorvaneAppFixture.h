@@ -1,9 +1,9 @@
 #pragma once
 // A CQuorvaneApp with its outside modules stood in, a GPU stand-in, a temporary installation
 // folder and a recorder of message boxes.
+#include "LocalizationManager.h"
 #include "app/QuorvaneApp.h"
 #include "app/QuorvaneWnd.h"
-#include "LocalizationManager.h"
 #include "win/MessageBoxSeam.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +30,9 @@ public:
     bool emulator = false;
     int inits = 0;
     std::vector<std::string> calls;
-    std::map<int, std::map<DWORD, DWORD>> registers;  // per GPU
-    std::map<DWORD, BYTE> i2c;                         // bus << 16 | device << 8 | register
-    std::vector<BOOL> initStartedFlags;                // m_bStartedAtSystemStartup at each Init
+    std::map<int, std::map<DWORD, DWORD>> registers; // per GPU
+    std::map<DWORD, BYTE> i2c;                       // bus << 16 | device << 8 | register
+    std::vector<BOOL> initStartedFlags;              // m_bStartedAtSystemStartup at each Init
     std::vector<std::string> initArgs;
     bool clockLimitsOk = true;
     std::map<std::string, std::string> properties;
@@ -65,8 +65,9 @@ public:
     }
     int GetSelectedGpu() const override { return selected; }
     LPCSTR GetHardwareString(int index, DWORD form) const override {
-        hardwareString = form == 1 ? "VEN_10DE&DEV_000" + std::to_string(index) + "&SUBSYS_00000000&REV_00&BUS_1&DEV_0&FN_0"
-                                   : "GPU" + std::to_string(index);
+        hardwareString = form == 1
+                             ? "VEN_10DE&DEV_000" + std::to_string(index) + "&SUBSYS_00000000&REV_00&BUS_1&DEV_0&FN_0"
+                             : "GPU" + std::to_string(index);
         return hardwareString.c_str();
     }
     DWORD ReadRegisterUlong(DWORD offset) override {
@@ -123,13 +124,13 @@ public:
     bool modelDatabaseOk = true;
     std::string modelPassword;
     bool skinSupported = true;
-    int mainWindowFailures = 0;  // creations that fail before one succeeds (-1: all)
+    int mainWindowFailures = 0; // creations that fail before one succeeds (-1: all)
     int mainWindowCreations = 0;
     bool taskScheduler = false;
     std::vector<std::string> calls;
     std::string clipboard;
-    std::vector<std::string> skinLoads;  // file names tried
-    bool realSkins = false;              // load skins with the engine instead of the stand-in
+    std::vector<std::string> skinLoads; // file names tried
+    bool realSkins = false;             // load skins with the engine instead of the stand-in
 
 protected:
     BOOL OpenModelDatabase() override {
@@ -298,9 +299,7 @@ public:
         // The first instance holds the marker.
         marker_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, "Quorvane"));
     }
-    ~StandInWindow() {
-        DestroyWindow(hwnd_);
-    }
+    ~StandInWindow() { DestroyWindow(hwnd_); }
     HWND Get() const { return hwnd_; }
     // Delivers what was posted and returns it.
     std::vector<Received> Pump() {

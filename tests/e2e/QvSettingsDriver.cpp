@@ -10,9 +10,9 @@
 //   qv_settings text ID              prints the text of control ID of the current page
 //   qv_settings error ID             prints the error shown next to field ID (exit 2: none)
 //   qv_settings press ok|cancel|apply
-#include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     if (!std::strcmp(cmd, "page") && argc == 3)
         return SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)std::atoi(argv[2]), 0) ? 0 : 3;
     if (!std::strcmp(cmd, "press") && argc == 3) {
-        int button = !std::strcmp(argv[2], "ok") ? PSBTN_OK : !std::strcmp(argv[2], "cancel") ? PSBTN_CANCEL : PSBTN_APPLYNOW;
+        int button = !std::strcmp(argv[2], "ok")       ? PSBTN_OK
+                     : !std::strcmp(argv[2], "cancel") ? PSBTN_CANCEL
+                                                       : PSBTN_APPLYNOW;
         // Posted: OK and Cancel end the sheet's modal loop inside the call.
         PostMessageA(sheet, PSM_PRESSBUTTON, button, 0);
         return 0;
@@ -105,14 +107,20 @@ int main(int argc, char** argv) {
         SendMessageA(Page(sheet), WM_NEXTDLGCTL, (WPARAM)field, TRUE);
         const char* mods = argc > 4 ? argv[4] : "";
         WORD vk = (WORD)std::strtol(argv[3], nullptr, 0);
-        if (std::strchr(mods, 'c')) Key(VK_CONTROL, false);
-        if (std::strchr(mods, 's')) Key(VK_SHIFT, false);
-        if (std::strchr(mods, 'a')) Key(VK_MENU, false);
+        if (std::strchr(mods, 'c'))
+            Key(VK_CONTROL, false);
+        if (std::strchr(mods, 's'))
+            Key(VK_SHIFT, false);
+        if (std::strchr(mods, 'a'))
+            Key(VK_MENU, false);
         Key(vk, false);
         Key(vk, true);
-        if (std::strchr(mods, 'a')) Key(VK_MENU, true);
-        if (std::strchr(mods, 's')) Key(VK_SHIFT, true);
-        if (std::strchr(mods, 'c')) Key(VK_CONTROL, true);
+        if (std::strchr(mods, 'a'))
+            Key(VK_MENU, true);
+        if (std::strchr(mods, 's'))
+            Key(VK_SHIFT, true);
+        if (std::strchr(mods, 'c'))
+            Key(VK_CONTROL, true);
         return 0;
     }
     return 1;

@@ -21,7 +21,7 @@ using Strings = std::vector<std::string>;
 } // namespace
 
 TEST(MultiString, InitIterateAndSize) {
-    const char raw[] = "a\0b\0";  // the literal adds the final NUL
+    const char raw[] = "a\0b\0"; // the literal adds the final NUL
     EXPECT_EQ(CMultiString::GetSize(raw), 5);
     EXPECT_EQ(CMultiString::GetSize(nullptr), 0);
     EXPECT_EQ(CMultiString::GetSize(""), 1);
@@ -66,7 +66,7 @@ TEST(MultiString, AppendKeepsCursorAndEmptyElementEndsTheList) {
     EXPECT_EQ(Elements(copy), (Strings{"solo"}));
     EXPECT_EQ(Elements(assigned), (Strings{"solo"}));
 
-    list.InitMulti(list.GetBuffer());  // from its own buffer
+    list.InitMulti(list.GetBuffer()); // from its own buffer
     EXPECT_EQ(Elements(list), (Strings{"solo"}));
 }
 
@@ -168,8 +168,8 @@ TEST(PtrListLite, AddFindRemove) {
     two.AddTail(&v[1]);
     EXPECT_EQ(two.Find(2ul), nullptr);
     two.SwapWithNext(two.GetHead());
-    two.SwapWithNext(two.GetTail());  // nothing at the tail
-    two.SwapWithPrev(two.GetHead());  // nothing at the head
+    two.SwapWithNext(two.GetTail()); // nothing at the tail
+    two.SwapWithPrev(two.GetHead()); // nothing at the head
     EXPECT_EQ(Values(two), (std::vector<int>{1, 0}));
     two.RemoveAll();
     EXPECT_TRUE(two.IsEmpty());

@@ -19,9 +19,9 @@ TEST(StringLite, ConstructionAlwaysHoldsABuffer) {
 
 TEST(StringLite, AssignmentAndConcatenation) {
     CStringLite s("abc");
-    s = s;  // self-assignment keeps the content
+    s = s; // self-assignment keeps the content
     EXPECT_STREQ(s, "abc");
-    s = static_cast<const char*>(s) + 1;  // assigning a part of itself
+    s = static_cast<const char*>(s) + 1; // assigning a part of itself
     EXPECT_STREQ(s, "bc");
     s = 'x';
     EXPECT_STREQ(s, "x");
@@ -46,9 +46,9 @@ TEST(StringLite, LeftRightMid) {
         CStringLite got;
         const char* expected;
     } cases[] = {
-        {s.Left(-3), ""},   {s.Left(0), ""},      {s.Left(2), "ab"},   {s.Left(99), "abc"},
-        {s.Right(-3), ""},  {s.Right(1), "c"},    {s.Right(99), "abc"}, {s.Mid(1, 99), "bc"},
-        {s.Mid(0, 3), "abc"}, {s.Mid(1, 1), "b"}, {s.Mid(3, 5), ""},   {s.Mid(1, -2), ""},
+        {s.Left(-3), ""},     {s.Left(0), ""},    {s.Left(2), "ab"},    {s.Left(99), "abc"},
+        {s.Right(-3), ""},    {s.Right(1), "c"},  {s.Right(99), "abc"}, {s.Mid(1, 99), "bc"},
+        {s.Mid(0, 3), "abc"}, {s.Mid(1, 1), "b"}, {s.Mid(3, 5), ""},    {s.Mid(1, -2), ""},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_STREQ(cases[i].got, cases[i].expected) << "case " << i;
@@ -62,7 +62,7 @@ TEST(StringLite, FindAndFindNoCase) {
     EXPECT_EQ(CStringLite("abc").Find("", 4), -1);
     EXPECT_EQ(s.Find("bc", 2), 4);
     EXPECT_EQ(s.Find("abcd"), -1);
-    EXPECT_EQ(s.Find("bc", 5), -1);  // length < start + strlen
+    EXPECT_EQ(s.Find("bc", 5), -1); // length < start + strlen
     EXPECT_EQ(CStringLite("abc").FindNoCase("ABC"), 0);
     EXPECT_EQ(CStringLite("abc").FindNoCase("C"), 2);
     EXPECT_EQ(s.FindNoCase("BC", 2), 4);
@@ -78,14 +78,9 @@ TEST(StringLite, Replace) {
         int count;
         const char* result;
     } cases[] = {
-        {"aaaa", "aa", "b", 2, "bb"},
-        {"aaa", "aa", "b", 1, "ba"},
-        {"axbx", "x", nullptr, 2, "ab"},
-        {"abc", "", "y", 0, "abc"},
-        {"abc", nullptr, "y", 0, "abc"},
-        {"abc", "z", "y", 0, "abc"},
-        {"a.b.c", ".", "::", 2, "a::b::c"},
-        {"xx", "x", "xx", 2, "xxxx"},  // replacement text is not rescanned
+        {"aaaa", "aa", "b", 2, "bb"},       {"aaa", "aa", "b", 1, "ba"},     {"axbx", "x", nullptr, 2, "ab"},
+        {"abc", "", "y", 0, "abc"},         {"abc", nullptr, "y", 0, "abc"}, {"abc", "z", "y", 0, "abc"},
+        {"a.b.c", ".", "::", 2, "a::b::c"}, {"xx", "x", "xx", 2, "xxxx"}, // replacement text is not rescanned
         {"abc", "abc", "", 1, ""},
     };
     for (const Case& c : cases) {
@@ -126,7 +121,7 @@ TEST(StringLite, CaseAndFormat) {
 
     s.Format("%d-%s-%04X", -5, "x", 0xBEEFu);
     EXPECT_STREQ(s, "-5-x-BEEF");
-    s.Format("%s+%s", static_cast<const char*>(s), "y");  // argument from its own buffer
+    s.Format("%s+%s", static_cast<const char*>(s), "y"); // argument from its own buffer
     EXPECT_STREQ(s, "-5-x-BEEF+y");
 
     std::string big(200000, 'q');
@@ -141,9 +136,15 @@ TEST(StringLite, CompareWithWildcard) {
         const char* b;
         int result;
     } cases[] = {
-        {"10DE????", "10DE1B80", 0}, {"10DE1B80", "10DE????", 0}, {"AB", "ABC", -1},
-        {"ABC", "AB", 1},            {"b", "a", 1},               {"a", "b", -1},
-        {"", "", 0},                 {"A?C", "ABD", -1},          {"\x80", "a", -1},  // signed bytes
+        {"10DE????", "10DE1B80", 0},
+        {"10DE1B80", "10DE????", 0},
+        {"AB", "ABC", -1},
+        {"ABC", "AB", 1},
+        {"b", "a", 1},
+        {"a", "b", -1},
+        {"", "", 0},
+        {"A?C", "ABD", -1},
+        {"\x80", "a", -1}, // signed bytes
     };
     for (const Case& c : cases)
         EXPECT_EQ(CStringLite::CompareWithWildcard(c.a, c.b, '?'), c.result) << c.a << " vs " << c.b;

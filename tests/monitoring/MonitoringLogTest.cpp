@@ -64,8 +64,9 @@ struct FailingFile : CQuorvaneLogFileStdio {
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("qvlog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            fs::temp_directory_path() / ("qvlog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         host.dir = dir.string();
@@ -95,8 +96,8 @@ protected:
         std::string record;
         for (int i = 0; i < sources.GetCount(); i++) {
             float v = sources.GetAt(i)->GetLastValue();
-            record += (i ? "," : "") + (v == MONITORING_NO_VALUE ? MonitoringLog::PadField("N/A")
-                                                                  : MonitoringLog::FormatFloatField(v));
+            record += (i ? "," : "") +
+                      (v == MONITORING_NO_VALUE ? MonitoringLog::PadField("N/A") : MonitoringLog::FormatFloatField(v));
         }
         log.WriteLogRecord(nullptr, LOG_RECORD_DATA, record, TRUE);
     }
@@ -291,7 +292,8 @@ TEST_F(LogTest, TimePathGivesEachSessionItsOwnFile) {
 TEST_F(LogTest, RoundTripReplaysValuesAndTimes) {
     Settings(FALSE, 0, FALSE);
     log.StartLogSession();
-    std::vector<std::pair<float, float>> values = {{100.25f, 10}, {MONITORING_NO_VALUE, 20}, {-3.5f, MONITORING_NO_VALUE}};
+    std::vector<std::pair<float, float>> values = {
+        {100.25f, 10}, {MONITORING_NO_VALUE, 20}, {-3.5f, MONITORING_NO_VALUE}};
     std::vector<time_t> times;
     for (auto& v : values) {
         struct tm t = host.now;
@@ -306,7 +308,8 @@ TEST_F(LogTest, RoundTripReplaysValuesAndTimes) {
 
     CQuorvaneMonitoringSourcesList replay;
     QV_LOG_READ_REPORT report;
-    ASSERT_EQ(CQuorvaneMonitoringLogReader::LoadSession(path.string().c_str(), marks[items[0].nMark], replay, report), 3);
+    ASSERT_EQ(CQuorvaneMonitoringLogReader::LoadSession(path.string().c_str(), marks[items[0].nMark], replay, report),
+              3);
     EXPECT_EQ(report.nBadLines, 0);
     ASSERT_EQ(replay.GetCount(), 2);
     EXPECT_EQ(replay.GetAt(0)->GetInternalName(), "Core clock");
@@ -360,18 +363,20 @@ TEST_F(LogTest, DamagedFilesLoadWhatIsSound) {
         int records, applied, bad, ignored;
         float lastA;
     } cases[] = {
-        {"data before names", "80, 01-02-2026 10:00:01, 9\r\n" + names + "80, 01-02-2026 10:00:02, 1,2\r\n", 1, 1, 0, 1, 1},
-        {"short and long rows", names + "80, 01-02-2026 10:00:01, 1\r\n80, 01-02-2026 10:00:02, 3,4,5,6\r\n", 2, 2, 0, 0, 3},
-        {"garbage numbers", names + "80, 01-02-2026 10:00:01, 1e99999,abc\r\n80, 01-02-2026 10:00:02, nan,1\r\n", 2, 2, 0,
-         0, MONITORING_NO_VALUE},
-        {"binary junk", names + std::string("\x00\xff\x80\x01junk\r\n", 10) + "80, 01-02-2026 10:00:01, 5,6\r\n", 1, 1, 1,
+        {"data before names", "80, 01-02-2026 10:00:01, 9\r\n" + names + "80, 01-02-2026 10:00:02, 1,2\r\n", 1, 1, 0, 1,
+         1},
+        {"short and long rows", names + "80, 01-02-2026 10:00:01, 1\r\n80, 01-02-2026 10:00:02, 3,4,5,6\r\n", 2, 2, 0,
+         0, 3},
+        {"garbage numbers", names + "80, 01-02-2026 10:00:01, 1e99999,abc\r\n80, 01-02-2026 10:00:02, nan,1\r\n", 2, 2,
+         0, 0, MONITORING_NO_VALUE},
+        {"binary junk", names + std::string("\x00\xff\x80\x01junk\r\n", 10) + "80, 01-02-2026 10:00:01, 5,6\r\n", 1, 1,
+         1, 0, 5},
+        {"huge line", names + std::string(LOG_MAX_LINE_LENGTH + 10, '7') + "\r\n80, 01-02-2026 10:00:01, 5,6", 1, 1, 1,
          0, 5},
-        {"huge line", names + std::string(LOG_MAX_LINE_LENGTH + 10, '7') + "\r\n80, 01-02-2026 10:00:01, 5,6", 1, 1, 1, 0,
-         5},
         {"no data", names, 0, 0, 0, 0, MONITORING_NO_VALUE},
         {"unused type and bad description",
-         names + "81, 01-02-2026 10:00:01, 1,2\r\n03, 01-02-2026 10:00:01, 9,x\r\n80, 01-02-2026 10:00:02, 4,2\r\n", 2, 1,
-         0, 1, 4},
+         names + "81, 01-02-2026 10:00:01, 1,2\r\n03, 01-02-2026 10:00:01, 9,x\r\n80, 01-02-2026 10:00:02, 4,2\r\n", 2,
+         1, 0, 1, 4},
         {"next session ends it", names + "80, 01-02-2026 10:00:01, 4,2\r\n" + head + names, 1, 1, 0, 0, 4},
     };
     for (const Case& c : cases) {
@@ -381,7 +386,8 @@ TEST_F(LogTest, DamagedFilesLoadWhatIsSound) {
         ASSERT_GE(marks.size(), 2u);
         CQuorvaneMonitoringSourcesList replay;
         QV_LOG_READ_REPORT report;
-        EXPECT_EQ(CQuorvaneMonitoringLogReader::LoadSession(path.string().c_str(), marks[1], replay, report), c.records);
+        EXPECT_EQ(CQuorvaneMonitoringLogReader::LoadSession(path.string().c_str(), marks[1], replay, report),
+                  c.records);
         EXPECT_EQ(report.nApplied, c.applied);
         EXPECT_EQ(report.nBadLines, c.bad);
         EXPECT_EQ(report.nIgnored, c.ignored);

@@ -10,11 +10,10 @@ TEST(PluginFormat, OnlyOneFloatConversionPasses) {
         const char* format;
         bool valid;
     } cases[] = {
-        {"%.1f", true},   {"%5f", true},     {"%+.2f", true},   {"%-8.3f", true},  {"%12.0f", true},
-        {"%f", false},    {"%.f", false},    {"%5.f", false},   {"%d", false},     {"%s", false},
-        {"%n", false},    {"%.1f%s", false}, {"x%.1f", false},  {"%.1f ", false},  {"%.1lf", false},
-        {"%999f", false}, {"%.100f", false}, {"%*.1f", false},  {"", false},       {"%", false},
-        {"%.1e", false},  {"%%", false},     {"%+-.1f", false},
+        {"%.1f", true},   {"%5f", true},    {"%+.2f", true},  {"%-8.3f", true}, {"%12.0f", true},  {"%f", false},
+        {"%.f", false},   {"%5.f", false},  {"%d", false},    {"%s", false},    {"%n", false},     {"%.1f%s", false},
+        {"x%.1f", false}, {"%.1f ", false}, {"%.1lf", false}, {"%999f", false}, {"%.100f", false}, {"%*.1f", false},
+        {"", false},      {"%", false},     {"%.1e", false},  {"%%", false},    {"%+-.1f", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidPluginFormat(c.format) != FALSE, c.valid) << c.format;

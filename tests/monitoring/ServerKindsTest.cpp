@@ -1,9 +1,9 @@
 // Frame-rate and per-process kinds against statistics server areas built in memory at the
 // versions the layout gates on, and against areas that do not add up.
-#include "monitoring/MonitoringSourceKinds.h"
-#include "monitoring/StatisticsServerArea.h"
 #include "libs/pelhar/PelharTestUtil.h"
+#include "monitoring/MonitoringSourceKinds.h"
 #include "monitoring/MonitoringTestEnv.h"
+#include "monitoring/StatisticsServerArea.h"
 #include "osd/KVOXTestArea.h"
 
 #include <gtest/gtest.h>

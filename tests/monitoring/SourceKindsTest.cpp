@@ -1,8 +1,8 @@
 // Every kind against the emulated GPUs (two NVIDIA cards and one AMD card) and the machine.
-#include "monitoring/MonitoringSourceKinds.h"
-#include "monitoring/StatisticsServerAccess.h"
 #include "libs/pelhar/PelharTestUtil.h"
+#include "monitoring/MonitoringSourceKinds.h"
 #include "monitoring/MonitoringTestEnv.h"
+#include "monitoring/StatisticsServerAccess.h"
 
 #include <gtest/gtest.h>
 

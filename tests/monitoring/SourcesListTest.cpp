@@ -1,8 +1,8 @@
 // The sources list: enumeration over the emulated GPUs, the user's selection, building and
 // rebuilding the list, the polling pass with its interleave, and the published block.
+#include "libs/pelhar/PelharTestUtil.h"
 #include "monitoring/MonitoringSourceKinds.h"
 #include "monitoring/MonitoringSourcesList.h"
-#include "libs/pelhar/PelharTestUtil.h"
 #include "monitoring/MonitoringTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +39,18 @@ struct MemoryHost : CQuorvaneHwSharedMemoryHost {
     }
 };
 
-DWORD U32(const void* view, size_t off) { return hwsm::GetDWORD(view, off); }
+DWORD U32(const void* view, size_t off) {
+    return hwsm::GetDWORD(view, off);
+}
 float F32(const void* view, size_t off) {
     DWORD u = U32(view, off);
     float f;
     std::memcpy(&f, &u, 4);
     return f;
 }
-std::string Text(const void* view, size_t off) { return static_cast<const char*>(view) + off; }
+std::string Text(const void* view, size_t off) {
+    return static_cast<const char*>(view) + off;
+}
 
 struct ServerEnvironment : CTestMonitoringEnvironment {
     BOOL serverInstalled = FALSE;
@@ -164,9 +168,7 @@ TEST_F(SourcesList, MergeKeepsTheUsersOrderDropsWhatIsGoneAndAppendsWhatIsNew) {
         const char* selection;
         const char* merged;
     } cases[] = {
-        {"+A,+B,-C", "", "+A,+B,-C"},
-        {"+A,+B,-C", "-B,+A", "-B,+A,-C"},
-        {"+A,+B,-C", "+C,+Gone,+a", "+C,+a,+B"},
+        {"+A,+B,-C", "", "+A,+B,-C"}, {"+A,+B,-C", "-B,+A", "-B,+A,-C"}, {"+A,+B,-C", "+C,+Gone,+a", "+C,+a,+B"},
         {"+A,+B", "B,,+A", "+B,+A"}, // a hand-edited entry without sign counts as shown
         {"+A", "+A,-A", "+A"},
     };
@@ -221,9 +223,9 @@ TEST_F(SourcesList, CreateSourceRejectsNumbersOutOfRangeAndUnknownNames) {
         int device;
         int sensor;
     } cases[] = {
-        {"GPU2 core clock", true, 1, 0},      {"GPU3 temperature", true, 2, 0}, {"GPU4 core clock", false, 0, 0},
-        {"GPU1 fan speed 2", true, 0, 1},     {"GPU2 temperature 2", true, 1, 1}, {"CPU usage", true, -1, 0},
-        {"CPU1 usage", true, 0, 0},           {"Commit charge", true, 0, 0},    {"No such source", false, 0, 0},
+        {"GPU2 core clock", true, 1, 0},  {"GPU3 temperature", true, 2, 0},   {"GPU4 core clock", false, 0, 0},
+        {"GPU1 fan speed 2", true, 0, 1}, {"GPU2 temperature 2", true, 1, 1}, {"CPU usage", true, -1, 0},
+        {"CPU1 usage", true, 0, 0},       {"Commit charge", true, 0, 0},      {"No such source", false, 0, 0},
         {"CPU99 usage", false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -287,7 +289,8 @@ TEST_F(SourcesList, InterleaveSpreadsReadsOverPassesButAlwaysReadsFrameRates) {
 TEST_F(SourcesList, BlockLayoutHeaderSourcesAndGpus) {
     DefaultGpus g;
     Start(g.hal);
-    env.settings[{"Settings", "Sources"}] = Only(list, {"GPU1 temperature", "GPU2 core clock", "GPU3 fan speed", "RAM usage"});
+    env.settings[{"Settings", "Sources"}] =
+        Only(list, {"GPU1 temperature", "GPU2 core clock", "GPU3 fan speed", "RAM usage"});
     env.settings[{"Settings", "Fahrenheit"}] = "1";
     list.SetSharedMemoryEnabled(TRUE);
     list.SetHistorySize(4);
@@ -316,7 +319,9 @@ TEST_F(SourcesList, BlockLayoutHeaderSourcesAndGpus) {
 
     const char* e0 = view + 32;
     EXPECT_EQ("GPU1 temperature", Text(e0, 0));
-    EXPECT_EQ("\xB0" "F", Text(e0, 260));
+    EXPECT_EQ("\xB0"
+              "F",
+              Text(e0, 260));
     EXPECT_EQ("%.0f", Text(e0, 1040));
     float celsius = list.GetAt(0)->GetLastValue();
     ASSERT_NE(MONITORING_NO_VALUE, celsius);

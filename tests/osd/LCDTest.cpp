@@ -7,11 +7,8 @@
 
 TEST(LCDText, GroupsShareALineAndLabelsAlign) {
     std::vector<LCD_TEXT_ITEM> items = {
-        {"GPU temperature", "GPU", "65", "C"},
-        {"Framerate", "D3D11", "144", "FPS"},
-        {"GPU usage", "GPU", "99", "%"},
-        {"CPU clock", "", "4200", "MHz"},
-        {"Fan tachometer", "FAN", "1500", ""},
+        {"GPU temperature", "GPU", "65", "C"}, {"Framerate", "D3D11", "144", "FPS"},  {"GPU usage", "GPU", "99", "%"},
+        {"CPU clock", "", "4200", "MHz"},      {"Fan tachometer", "FAN", "1500", ""},
     };
     EXPECT_EQ(BuildLCDText(items), "GPU       : 65 C, 99 %\n"
                                    "D3D11     : 144 FPS\n"
@@ -53,13 +50,13 @@ std::string Row(const LCD_FRAME& f, int y, int width) {
 TEST(LCDDraw, GlyphsAdvanceByWidthAndLinesByTheBlankHeight) {
     LCD_FONT font = TinyFont();
     EXPECT_EQ(font.glyphs['A'].w, 2);
-    EXPECT_EQ(font.glyphs['B'].w, 2);  // one inked column and one of spacing
-    EXPECT_EQ(font.glyphs['Z'].w, 0);  // empty cell: nothing drawn, no advance
+    EXPECT_EQ(font.glyphs['B'].w, 2); // one inked column and one of spacing
+    EXPECT_EQ(font.glyphs['Z'].w, 0); // empty cell: nothing drawn, no advance
     for (int bpp : {1, 4}) {
         SCOPED_TRACE(bpp);
         LCD_FRAME frame;
         frame.Init(8, 7, bpp);
-        frame.bits[5] = 0;  // stale pixels go
+        frame.bits[5] = 0; // stale pixels go
         DrawLCDText(frame, "AZB A\nBA", font, 0, 0);
         EXPECT_EQ(Row(frame, 0, 8), "###...##");
         EXPECT_EQ(Row(frame, 2, 8), "###...##");
@@ -86,7 +83,7 @@ TEST(LCDDraw, ScrolledTextIsClippedToTheFrame) {
     EXPECT_EQ(top, -3);
     EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_UP, font, left, top));
     EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_UP, font, left, top));
-    EXPECT_EQ(top, 0);  // never above the first line
+    EXPECT_EQ(top, 0); // never above the first line
     EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_MONO_3, font, left, top));
     EXPECT_TRUE(ScrollLCDOrigin(LCD_BUTTON_MENU, font, left, top));
     EXPECT_EQ(left, 0);
@@ -104,18 +101,20 @@ TEST(LCDDraw, DefaultFontDrawsPrintableText) {
     EXPECT_GT(inked, 40);
     EXPECT_EQ(font.glyphs[' '].h, 9);
     EXPECT_EQ(font.glyphs[200].w, 0);
-    EXPECT_EQ(font.glyphs[0xB0].w, 6);  // the degree sign of the temperature units
+    EXPECT_EQ(font.glyphs[0xB0].w, 6); // the degree sign of the temperature units
 }
 
 TEST(LCDWrap, LongLinesBreakAfterAnItemUnderTheFirstValue) {
-    const LCD_FONT& font = GetDefaultLCDFont();  // fixed pitch, 6 pixels: 120 pixels = 20 glyphs
+    const LCD_FONT& font = GetDefaultLCDFont(); // fixed pitch, 6 pixels: 120 pixels = 20 glyphs
     const struct {
         const char* text;
         const char* wrapped;
     } cases[] = {
         {"CPU  : 5 %\nRAM  : 1428 MB", "CPU  : 5 %\nRAM  : 1428 MB"},
-        {"GPU1 : 48 \xB0" "C, 83 %, 1995 MHz, 45 %\nCPU  : 5 %",
-         "GPU1 : 48 \xB0" "C, 83 %,\n       1995 MHz,\n       45 %\nCPU  : 5 %"},
+        {"GPU1 : 48 \xB0"
+         "C, 83 %, 1995 MHz, 45 %\nCPU  : 5 %",
+         "GPU1 : 48 \xB0"
+         "C, 83 %,\n       1995 MHz,\n       45 %\nCPU  : 5 %"},
         // Exactly the width, the comma included.
         {"GPU1 : 48 C, 83.5 %, 1995", "GPU1 : 48 C, 83.5 %,\n       1995"},
         // A label wider than half the screen: continuations start at the left edge.
@@ -133,5 +132,5 @@ TEST(LCDFont, RejectsGridsThatDoNotDivide) {
     LCD_FONT font;
     EXPECT_FALSE(LoadLCDFontFromGrid(bitmap.data(), 100, 100, font));
     EXPECT_FALSE(LoadLCDFontFromGrid(nullptr, 32, 32, font));
-    EXPECT_FALSE(LoadLCDFontFromGrid(bitmap.data(), 16 * 18, 16, font));  // cells beyond byte places
+    EXPECT_FALSE(LoadLCDFontFromGrid(bitmap.data(), 16 * 18, 16, font)); // cells beyond byte places
 }

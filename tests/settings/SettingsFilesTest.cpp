@@ -48,8 +48,8 @@ TEST_F(SettingsFilesTest, ReadsTheMainFileWithPrivateProfileRules) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Key", "spaced value"}, {"KEY", "spaced value"}, {"Quoted", "a b"}, {"Empty", "fallback"},
-        {"Missing", "fallback"},
+        {"Key", "spaced value"}, {"KEY", "spaced value"}, {"Quoted", "a b"},
+        {"Empty", "fallback"},   {"Missing", "fallback"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetSettingString("Settings", c.key, "fallback"), c.expected) << c.key;
@@ -86,4 +86,4 @@ TEST_F(SettingsFilesTest, ProfileFilesFollowTheGpuAndTheOverride) {
     EXPECT_NE(ReadFile("Profiles/Profile3.cfg").find("CoreClk=7"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

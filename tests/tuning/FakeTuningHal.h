@@ -16,7 +16,7 @@ struct FakeControl {
 };
 
 class FakeTuningHal : public CQuorvaneTuningHAL {
-  public:
+public:
     FakeControl c[QV_CONTROL_COUNT];
     int gpuCount = 1;
     int selected = 0;
@@ -149,7 +149,7 @@ class FakeTuningHal : public CQuorvaneTuningHAL {
 // Model database and profile file: texts by key, numbers parsed like the settings files do
 // (decimal or "h" hexadecimal, "-" sign, "%" of a base in unsigned 32-bit arithmetic).
 class FakeTuningModel : public CQuorvaneTuningModel {
-  public:
+public:
     std::map<std::string, std::string> model;
     std::map<std::string, std::string> profile; // "Section/Key"
 
@@ -192,7 +192,7 @@ class FakeTuningModel : public CQuorvaneTuningModel {
 };
 
 class FakeApplyHost : public CQuorvaneApplyHost {
-  public:
+public:
     bool timerRunning = true;
     std::vector<std::string> log;
     BOOL StopMonitoringTimer() override {

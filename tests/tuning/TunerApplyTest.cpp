@@ -7,7 +7,7 @@
 namespace {
 
 class TuningApply : public ::testing::Test {
-  protected:
+protected:
     FakeTuningHal hal;
     FakeTuningModel model;
     FakeApplyHost host;
@@ -192,7 +192,8 @@ TEST_F(TuningApply, CurveAndOffsets) {
     hal.Supported(QV_CONTROL_CORE_CLOCK_BOOST, 0, 0, -200000, 200000);
     hal.Supported(QV_CONTROL_MEMORY_CLOCK_BOOST, 0, 0, -500000, 500000);
     hal.curveSupported = true;
-    model.model = {{"IgnoreCoreClockBoostLimits", "1"}, {"CoreClockBoostMin", "-200000"}, {"CoreClockBoostMax", "200000"}};
+    model.model = {
+        {"IgnoreCoreClockBoostLimits", "1"}, {"CoreClockBoostMin", "-200000"}, {"CoreClockBoostMax", "200000"}};
     Fill();
     // A flat curve is just the offset: a forced apply must not send the old curve after the new
     // offset.

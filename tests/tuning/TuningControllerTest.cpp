@@ -1,7 +1,7 @@
 // The main window's behaviour without a window: creation order, profile slots from buttons and
 // keys, save mode and lock, the "Startup" rule, commands of a second instance, power events.
-#include "FakeTuningHal.h"
 #include "tuning/TuningController.h"
+#include "FakeTuningHal.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ struct SavedProfile {
 };
 
 class FakeServices : public CQuorvaneTuningServices {
-  public:
+public:
     CQuorvaneTuningController* wnd = nullptr;
     std::map<std::string, int> settings;
     std::map<std::string, SavedProfile> sections;
@@ -45,7 +45,7 @@ class FakeServices : public CQuorvaneTuningServices {
             sections.erase(section);
         else
             sections[section] = {QvControl(wnd->Context(), QV_CONTROL_CORE_CLOCK).nApplied,
-                                  QvControl(wnd->Context(), QV_CONTROL_POWER_LIMIT).nApplied};
+                                 QvControl(wnd->Context(), QV_CONTROL_POWER_LIMIT).nApplied};
     }
     void SaveProfileSlot(int slot, BOOL clear) override {
         int mask = GetSettingInt("ProfileContents", 1);
@@ -88,7 +88,7 @@ class FakeServices : public CQuorvaneTuningServices {
 };
 
 class WndController : public ::testing::Test {
-  protected:
+protected:
     FakeTuningHal hal;
     FakeTuningModel model;
     FakeServices services;
@@ -120,7 +120,7 @@ TEST_F(WndController, CreationOrder) {
     wnd.OnCreate(quiet);
     EXPECT_EQ(services.Log(), "Sleep(250) CaptureDefaults Load(Startup,1)");
     EXPECT_EQ(hal.c[QV_CONTROL_CORE_CLOCK].nPending, 1100000); // "Startup" applied
-    EXPECT_EQ(services.sections.count("Startup"), 1u);      // a profile load does not rewrite it
+    EXPECT_EQ(services.sections.count("Startup"), 1u);         // a profile load does not rewrite it
 
     QUORVANE_WND_START slot;
     slot.profileSlot = 3;

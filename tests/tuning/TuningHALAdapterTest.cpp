@@ -11,7 +11,7 @@
 namespace {
 
 class TuningOnEmulatedGpus : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(gpus.hal.Init(0, FALSE, FALSE)); }
     DefaultGpus gpus;
     CQuorvaneTuningHALAdapter hal{gpus.hal};
@@ -19,8 +19,10 @@ class TuningOnEmulatedGpus : public ::testing::Test {
     FakeApplyHost host;
     void SetModel() {
         // The envelope the shipped model database gives offset cards.
-        model.model = {{"CoreClockBoostMin", "-1000000"}, {"CoreClockBoostMax", "1000000"},
-                       {"MemoryClockBoostMin", "-1000000"}, {"MemoryClockBoostMax", "3000000"}};
+        model.model = {{"CoreClockBoostMin", "-1000000"},
+                       {"CoreClockBoostMax", "1000000"},
+                       {"MemoryClockBoostMin", "-1000000"},
+                       {"MemoryClockBoostMax", "3000000"}};
     }
     CQuorvaneTuner tuner{hal, model};
     CQuorvaneContext ctx;
@@ -33,8 +35,7 @@ TEST_F(TuningOnEmulatedGpus, AppliedClockIsWhatTheCardRuns) {
     tuner.FillContextFromHardware(ctx);
     CQuorvaneTuner::MarkApplied(ctx);
     // Either form of the core clock, with a range around its default.
-    QUORVANE_CONTROL_ID id =
-        ctx.coreClock.bSupported ? QV_CONTROL_CORE_CLOCK : QV_CONTROL_CORE_CLOCK_BOOST;
+    QUORVANE_CONTROL_ID id = ctx.coreClock.bSupported ? QV_CONTROL_CORE_CLOCK : QV_CONTROL_CORE_CLOCK_BOOST;
     QUORVANE_CONTROL_DESC& c = QvControl(ctx, id);
     ASSERT_TRUE(c.bSupported);
     EXPECT_LE(c.nMin, c.nDefault);

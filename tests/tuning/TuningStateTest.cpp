@@ -154,7 +154,8 @@ TEST(ValueTexts, UserUnits) {
     c.nPending = 110;
     EXPECT_EQ(QvFormatControlValue(QV_CONTROL_POWER_LIMIT, c), "110 %");
     c.nPending = 83;
-    EXPECT_EQ(QvFormatControlValue(QV_CONTROL_THERMAL_LIMIT, c), "83 \xB0" "C");
+    EXPECT_EQ(QvFormatControlValue(QV_CONTROL_THERMAL_LIMIT, c), "83 \xB0"
+                                                                 "C");
     QUORVANE_FAN_DESC f;
     EXPECT_EQ(QvFormatFanSpeed(f), "Auto");
     f.bAutoPending = FALSE;

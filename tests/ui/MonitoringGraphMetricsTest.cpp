@@ -1,7 +1,7 @@
-#include "ui/MonitoringAlarms.h"
 #include "ui/MonitoringGraphMetrics.h"
 #include "monitoring/MonitoringSource.h"
 #include "monitoring/MonitoringTestEnv.h"
+#include "ui/MonitoringAlarms.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ TEST(MonitoringGraphMetrics, ValueToOffsetAndSegmentClamping) {
         float v, lower, upper;
         int h, offset;
     } map[] = {
-        {0, 0, 100, 80, 0},       {100, 0, 100, 80, 80},  {50, 0, 100, 80, 40},  {-10, 0, 100, 80, -8},
-        {30, 20, 40, 100, 50},    {5, 5, 5, 80, 0}, // degenerate range
+        {0, 0, 100, 80, 0},           {100, 0, 100, 80, 80}, {50, 0, 100, 80, 40},
+        {-10, 0, 100, 80, -8},        {30, 20, 40, 100, 50}, {5, 5, 5, 80, 0}, // degenerate range
         {1e30f, 0, 100, 80, 1000000},
     };
     for (const auto& c : map)
@@ -40,11 +40,10 @@ TEST(MonitoringGraphMetrics, ValueToOffsetAndSegmentClamping) {
         float pv, cv;
         MONITORING_GRAPH_SEGMENT want;
     } seg[] = {
-        {-5, -3, -6, -4, {0, 0, TRUE}},    // both below: bottom edge, out-of-range pen
-        {0, 0, 0, 0, {0, 0, FALSE}},       // at the bottom but inside the range
+        {-5, -3, -6, -4, {0, 0, TRUE}},     // both below: bottom edge, out-of-range pen
+        {0, 0, 0, 0, {0, 0, FALSE}},        // at the bottom but inside the range
         {90, 85, 110, 106, {79, 79, TRUE}}, // both above: top edge, out-of-range pen
-        {79, 79, 99, 99, {79, 79, FALSE}},
-        {-5, 40, -6, 50, {0, 40, FALSE}},   // crossing: clamped, normal pen
+        {79, 79, 99, 99, {79, 79, FALSE}},   {-5, 40, -6, 50, {0, 40, FALSE}}, // crossing: clamped, normal pen
         {40, 200, 50, 250, {40, 79, FALSE}},
     };
     for (const auto& c : seg) {

@@ -30,11 +30,11 @@ TEST(UpdateVersion, ComparisonTable) {
         int installedBeta;
         BOOL withBetas, withoutBetas;
     } cases[] = {
-        {"4.5.0", 0, "4.5.0", 3, TRUE, TRUE},    // the release after the installed beta
-        {"4.5.0", 4, "4.5.0", 0, FALSE, FALSE},  // a beta of the installed release
-        {"4.6.0", 1, "4.5.0", 0, TRUE, FALSE},   // a newer beta
+        {"4.5.0", 0, "4.5.0", 3, TRUE, TRUE},   // the release after the installed beta
+        {"4.5.0", 4, "4.5.0", 0, FALSE, FALSE}, // a beta of the installed release
+        {"4.6.0", 1, "4.5.0", 0, TRUE, FALSE},  // a newer beta
         {"4.6.0", 0, "4.5.0", 0, TRUE, TRUE},
-        {"4.5.0", 4, "4.5.0", 3, TRUE, FALSE},   // a later beta of the same version
+        {"4.5.0", 4, "4.5.0", 3, TRUE, FALSE}, // a later beta of the same version
         {"4.5.0", 2, "4.5.0", 3, FALSE, FALSE},
         {"4.5.0", 0, "4.5.0", 0, FALSE, FALSE},
         {"4.4.9", 0, "4.5.0", 0, FALSE, FALSE},
@@ -112,14 +112,14 @@ TEST(UpdateRateLimit, StartupCheckTable) {
         {0, now - 10000000, FALSE},
         {1, now - 1, TRUE},
         {1, 0, TRUE},
-        {2, 0, TRUE},  // never checked
+        {2, 0, TRUE}, // never checked
         {2, now - 86399, FALSE},
         {2, now - 86400, TRUE},
         {3, now - 604799, FALSE},
         {3, now - 604800, TRUE},
         {4, now - 2591999, FALSE},
         {4, now - 2592000, TRUE},
-        {2, now + 100000, FALSE},  // a last check in the future
+        {2, now + 100000, FALSE}, // a last check in the future
         {4, now + 1, FALSE},
         {5, 0, FALSE},
         {-1, now - 10000000, FALSE},

@@ -9,16 +9,15 @@
 
 namespace {
 
-const char kUsage[] =
-    "CorvCtl.exe op...   reads and writes the control shared memory, in order\n"
-    "  hOFS=VALUE      write the header's 32-bit field at byte offset OFS\n"
-    "  eGPU.OFS=VALUE  write a 32-bit field of GPU entry GPU (OFS inside the entry)\n"
-    "  eGPU.OFS|=VALUE set bits of such a field (the entry's flags at offset 0)\n"
-    "  ?hOFS ?eGPU.OFS print a field as a signed decimal number, one per line\n"
-    "  ?idGPU          print the GPU identifier of entry GPU\n"
-    "  notify          broadcast \"CorvCmdNotification\"\n"
-    "  VALUE is decimal or 0x hexadecimal, may be negative.\n"
-    "Exit code: 0 done, 1 usage, 2 no valid block, 3 field outside the block.\n";
+const char kUsage[] = "CorvCtl.exe op...   reads and writes the control shared memory, in order\n"
+                      "  hOFS=VALUE      write the header's 32-bit field at byte offset OFS\n"
+                      "  eGPU.OFS=VALUE  write a 32-bit field of GPU entry GPU (OFS inside the entry)\n"
+                      "  eGPU.OFS|=VALUE set bits of such a field (the entry's flags at offset 0)\n"
+                      "  ?hOFS ?eGPU.OFS print a field as a signed decimal number, one per line\n"
+                      "  ?idGPU          print the GPU identifier of entry GPU\n"
+                      "  notify          broadcast \"CorvCmdNotification\"\n"
+                      "  VALUE is decimal or 0x hexadecimal, may be negative.\n"
+                      "Exit code: 0 done, 1 usage, 2 no valid block, 3 field outside the block.\n";
 
 const DWORD kSignature = 0x436F7276, kHeaderSize = 36, kEntrySize = 3760;
 
@@ -61,7 +60,7 @@ long long FieldOffset(const std::string& field, const BYTE* block, size_t size) 
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "/?")) {
@@ -112,8 +111,7 @@ int main(int argc, char** argv) {
             }
             long long at = FieldOffset(field, block, size);
             if (at < 0) {
-                fprintf(stderr, "CorvCtl: %s \"%s\"\n", at == -1 ? "bad field" : "field outside the block",
-                        op.c_str());
+                fprintf(stderr, "CorvCtl: %s \"%s\"\n", at == -1 ? "bad field" : "field outside the block", op.c_str());
                 rc = at == -1 ? 1 : 3;
                 break;
             }

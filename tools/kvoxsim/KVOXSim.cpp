@@ -1,9 +1,9 @@
 // KVOX.exe: the statistics server simulator. Creates "KVOXSharedMemoryV2" at the version asked
 // for, runs simulated 3D applications in it and shows (and optionally prints) the OSD text that
 // clients publish. Run "KVOX.exe --help" for the options.
-#include "osd/KVOXArea.h"
 #include "KVOXSimulation.h"
 #include "OSDRender.h"
+#include "osd/KVOXArea.h"
 #include "win/WinHandles.h"
 
 #include <cstdio>
@@ -268,9 +268,12 @@ std::string ServerValue(const Window& w, const std::string& name) {
     static const struct {
         const char* name;
         int kind;
-    } tags[] = {{"FR", KVOX_VALUE_FRAMERATE},           {"FRAMERATE", KVOX_VALUE_FRAMERATE},
-                {"FRMIN", KVOX_VALUE_FRAMERATE_MIN},    {"FRAVG", KVOX_VALUE_FRAMERATE_AVG},
-                {"FRMAX", KVOX_VALUE_FRAMERATE_MAX},    {"FR10L", KVOX_VALUE_FRAMERATE_1PERCENT_LOW},
+    } tags[] = {{"FR", KVOX_VALUE_FRAMERATE},
+                {"FRAMERATE", KVOX_VALUE_FRAMERATE},
+                {"FRMIN", KVOX_VALUE_FRAMERATE_MIN},
+                {"FRAVG", KVOX_VALUE_FRAMERATE_AVG},
+                {"FRMAX", KVOX_VALUE_FRAMERATE_MAX},
+                {"FR10L", KVOX_VALUE_FRAMERATE_1PERCENT_LOW},
                 {"FR01L", KVOX_VALUE_FRAMERATE_01PERCENT_LOW}};
     char text[32];
     for (const auto& t : tags)
@@ -367,7 +370,12 @@ void Paint(HWND wnd, Window& w) {
         HBRUSH dark = CreateSolidBrush(RGB(22, 26, 34));
         FillRect(dc, &scene, dark);
         DeleteObject(dark);
-        OSD_RENDER_CONTEXT ctx = {dc, 28, y + 10, 18, RGB(255, 255, 255), w.shown[k].objects.data(),
+        OSD_RENDER_CONTEXT ctx = {dc,
+                                  28,
+                                  y + 10,
+                                  18,
+                                  RGB(255, 255, 255),
+                                  w.shown[k].objects.data(),
                                   w.shown[k].objects.size(),
                                   [&w](const std::string& name) { return ServerValue(w, name); }};
         HRGN clip = CreateRectRgnIndirect(&scene);
@@ -480,9 +488,10 @@ int main(int argc, char** argv) {
     w.font =
         CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN, "Courier New");
     // Without a window, a hidden one still carries the timer and the server's name.
-    HWND wnd = o.window ? CreateWindowExA(0, wc.lpszClassName, "KVOX statistics server simulator", WS_OVERLAPPEDWINDOW,
-                                          0, 0, 640, 720, nullptr, nullptr, inst, &w)
-                        : CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, &w);
+    HWND wnd = o.window
+                   ? CreateWindowExA(0, wc.lpszClassName, "KVOX statistics server simulator", WS_OVERLAPPEDWINDOW, 0, 0,
+                                     640, 720, nullptr, nullptr, inst, &w)
+                   : CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, &w);
     // Without a display there are no top-level windows; a message-only one still keeps time.
     if (!wnd && !o.window)
         wnd = CreateWindowExA(0, wc.lpszClassName, "KVOX", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, inst, &w);
@@ -493,8 +502,9 @@ int main(int argc, char** argv) {
     w.main = o.window ? wnd : nullptr;
     // Clients find a running server by a top-level window titled "KVOX"; the visible window has
     // a longer title, so a hidden one carries the name (and receives the flags message).
-    HWND named = o.window ? CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, &w)
-                          : nullptr;
+    HWND named = o.window
+                     ? CreateWindowExA(0, wc.lpszClassName, "KVOX", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, &w)
+                     : nullptr;
     if (o.window)
         ShowWindow(wnd, SW_SHOWNOACTIVATE);
     SetTimer(wnd, 1, 100, nullptr);

@@ -4,8 +4,8 @@
 // written as PGM/PAM pictures into the folder QV_LCD_STANDIN_DIR names, when it is set.
 #include <windows.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>

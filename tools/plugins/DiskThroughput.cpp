@@ -19,16 +19,19 @@ bool Open() {
         g_query = nullptr;
         return false;
     }
-    const char* paths[2] = {"\\PhysicalDisk(_Total)\\Disk Read Bytes/sec", "\\PhysicalDisk(_Total)\\Disk Write Bytes/sec"};
+    const char* paths[2] = {"\\PhysicalDisk(_Total)\\Disk Read Bytes/sec",
+                            "\\PhysicalDisk(_Total)\\Disk Write Bytes/sec"};
     for (int i = 0; i < 2; i++)
         if (PdhAddEnglishCounterA(g_query, paths[i], 0, &g_counters[i]) != ERROR_SUCCESS)
             g_counters[i] = nullptr;
     PdhCollectQueryData(g_query);
     return true;
 }
-}  // namespace
+} // namespace
 
-PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() { return 2; }
+PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() {
+    return 2;
+}
 
 PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) {
     if (!desc)

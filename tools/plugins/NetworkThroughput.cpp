@@ -28,9 +28,11 @@ bool ReadCounters(ULONGLONG totals[2]) {
     }
     return true;
 }
-}  // namespace
+} // namespace
 
-PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() { return 2; }
+PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() {
+    return 2;
+}
 
 PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) {
     if (!desc)

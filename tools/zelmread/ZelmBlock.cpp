@@ -66,11 +66,16 @@ void JsonFloat(std::string& out, float v) {
 
 const char* StatusName(Status s) {
     switch (s) {
-    case Status::Ok: return "ok";
-    case Status::Absent: return "absent";
-    case Status::Dead: return "closed";
-    case Status::Foreign: return "foreign";
-    case Status::Malformed: return "malformed";
+    case Status::Ok:
+        return "ok";
+    case Status::Absent:
+        return "absent";
+    case Status::Dead:
+        return "closed";
+    case Status::Foreign:
+        return "foreign";
+    case Status::Malformed:
+        return "malformed";
     }
     return "?";
 }
@@ -161,12 +166,13 @@ std::string ToTable(const BLOCK& b) {
         return out;
     for (size_t i = 0; i < b.gpus.size(); i++) {
         const GPU_ENTRY& g = b.gpus[i];
-        std::snprintf(line, sizeof line, "GPU%zu  %s | %s | %s | driver %s | BIOS %s | %u MB\n", i + 1, g.device.c_str(),
-                      g.family.c_str(), g.identifier.c_str(), g.driver.c_str(), g.bios.c_str(), g.memory);
+        std::snprintf(line, sizeof line, "GPU%zu  %s | %s | %s | driver %s | BIOS %s | %u MB\n", i + 1,
+                      g.device.c_str(), g.family.c_str(), g.identifier.c_str(), g.driver.c_str(), g.bios.c_str(),
+                      g.memory);
         out += line;
     }
-    std::snprintf(line, sizeof line, "%-4s %-32s %12s %-6s %9s %9s %5s %3s %4s\n", "#", "source", "value", "units", "min",
-                  "max", "flags", "gpu", "id");
+    std::snprintf(line, sizeof line, "%-4s %-32s %12s %-6s %9s %9s %5s %3s %4s\n", "#", "source", "value", "units",
+                  "min", "max", "flags", "gpu", "id");
     out += line;
     for (size_t i = 0; i < b.sources.size(); i++) {
         const SOURCE_ENTRY& s = b.sources[i];

@@ -54,9 +54,10 @@ HWND AddEditableCombo(CSettingsForm& form, int id, const char* label, const std:
     MapWindowPoints(nullptr, form.GetHwnd(), (POINT*)&rc, 2);
     HFONT font = (HFONT)SendMessageA(h, WM_GETFONT, 0, 0);
     DestroyWindow(h);
-    h = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                        rc.left, rc.top, rc.right - rc.left, form.DuY(12 + 10 * 10), form.GetHwnd(),
-                        (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
+    h = CreateWindowExA(0, WC_COMBOBOXA, "",
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, rc.left,
+                        rc.top, rc.right - rc.left, form.DuY(12 + 10 * 10), form.GetHwnd(), (HMENU)(INT_PTR)id,
+                        GetModuleHandleA(nullptr), nullptr);
     SendMessageA(h, WM_SETFONT, (WPARAM)font, FALSE);
     for (const std::string& item : items)
         SendMessageA(h, CB_ADDSTRING, 0, (LPARAM)item.c_str());

@@ -2,8 +2,8 @@
 
 #include "settings/Settings.h"
 
-#include "hotkeys/win/HotkeyEmulator.h"
 #include "hotkeys/HotkeyManager.h"
+#include "hotkeys/win/HotkeyEmulator.h"
 
 #include <commctrl.h>
 
@@ -35,8 +35,19 @@ public:
 // others; the numeric pad's cursor keys and the Windows keys come without it.
 bool ReportsExtended(WPARAM vk) {
     switch (vk) {
-    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT: case VK_UP: case VK_RIGHT:
-    case VK_DOWN: case VK_INSERT: case VK_DELETE: case VK_RETURN: case VK_DIVIDE: case VK_SNAPSHOT:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_RETURN:
+    case VK_DIVIDE:
+    case VK_SNAPSHOT:
     case VK_NUMLOCK:
         return true;
     }

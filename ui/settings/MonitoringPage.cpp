@@ -4,11 +4,11 @@
 // live list follows the saved settings (the host's ApplyMonitoringSources).
 #include "ui/settings/SettingsPage.h"
 
+#include "LocalizationManager.h"
 #include "monitoring/MonitoringCycle.h"
+#include "monitoring/MonitoringSourcesList.h"
 #include "monitoring/win/MonitoringPluginLoader.h"
 #include "ui/settings/MonitoringPluginsDlg.h"
-#include "monitoring/MonitoringSourcesList.h"
-#include "LocalizationManager.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -98,23 +98,37 @@ bool IsNumberOrEmpty(const std::string& text) {
 
 std::string FormulaFault(LONG code) {
     switch (code) {
-    case FORMULATRANSLATOR_E_UNRESOLVED_VARIABLE: return "a name is neither x nor a source";
-    case FORMULATRANSLATOR_E_UNEXPECTED_CLOSE_BRACKET: return "a ')' has no '('";
-    case FORMULATRANSLATOR_E_UNCLOSED_BRACKET: return "a '(' is not closed";
-    case FORMULATRANSLATOR_E_MISSING_OPERAND: return "an operator lacks a value";
-    case FORMULATRANSLATOR_E_EXTRA_OPERAND: return "values without an operator between them";
-    case FORMULATRANSLATOR_E_UNTERMINATED_NAME: return "a quoted name is not closed";
-    case FORMULATRANSLATOR_E_UNDEFINED_FUNCTION: return "unknown function";
-    case FORMULATRANSLATOR_E_TOO_MANY_ARGUMENTS: return "too many arguments";
-    case LEXICALANALYZER_E_INVALID_CHAR: return "a character that formulas do not use";
-    case -1: return "malformed number";
+    case FORMULATRANSLATOR_E_UNRESOLVED_VARIABLE:
+        return "a name is neither x nor a source";
+    case FORMULATRANSLATOR_E_UNEXPECTED_CLOSE_BRACKET:
+        return "a ')' has no '('";
+    case FORMULATRANSLATOR_E_UNCLOSED_BRACKET:
+        return "a '(' is not closed";
+    case FORMULATRANSLATOR_E_MISSING_OPERAND:
+        return "an operator lacks a value";
+    case FORMULATRANSLATOR_E_EXTRA_OPERAND:
+        return "values without an operator between them";
+    case FORMULATRANSLATOR_E_UNTERMINATED_NAME:
+        return "a quoted name is not closed";
+    case FORMULATRANSLATOR_E_UNDEFINED_FUNCTION:
+        return "unknown function";
+    case FORMULATRANSLATOR_E_TOO_MANY_ARGUMENTS:
+        return "too many arguments";
+    case LEXICALANALYZER_E_INVALID_CHAR:
+        return "a character that formulas do not use";
+    case -1:
+        return "malformed number";
     }
     return "it cannot be read";
 }
 
 // Colours are kept as the settings write them, red in the high byte ("FF0000h" is red).
-COLORREF ToColorRef(DWORD rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
-DWORD FromColorRef(COLORREF c) { return ((DWORD)GetRValue(c) << 16) | ((DWORD)GetGValue(c) << 8) | GetBValue(c); }
+COLORREF ToColorRef(DWORD rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+DWORD FromColorRef(COLORREF c) {
+    return ((DWORD)GetRValue(c) << 16) | ((DWORD)GetGValue(c) << 8) | GetBValue(c);
+}
 
 class CMonitoringPage : public CSettingsPage {
 public:
@@ -196,8 +210,8 @@ private:
     std::vector<ENTRY> m_entries;
     std::string m_initialSelection;
     std::vector<PENDING> m_pending;
-    int m_current = -1;       // entry whose fields are shown
-    BOOL m_bFilling = FALSE;  // list or fields are being loaded: no change notifications
+    int m_current = -1;      // entry whose fields are shown
+    BOOL m_bFilling = FALSE; // list or fields are being loaded: no change notifications
     BOOL m_bPluginsChanged = FALSE;
     DWORD m_trayColor = 0, m_graphColor = 0;
     HBRUSH m_hTrayBrush = nullptr, m_hGraphBrush = nullptr;
@@ -281,8 +295,8 @@ void CMonitoringPage::CreateSources() {
     f.Heading("Sources");
 
     HWND list = f.Place(WC_LISTVIEWA, IDC_SOURCES, "",
-                        LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | WS_TABSTOP, 7, 114,
-                        128, 112, WS_EX_CLIENTEDGE);
+                        LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | WS_TABSTOP, 7, 114, 128,
+                        112, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     RECT rc;
     GetClientRect(list, &rc);
@@ -312,7 +326,8 @@ void CMonitoringPage::CreateSources() {
     y += 14;
     TabLabel(TAB_SOURCE, "U&nits", x, y, lw);
     TabEdit(TAB_SOURCE, IDC_UNITS, fx, y, 34);
-    Tabbed(TAB_SOURCE, f.Place("STATIC", IDC_UNITS_NOTE, "", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, fx + 37, y, 109, 12));
+    Tabbed(TAB_SOURCE,
+           f.Place("STATIC", IDC_UNITS_NOTE, "", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, fx + 37, y, 109, 12));
     y += 14;
     TabLabel(TAB_SOURCE, "&Formula", x, y, lw);
     TabEdit(TAB_SOURCE, IDC_FORMULA, fx, y, fw);
@@ -349,8 +364,9 @@ void CMonitoringPage::CreateSources() {
     TabButton(TAB_SHOW, IDC_GRAPH_COLOR, "Gr&aph colour...", x, y, 80);
     Tabbed(TAB_SHOW, f.Place("STATIC", IDC_GRAPH_SWATCH, "", SS_SUNKEN | SS_NOTIFY, x + 84, y, 24, 13));
     y += 18;
-    Tabbed(TAB_SHOW, f.Place("STATIC", -1, "The On-Screen Display shows sources while the statistics server is installed.",
-                             SS_LEFT | SS_NOPREFIX, x, y, 200, 18));
+    Tabbed(TAB_SHOW,
+           f.Place("STATIC", -1, "The On-Screen Display shows sources while the statistics server is installed.",
+                   SS_LEFT | SS_NOPREFIX, x, y, 200, 18));
 
     // Alarm
     y = 130;
@@ -377,8 +393,9 @@ void CMonitoringPage::CreateSources() {
     TabLabel(TAB_ALARM, "Argu&ments", x, y, lw);
     TabEdit(TAB_ALARM, IDC_ALARM_CMDLINE, fx, y, fw);
     y += 14;
-    Tabbed(TAB_ALARM, f.Place("STATIC", -1, "Below and above may form a band: with below > above, values in between alarm.",
-                              SS_LEFT | SS_NOPREFIX, x, y, 200, 18));
+    Tabbed(TAB_ALARM,
+           f.Place("STATIC", -1, "Below and above may form a band: with below > above, values in between alarm.",
+                   SS_LEFT | SS_NOPREFIX, x, y, 200, 18));
 
     // The tab control stays beneath its pages' controls, and last in the tab order.
     SetWindowPos(tabs, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -547,8 +564,7 @@ void CMonitoringPage::LoadFields(int entry) {
     const std::string& name = m_entries[entry].name;
     const PENDING* p = FindPending(name);
     f.SetText(IDC_NAME, s->GetUserName());
-    std::string units = p && p->unitsSet ? p->units
-                                         : GetSettingString(s->GetSectionName().c_str(), "Units", "", TRUE);
+    std::string units = p && p->unitsSet ? p->units : GetSettingString(s->GetSectionName().c_str(), "Units", "", TRUE);
     f.SetText(IDC_UNITS, units);
     // What the source shows without an override, and the format its values are printed with.
     std::string note = "default ";
@@ -774,7 +790,8 @@ void CMonitoringPage::StoreFields() {
     const std::string& name = m_entries[m_current].name;
     std::string units = f.GetText(IDC_UNITS);
     const PENDING* p = FindPending(name);
-    std::string storedUnits = p && p->unitsSet ? p->units : GetSettingString(s->GetSectionName().c_str(), "Units", "", TRUE);
+    std::string storedUnits =
+        p && p->unitsSet ? p->units : GetSettingString(s->GetSectionName().c_str(), "Units", "", TRUE);
     if (units != storedUnits) {
         PENDING& pending = Pending(name);
         pending.units = units;
@@ -783,7 +800,8 @@ void CMonitoringPage::StoreFields() {
     }
     if (!m_providers.empty()) {
         std::string provider = ChosenProvider();
-        std::string storedProvider = p && p->providerSet ? p->provider : CQuorvaneMonitoringSource::GetProvider(name.c_str());
+        std::string storedProvider =
+            p && p->providerSet ? p->provider : CQuorvaneMonitoringSource::GetProvider(name.c_str());
         if (lstrcmpiA(provider.c_str(), storedProvider.c_str())) {
             PENDING& pending = Pending(name);
             pending.provider = provider;

@@ -1,7 +1,7 @@
 #include "ui/settings/MonitoringPluginsDlg.h"
 
-#include "monitoring/win/MonitoringPluginLoader.h"
 #include "LocalizationManager.h"
+#include "monitoring/win/MonitoringPluginLoader.h"
 #include "settings/Settings.h"
 
 #include <Lingrel.h>
@@ -111,9 +111,10 @@ void OnInit(HWND hDlg, PLUGINS_DLG& d) {
     }
     d.bFilling = FALSE;
     if (d.descs.empty()) {
-        SetDlgItemTextA(hDlg, IDC_PLUGIN_HELP, GetSettingInt(QvSetting::MonitoringEnablePlugins)
-                                            ? "No plug-ins were found in PlugIns\\Monitoring."
-                                            : "Plug-ins are switched off (\"EnablePlugins\" in section Monitoring).");
+        SetDlgItemTextA(hDlg, IDC_PLUGIN_HELP,
+                        GetSettingInt(QvSetting::MonitoringEnablePlugins)
+                            ? "No plug-ins were found in PlugIns\\Monitoring."
+                            : "Plug-ins are switched off (\"EnablePlugins\" in section Monitoring).");
         EnableWindow(GetDlgItem(hDlg, IDC_PLUGIN_SETUP), FALSE);
     } else {
         ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -164,12 +165,16 @@ INT_PTR CALLBACK DlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!d)
             return FALSE;
         switch (LOWORD(wParam)) {
-        case IDC_PLUGIN_SETUP: OnSetup(hDlg, *d); return TRUE;
+        case IDC_PLUGIN_SETUP:
+            OnSetup(hDlg, *d);
+            return TRUE;
         case IDOK:
             OnOK(hDlg, *d);
             EndDialog(hDlg, IDOK);
             return TRUE;
-        case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
+        case IDCANCEL:
+            EndDialog(hDlg, IDCANCEL);
+            return TRUE;
         }
         return FALSE;
     }

@@ -92,7 +92,8 @@ std::string CheckKeyValue(const char* key, const std::string& text) {
                 for (;;) {
                     size_t comma = ids.find(',', at);
                     DWORD id;
-                    if (!ParseHexText(ids.substr(at, comma == std::string::npos ? std::string::npos : comma - at), 8, id))
+                    if (!ParseHexText(ids.substr(at, comma == std::string::npos ? std::string::npos : comma - at), 8,
+                                      id))
                         return "Source kinds are hexadecimal ids separated by commas, such as 50,51.";
                     if (comma == std::string::npos)
                         break;

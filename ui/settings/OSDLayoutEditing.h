@@ -10,8 +10,8 @@
 
 // One property as the editor's fields hold it.
 struct OSD_LAYOUT_PROPERTY_TEXT {
-    std::string key;    // a layout key ending in "Tag"
-    std::string kind;   // "" or "all": every source kind; else the kind id in hexadecimal
+    std::string key;  // a layout key ending in "Tag"
+    std::string kind; // "" or "all": every source kind; else the kind id in hexadecimal
     int type = OSD_PROPERTY_COLOR;
     std::string slot;   // "" or "reset": the reset tag; else 0..255
     std::string value;  // colour RRGGBB or AARRGGBB (hex), alignment or size (decimal)

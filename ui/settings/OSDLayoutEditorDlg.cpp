@@ -92,10 +92,9 @@ INT_PTR CALLBACK CEditor::Proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam
                 if (hdr->idFrom == IDC_PROPS)
                     self->ShowProperty(lv->iItem);
                 else if (hdr->idFrom == IDC_KEYS)
-                    SetDlgItemTextA(hDlg, IDC_KEY_VALUE,
-                                    CQuorvaneOSDLayout::Escape(
-                                        self->m_layout.GetKey(osdedit::GetTextKeys()[lv->iItem]))
-                                        .c_str());
+                    SetDlgItemTextA(
+                        hDlg, IDC_KEY_VALUE,
+                        CQuorvaneOSDLayout::Escape(self->m_layout.GetKey(osdedit::GetTextKeys()[lv->iItem])).c_str());
             }
         }
         return FALSE;
@@ -148,8 +147,8 @@ void CEditor::OnInit(HWND hDlg) {
     const struct {
         const char* label;
         int x, w;
-    } row[] = {{"&Key", 7, 90}, {"Source k&ind", 100, 45}, {"&Type", 148, 55},
-               {"S&lot", 206, 30},  {"&Value", 239, 45},       {"Su&ffix", 287, 40}};
+    } row[] = {{"&Key", 7, 90},    {"Source k&ind", 100, 45}, {"&Type", 148, 55},
+               {"S&lot", 206, 30}, {"&Value", 239, 45},       {"Su&ffix", 287, 40}};
     for (const auto& r : row)
         f.Place("STATIC", -1, r.label, 0, r.x, 119, r.w, 9);
     f.Place(WC_COMBOBOXA, IDC_PROP_KEY, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 129, 90, 120);
@@ -308,7 +307,8 @@ void CEditor::OnCommand(int id, int code) {
     switch (id) {
     case IDC_PROP_TYPE:
         if (code == CBN_SELCHANGE)
-            EnableWindow(Item(IDC_PROP_SUFFIX), SendMessageA(Item(id), CB_GETCURSEL, 0, 0) + 1 == OSD_PROPERTY_ALIGNMENT);
+            EnableWindow(Item(IDC_PROP_SUFFIX),
+                         SendMessageA(Item(id), CB_GETCURSEL, 0, 0) + 1 == OSD_PROPERTY_ALIGNMENT);
         break;
     case IDC_PROP_ADD:
         StoreFields(-1);
@@ -347,8 +347,8 @@ BOOL COSDLayoutEditorDlg::DoModal(HWND hParent, const char* title) {
     std::vector<WORD> tmpl = DialogTemplate(title);
     CQuorvaneOSDLayout edited = m_layout;
     CEditor editor(edited);
-    INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), (LPCDLGTEMPLATEA)tmpl.data(), hParent,
-                                        CEditor::Proc, (LPARAM)&editor);
+    INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), (LPCDLGTEMPLATEA)tmpl.data(), hParent, CEditor::Proc,
+                                        (LPARAM)&editor);
     if (r != IDOK)
         return FALSE;
     m_layout = edited;

@@ -31,7 +31,7 @@ const struct {
     int action;
     const char* label;
 } kHotkeys[] = {
-    {16, "Toggle OSD"},      {17, "Show OSD"},       {18, "Hide OSD"},       {19, "Block OSD server"},
+    {16, "Toggle OSD"},     {17, "Show OSD"},       {18, "Hide OSD"},        {19, "Block OSD server"},
     {20, "Toggle limiter"}, {21, "Enable limiter"}, {22, "Disable limiter"},
 };
 
@@ -124,9 +124,9 @@ public:
         for (LAYOUT& l : m_layouts) {
             if (!l.dirty)
                 continue;
-            osdedit::Save(l.layout, l.index, ReadLayoutKey, [](const char* section, const char* key, const char* value) {
-                SetSettingString(section, key, value);
-            });
+            osdedit::Save(
+                l.layout, l.index, ReadLayoutKey,
+                [](const char* section, const char* key, const char* value) { SetSettingString(section, key, value); });
             l.dirty = false;
             changed |= QV_SETTINGS_CHANGED_OSD;
         }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const int kRowDu = 14;  // one row of edits and combos
+const int kRowDu = 14; // one row of edits and combos
 
 // "-12" or "340" as a whole number; anything else (empty, "12a", out of int range) fails.
 bool ParseWhole(const std::string& text, long long& value) {
@@ -31,7 +31,8 @@ bool ParseWhole(const std::string& text, long long& value) {
 bool FindHotkeySetting(int hotkeyId, QvSetting& setting) {
     const char* key = CQuorvaneHotkeyManager::GetSettingsKey(hotkeyId);
     for (int i = 0; key && i < GetSettingDescCount(); i++)
-        if (!lstrcmpiA(GetSettingDescByIndex(i).lpKey, key) && !lstrcmpA(GetSettingDescByIndex(i).lpSection, "Settings")) {
+        if (!lstrcmpiA(GetSettingDescByIndex(i).lpKey, key) &&
+            !lstrcmpA(GetSettingDescByIndex(i).lpSection, "Settings")) {
             setting = (QvSetting)i;
             return true;
         }
@@ -97,8 +98,7 @@ HWND CSettingsForm::Place(const char* className, int id, const char* text, DWORD
 
 void CSettingsForm::RowLabel(const char* label, int heightDu) {
     if (label && *label)
-        Create("STATIC", -1, label, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0, m_x, m_y, m_labelWidth - 4,
-               heightDu);
+        Create("STATIC", -1, label, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0, m_x, m_y, m_labelWidth - 4, heightDu);
 }
 
 void CSettingsForm::Heading(const char* text) {
@@ -174,8 +174,8 @@ void CSettingsForm::BindCheck(int id, QvSetting setting, DWORD flags, int mask, 
 void CSettingsForm::BindInt(int id, QvSetting setting, DWORD flags, int minValue, int maxValue) {
     BINDING b{BIND_INT, id, setting, flags, minValue, maxValue, {}, {}, 0};
     int value = GetSettingInt(setting);
-    SetText(id, GetSettingDesc(setting).type == QV_SETTING_SINT ? std::to_string(value)
-                                                                 : std::to_string((unsigned)value));
+    SetText(id,
+            GetSettingDesc(setting).type == QV_SETTING_SINT ? std::to_string(value) : std::to_string((unsigned)value));
     m_bindings.push_back(b);
 }
 
@@ -308,8 +308,8 @@ void CSettingsForm::PlaceError(int id, int xDu, int yDu, int wDu, int hDu) {
     for (const ERROR_LABEL& e : m_errors)
         if (e.id == id)
             return;
-    HWND hLabel = Create("STATIC", QV_SETTINGS_ERROR_ID_BASE + id, "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0,
-                         xDu, yDu, wDu, hDu);
+    HWND hLabel = Create("STATIC", QV_SETTINGS_ERROR_ID_BASE + id, "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0, xDu,
+                         yDu, wDu, hDu);
     ShowWindow(hLabel, SW_HIDE);
     SetWindowPos(hLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     m_errors.push_back({id, hLabel});
@@ -350,9 +350,9 @@ void CSettingsForm::SetError(int id, const std::string& text) {
             w = page.right - x - Du(4);
             h = DuY(10);
         }
-        hLabel = CreateWindowExA(0, "STATIC", "", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, x, y, w, h,
-                                 m_hPage, (HMENU)(INT_PTR)(QV_SETTINGS_ERROR_ID_BASE + id),
-                                 GetModuleHandleA(nullptr), nullptr);
+        hLabel =
+            CreateWindowExA(0, "STATIC", "", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, x, y, w, h, m_hPage,
+                            (HMENU)(INT_PTR)(QV_SETTINGS_ERROR_ID_BASE + id), GetModuleHandleA(nullptr), nullptr);
         SendMessageA(hLabel, WM_SETFONT, (WPARAM)m_hFont, FALSE);
         SetWindowPos(hLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_errors.push_back({id, hLabel});

@@ -29,11 +29,11 @@ public:
     HWND GetHwnd() const { return m_hPage; }
     HFONT GetFont() const { return m_hFont; }
     HFONT GetBoldFont() const { return m_hBold; }
-    int Du(int dialogUnitsX) const;   // horizontal dialog units to pixels
-    int DuY(int dialogUnitsY) const;  // vertical dialog units to pixels
+    int Du(int dialogUnitsX) const;  // horizontal dialog units to pixels
+    int DuY(int dialogUnitsY) const; // vertical dialog units to pixels
 
     // ---- layout: rows from the top of the current column; a label column, then the field ----
-    void SetColumn(int xDu, int widthDu, int labelWidthDu = 90);  // also restarts at the top
+    void SetColumn(int xDu, int widthDu, int labelWidthDu = 90); // also restarts at the top
     void MoveTo(int yDu) { m_y = yDu; }
     int GetRow() const { return m_y; }
     void Gap(int du = 4) { m_y += du; }
@@ -83,7 +83,7 @@ public:
     void SetText(int id, const std::string& text);
     BOOL IsChecked(int id) const;
     void SetChecked(int id, BOOL checked);
-    int GetChoice(int id) const;  // selected combo index, -1 for none
+    int GetChoice(int id) const; // selected combo index, -1 for none
     void SetChoice(int id, int index);
     HWND Item(int id) const { return GetDlgItem(m_hPage, id); }
 
@@ -94,7 +94,7 @@ private:
         int id;
         QvSetting setting;
         DWORD flags;
-        int a, b;       // check: mask, inverted; int: min, max
+        int a, b; // check: mask, inverted; int: min, max
         std::vector<int> values;
         QV_FIELD_CHECK check;
         int hotkeyId;
@@ -105,10 +105,10 @@ private:
     };
 
     std::string CheckBinding(const BINDING& b) const;
-    std::string FieldValue(const BINDING& b) const;   // the text to store, as the table writes it
-    std::string StoredValue(const BINDING& b) const;  // the stored text, normalised the same way
-    HWND Create(const char* className, int id, const char* text, DWORD style, DWORD exStyle, int xDu, int yDu,
-                int wDu, int hDu);
+    std::string FieldValue(const BINDING& b) const;  // the text to store, as the table writes it
+    std::string StoredValue(const BINDING& b) const; // the stored text, normalised the same way
+    HWND Create(const char* className, int id, const char* text, DWORD style, DWORD exStyle, int xDu, int yDu, int wDu,
+                int hDu);
     void RowLabel(const char* label, int heightDu);
     void RepaintBehind(HWND hLabel) const;
 

@@ -11,18 +11,18 @@ class CQuorvaneCurves;
 
 // What an applied page changed, so the program reloads only that.
 enum : DWORD {
-    QV_SETTINGS_CHANGED_GENERAL = 0x0001,    // start-up, shared memory, profiles behaviour
-    QV_SETTINGS_CHANGED_FAN = 0x0002,        // software fan curve and its period
-    QV_SETTINGS_CHANGED_SOURCES = 0x0004,    // monitoring sources: selection and their settings
-    QV_SETTINGS_CHANGED_CYCLE = 0x0008,      // poll period and the other cycle settings
-    QV_SETTINGS_CHANGED_LOG = 0x0010,        // log file settings
-    QV_SETTINGS_CHANGED_OSD = 0x0020,        // OSD layouts and OSD settings
-    QV_SETTINGS_CHANGED_HOTKEYS = 0x0040,    // any hotkey
-    QV_SETTINGS_CHANGED_CAPTURE = 0x0080,    // screen and video capture, benchmark
-    QV_SETTINGS_CHANGED_UI = 0x0100,         // units, time format, tray, window behaviour
-    QV_SETTINGS_CHANGED_RESTART = 0x0200,    // skin or language: applies at the next start
-    QV_SETTINGS_CHANGED_UPDATE = 0x0400,     // update checking
-    QV_SETTINGS_CHANGED_METRICS = 0x0800,    // metrics endpoint
+    QV_SETTINGS_CHANGED_GENERAL = 0x0001,        // start-up, shared memory, profiles behaviour
+    QV_SETTINGS_CHANGED_FAN = 0x0002,            // software fan curve and its period
+    QV_SETTINGS_CHANGED_SOURCES = 0x0004,        // monitoring sources: selection and their settings
+    QV_SETTINGS_CHANGED_CYCLE = 0x0008,          // poll period and the other cycle settings
+    QV_SETTINGS_CHANGED_LOG = 0x0010,            // log file settings
+    QV_SETTINGS_CHANGED_OSD = 0x0020,            // OSD layouts and OSD settings
+    QV_SETTINGS_CHANGED_HOTKEYS = 0x0040,        // any hotkey
+    QV_SETTINGS_CHANGED_CAPTURE = 0x0080,        // screen and video capture, benchmark
+    QV_SETTINGS_CHANGED_UI = 0x0100,             // units, time format, tray, window behaviour
+    QV_SETTINGS_CHANGED_RESTART = 0x0200,        // skin or language: applies at the next start
+    QV_SETTINGS_CHANGED_UPDATE = 0x0400,         // update checking
+    QV_SETTINGS_CHANGED_METRICS = 0x0800,        // metrics endpoint
     QV_SETTINGS_CHANGED_MONITORING_WND = 0x1000, // monitoring window and graphs
 };
 

@@ -37,7 +37,10 @@ public:
     // Writes what changed; returns the QV_SETTINGS_CHANGED_* flags of what it wrote.
     virtual DWORD Apply() { return m_form.Apply(); }
     virtual void OnCommand(WORD id, WORD code, HWND hCtl) { (void)id, (void)code, (void)hCtl; }
-    virtual LRESULT OnNotify(NMHDR* hdr) { (void)hdr; return 0; }
+    virtual LRESULT OnNotify(NMHDR* hdr) {
+        (void)hdr;
+        return 0;
+    }
     // Messages the form does not handle (timers, scrolling, owner drawing).
     virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         (void)msg, (void)wParam, (void)lParam;

@@ -18,22 +18,31 @@ CQuorvaneSettingsWnd* g_pOpening = nullptr;
 HWND* g_pSheetHandle = nullptr;
 
 const QvSetting kShowTab[QV_SETTINGS_PAGE_COUNT] = {
-    QvSetting::ShowGeneralTab,      QvSetting::ShowFanTab,          QvSetting::ShowMonitoringTab,
+    QvSetting::ShowGeneralTab,         QvSetting::ShowFanTab,       QvSetting::ShowMonitoringTab,
     QvSetting::ShowOnScreenDisplayTab, QvSetting::ShowBenchmarkTab, QvSetting::ShowScreenCaptureTab,
-    QvSetting::ShowVideoCaptureTab, QvSetting::ShowProfilesTab,     QvSetting::ShowUserInterfaceTab,
+    QvSetting::ShowVideoCaptureTab,    QvSetting::ShowProfilesTab,  QvSetting::ShowUserInterfaceTab,
 };
 
 std::unique_ptr<CSettingsPage> CreatePage(int page, IQuorvaneSettingsHost& host) {
     switch (page) {
-    case QV_SETTINGS_PAGE_GENERAL: return CreateGeneralPage(host);
-    case QV_SETTINGS_PAGE_FAN: return CreateFanPage(host);
-    case QV_SETTINGS_PAGE_MONITORING: return CreateMonitoringPage(host);
-    case QV_SETTINGS_PAGE_OSD: return CreateOSDPage(host);
-    case QV_SETTINGS_PAGE_BENCHMARK: return CreateBenchmarkPage(host);
-    case QV_SETTINGS_PAGE_SCREEN_CAPTURE: return CreateScreenCapturePage(host);
-    case QV_SETTINGS_PAGE_VIDEO_CAPTURE: return CreateVideoCapturePage(host);
-    case QV_SETTINGS_PAGE_PROFILES: return CreateProfilesPage(host);
-    case QV_SETTINGS_PAGE_USER_INTERFACE: return CreateUserInterfacePage(host);
+    case QV_SETTINGS_PAGE_GENERAL:
+        return CreateGeneralPage(host);
+    case QV_SETTINGS_PAGE_FAN:
+        return CreateFanPage(host);
+    case QV_SETTINGS_PAGE_MONITORING:
+        return CreateMonitoringPage(host);
+    case QV_SETTINGS_PAGE_OSD:
+        return CreateOSDPage(host);
+    case QV_SETTINGS_PAGE_BENCHMARK:
+        return CreateBenchmarkPage(host);
+    case QV_SETTINGS_PAGE_SCREEN_CAPTURE:
+        return CreateScreenCapturePage(host);
+    case QV_SETTINGS_PAGE_VIDEO_CAPTURE:
+        return CreateVideoCapturePage(host);
+    case QV_SETTINGS_PAGE_PROFILES:
+        return CreateProfilesPage(host);
+    case QV_SETTINGS_PAGE_USER_INTERFACE:
+        return CreateUserInterfacePage(host);
     }
     return nullptr;
 }
@@ -46,10 +55,10 @@ std::vector<WORD> PageTemplate() {
     dlg->cdit = 0;
     dlg->cx = 360;
     dlg->cy = 250;
-    t.push_back(0);  // no menu
-    t.push_back(0);  // default class
-    t.push_back(0);  // no title
-    t.push_back(8);  // point size
+    t.push_back(0); // no menu
+    t.push_back(0); // default class
+    t.push_back(0); // no title
+    t.push_back(8); // point size
     for (const char* f = "MS Shell Dlg 2"; *f; f++)
         t.push_back((WORD)*f);
     t.push_back(0);
@@ -198,8 +207,7 @@ INT_PTR CQuorvaneSettingsWnd::OnPageMessage(PAGE_SLOT& slot, HWND hWnd, UINT msg
         WORD code = HIWORD(wParam);
         page.OnCommand(LOWORD(wParam), code, (HWND)lParam);
         // Any edit enables Apply.
-        if (!slot.loading && lParam &&
-            (code == EN_CHANGE || code == BN_CLICKED || code == CBN_SELCHANGE) && m_hSheet)
+        if (!slot.loading && lParam && (code == EN_CHANGE || code == BN_CLICKED || code == CBN_SELCHANGE) && m_hSheet)
             PropSheet_Changed(m_hSheet, hWnd);
         return TRUE;
     }

@@ -85,7 +85,8 @@ public:
         f.AddEdit(IDC_FRAMERATE, "Frame rate", 30, ES_NUMBER, "frames/s");
         std::vector<std::string> sizes = {"Full frame", "1/2 of the frame", "1/3 of the frame", "1/4 of the frame"};
         std::vector<int> sizeCodes = {1, 2, 3, 4};
-        for (const auto& s : videocapture::ParseCustomFramesizes(GetSettingString(QvSetting::VideoCaptureCustomFramesizes))) {
+        for (const auto& s :
+             videocapture::ParseCustomFramesizes(GetSettingString(QvSetting::VideoCaptureCustomFramesizes))) {
             sizes.push_back(s.first);
             sizeCodes.push_back((int)s.second);
         }
@@ -124,9 +125,10 @@ public:
         static const char* const kStreams[2] = {"Stream 1", "Stream 2"};
         for (int s = 0; s < 2; s++) {
             row = f.GetRow();
-            f.AddCombo(IDC_AUDIO_SOURCE + s, kStreams[s], {"None", "Playback", "Recording", "Playback + recording"}, 58);
-            f.Place(WC_COMBOBOXA, IDC_AUDIO_SELECTOR + s, "", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 311, row,
-                    42, 60);
+            f.AddCombo(IDC_AUDIO_SOURCE + s, kStreams[s], {"None", "Playback", "Recording", "Playback + recording"},
+                       58);
+            f.Place(WC_COMBOBOXA, IDC_AUDIO_SELECTOR + s, "", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 311, row, 42,
+                    60);
             for (const char* channels : {"Stereo", "Mono"})
                 SendMessageA(f.Item(IDC_AUDIO_SELECTOR + s), CB_ADDSTRING, 0, (LPARAM)channels);
             row = f.GetRow();

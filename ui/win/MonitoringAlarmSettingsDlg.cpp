@@ -117,9 +117,15 @@ INT_PTR CALLBACK CAlarmSettingsDlg::DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam,
             if (self->OnOK(hDlg))
                 EndDialog(hDlg, IDOK);
             return TRUE;
-        case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
-        case IDC_APP_BROWSE: self->OnBrowse(hDlg); return TRUE;
-        case IDC_APP_ENABLE: self->UpdateEnables(hDlg); return TRUE;
+        case IDCANCEL:
+            EndDialog(hDlg, IDCANCEL);
+            return TRUE;
+        case IDC_APP_BROWSE:
+            self->OnBrowse(hDlg);
+            return TRUE;
+        case IDC_APP_ENABLE:
+            self->UpdateEnables(hDlg);
+            return TRUE;
         }
         break;
     }

@@ -10,7 +10,9 @@
 #include <ctime>
 
 namespace {
-COLORREF FromRgbSetting(DWORD c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+COLORREF FromRgbSetting(DWORD c) {
+    return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
 
 void Fill(HDC hDC, int l, int t, int r, int b, COLORREF c) {
     RECT rc = {l, t, r, b};
@@ -47,8 +49,8 @@ void CQuorvaneMonitoringGraphRenderer::EnsureFonts(int nScale) {
         DeleteObject(m_hFont);
     if (m_hSmallFont)
         DeleteObject(m_hSmallFont);
-    m_hFont = CreateFontA(-13 * nScale / 100, 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                          CLEARTYPE_QUALITY, 0, "Tahoma");
+    m_hFont = CreateFontA(-13 * nScale / 100, 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY,
+                          0, "Tahoma");
     m_hSmallFont = CreateFontA(-11 * nScale / 100, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
                                CLEARTYPE_QUALITY, 0, "Tahoma");
     m_nFontScale = nScale;

@@ -27,8 +27,8 @@ struct MONITORING_GRAPH_COLORS {
 };
 
 struct MONITORING_GRAPH_DRAW {
-    int nScroll = 0;         // columns scrolled back from the newest sample
-    int nSelFirst = 0;       // selection as sample positions; equal = none
+    int nScroll = 0;   // columns scrolled back from the newest sample
+    int nSelFirst = 0; // selection as sample positions; equal = none
     int nSelLast = 0;
     int nHover = -1;         // hover marker column inside the plot, -1 none
     int nScalePercent = 100; // skin units to pixels
@@ -66,8 +66,8 @@ public:
     static BOOL ParseThreshold(const std::string& text, float& v);
 
 private:
-    MONITORING_GRAPH_STATS DrawCurve(HDC hDC, const MONITORING_GRAPH_PLOT& p, CQuorvaneMonitoringSource* s,
-                                     float lower, float upper, COLORREF color, const MONITORING_GRAPH_DRAW& d);
+    MONITORING_GRAPH_STATS DrawCurve(HDC hDC, const MONITORING_GRAPH_PLOT& p, CQuorvaneMonitoringSource* s, float lower,
+                                     float upper, COLORREF color, const MONITORING_GRAPH_DRAW& d);
     void DrawMarkers(HDC hDC, const MONITORING_GRAPH_PLOT& p, int newest, const MONITORING_GRAPH_DRAW& d);
     void EnsureFonts(int nScale);
 

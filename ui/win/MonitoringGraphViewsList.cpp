@@ -1,14 +1,16 @@
 #include "ui/win/MonitoringGraphViewsList.h"
 
 #include "monitoring/MonitoringSource.h"
-#include "ui/win/QuorvaneMonitoringWnd.h"
 #include "settings/Settings.h"
+#include "ui/win/QuorvaneMonitoringWnd.h"
 #include "win/WinHandles.h"
 
 #include <algorithm>
 
 namespace {
-int Scaled(const CQuorvaneMonitoringWnd& panel, int n) { return n * panel.GetScaleFactor() / 100; }
+int Scaled(const CQuorvaneMonitoringWnd& panel, int n) {
+    return n * panel.GetScaleFactor() / 100;
+}
 } // namespace
 
 CQuorvaneMonitoringGraphViewsList::~CQuorvaneMonitoringGraphViewsList() {
@@ -169,17 +171,30 @@ void CQuorvaneMonitoringGraphViewsList::RunCommand(UINT uCmd, int nView) {
         return;
     }
     switch (uCmd) {
-    case CQuorvaneMonitoringWnd::ID_COPY: CopyView(nView); return;
-    case CQuorvaneMonitoringWnd::ID_ATTACH: views.AttachView(nView); break;
-    case CQuorvaneMonitoringWnd::ID_DETACH: views.SplitView(nView); break;
+    case CQuorvaneMonitoringWnd::ID_COPY:
+        CopyView(nView);
+        return;
+    case CQuorvaneMonitoringWnd::ID_ATTACH:
+        views.AttachView(nView);
+        break;
+    case CQuorvaneMonitoringWnd::ID_DETACH:
+        views.SplitView(nView);
+        break;
     case CQuorvaneMonitoringWnd::ID_DETACH_ALL:
         for (int i = (int)views.GetViews().size() - 1; i >= 0; i--)
             views.SplitView(i);
         break;
-    case CQuorvaneMonitoringWnd::ID_SELECT_BY_TYPE: views.OrderByType(sources); break;
-    case CQuorvaneMonitoringWnd::ID_SELECT_BY_GROUP: views.OrderByGroup(sources); break;
-    case CQuorvaneMonitoringWnd::ID_RESET_ORDER: views.ResetOrder(sources); break;
-    default: return;
+    case CQuorvaneMonitoringWnd::ID_SELECT_BY_TYPE:
+        views.OrderByType(sources);
+        break;
+    case CQuorvaneMonitoringWnd::ID_SELECT_BY_GROUP:
+        views.OrderByGroup(sources);
+        break;
+    case CQuorvaneMonitoringWnd::ID_RESET_ORDER:
+        views.ResetOrder(sources);
+        break;
+    default:
+        return;
     }
     // May destroy this window when the last view went back into the panel.
     m_panel.OnViewsChanged();
@@ -213,8 +228,7 @@ void CQuorvaneMonitoringGraphViewsList::OnContextMenu(int x, int y) {
         RunCommand(cmd, v);
 }
 
-LRESULT CALLBACK CQuorvaneMonitoringGraphViewsList::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam,
-                                                                  LPARAM lParam) {
+LRESULT CALLBACK CQuorvaneMonitoringGraphViewsList::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_NCCREATE) {
         auto* cs = (CREATESTRUCTA*)lParam;
         SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)cs->lpCreateParams);
@@ -228,21 +242,26 @@ LRESULT CALLBACK CQuorvaneMonitoringGraphViewsList::StaticWndProc(HWND hWnd, UIN
 
 LRESULT CQuorvaneMonitoringGraphViewsList::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); }); return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); });
+        return 0;
     case WM_PRINTCLIENT: {
         RECT rc;
         GetClientRect(m_hWnd, &rc);
         Render((HDC)wParam, rc.right, rc.bottom);
         return 0;
     }
-    case WM_SIZE: InvalidateRect(m_hWnd, nullptr, FALSE); return 0;
+    case WM_SIZE:
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+        return 0;
     case WM_MOUSEWHEEL: {
         RECT rc;
         GetClientRect(m_hWnd, &rc);
         int range = std::max(0, (int)m_panel.GetViews().GetViews().size() * m_panel.GetGraphHeight() - (int)rc.bottom);
-        m_nScrollY = std::clamp(m_nScrollY - GET_WHEEL_DELTA_WPARAM(wParam) * m_panel.GetGraphHeight() / 2 / WHEEL_DELTA,
-                                0, range);
+        m_nScrollY = std::clamp(
+            m_nScrollY - GET_WHEEL_DELTA_WPARAM(wParam) * m_panel.GetGraphHeight() / 2 / WHEEL_DELTA, 0, range);
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
     }
@@ -261,7 +280,9 @@ LRESULT CQuorvaneMonitoringGraphViewsList::WindowProc(UINT uMsg, WPARAM wParam, 
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
     }
-    case WM_CONTEXTMENU: OnContextMenu((short)LOWORD(lParam), (short)HIWORD(lParam)); return 0;
+    case WM_CONTEXTMENU:
+        OnContextMenu((short)LOWORD(lParam), (short)HIWORD(lParam));
+        return 0;
     case WM_CLOSE: // every graph goes back into the panel, which destroys this window
         m_panel.GetViews().AttachAll();
         m_panel.OnViewsChanged();

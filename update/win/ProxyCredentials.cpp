@@ -71,15 +71,15 @@ std::string EncodeHex(const BYTE* data, DWORD length) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string GetProxyPassword() {
     std::string stored = GetSettingString(QvSetting::ProxyPassword);
     if (stored.compare(0, kProtectedPrefixLength, kProtectedPrefix) != 0)
-        return stored;  // empty, or a plain value written by hand
+        return stored; // empty, or a plain value written by hand
     std::string encrypted;
-    BOOL decoded = DecodeHex(stored.c_str() + kProtectedPrefixLength, stored.size() - kProtectedPrefixLength,
-                             encrypted);
+    BOOL decoded =
+        DecodeHex(stored.c_str() + kProtectedPrefixLength, stored.size() - kProtectedPrefixLength, encrypted);
     if (!decoded || encrypted.empty())
         return std::string();
     DATA_BLOB in = {static_cast<DWORD>(encrypted.size()), reinterpret_cast<BYTE*>(encrypted.data())};

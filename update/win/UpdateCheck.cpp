@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "LocalizationManager.h"
-#include "update/win/ProxyCredentials.h"
 #include "modeldb/ModelDatabase.h"
 #include "settings/Settings.h"
+#include "update/win/ProxyCredentials.h"
 #include "win/MessageBoxSeam.h"
 #include "win/WinHandles.h"
 
@@ -21,7 +21,9 @@ namespace {
 
 const char* const g_lpProductName = "Quorvane";
 
-std::string LoadText(UINT nID) { return g_localizationManager.LoadStringA(nID); }
+std::string LoadText(UINT nID) {
+    return g_localizationManager.LoadStringA(nID);
+}
 
 std::string Format(UINT nID, std::initializer_list<const char*> strings, std::initializer_list<int> numbers) {
     std::vector<const char*> s(strings);
@@ -29,9 +31,13 @@ std::string Format(UINT nID, std::initializer_list<const char*> strings, std::in
     return QvFormatMessage(LoadText(nID), s.data(), s.size(), n.data(), n.size());
 }
 
-BOOL IsCtrlHeld() { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
+BOOL IsCtrlHeld() {
+    return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+}
 
-void OpenPage(const char* url) { ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL); }
+void OpenPage(const char* url) {
+    ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+}
 
 std::string ReasonText(int result) {
     static const struct {
@@ -81,7 +87,8 @@ int QvDownloadUpdateText(const std::string& url, const std::string& proxyUser, c
     }
     // Inherited by the connection and request handles: a server that accepts and then stays
     // silent costs at most these, not the system's minutes.
-    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+    for (DWORD option :
+         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
         DWORD timeoutMs = QV_UPDATE_TIMEOUT_MS;
         InternetSetOptionA(session.Get(), option, &timeoutMs, sizeof(timeoutMs));
     }

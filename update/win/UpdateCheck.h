@@ -30,9 +30,9 @@ int QvDownloadUpdateText(const std::string& url, const std::string& proxyUser, c
                          std::string& text, DWORD& lastError);
 
 enum QV_UPDATE_CHECK_RESULT {
-    QV_UPDATE_CHECK_SKIPPED,        // not due, or no server configured
-    QV_UPDATE_CHECK_NO_CONNECTION,  // nothing obtained
-    QV_UPDATE_CHECK_MALFORMED,      // the first offer does not parse
+    QV_UPDATE_CHECK_SKIPPED,       // not due, or no server configured
+    QV_UPDATE_CHECK_NO_CONNECTION, // nothing obtained
+    QV_UPDATE_CHECK_MALFORMED,     // the first offer does not parse
     QV_UPDATE_CHECK_NO_UPDATE,
     QV_UPDATE_CHECK_UPDATE_FOUND,
 };
@@ -49,7 +49,7 @@ struct QV_UPDATE_CHECK_INPUT {
     std::string strInstalledVersion;
     int nInstalledBeta = 0;
     BOOL bAllowBetas = FALSE;
-    HWND hWnd = nullptr;  // owner of the messages
+    HWND hWnd = nullptr; // owner of the messages
     // Asked after a failed download: the reason is added while Ctrl is held.
     BOOL (*pfnIsReasonRequested)() = nullptr;
     // Opens the accepted offer's page.

@@ -18,7 +18,7 @@ struct BUTTON {
     const char* label;
 };
 const BUTTON g_monoButtons[] = {{0x1, "1"}, {0x2, "2"}, {0x4, "3"}, {0x8, "4"}};
-const BUTTON g_colorButtons[] = {{0x100, "<"},  {0x200, ">"},  {0x400, "OK"},  {0x800, "Cancel"},
+const BUTTON g_colorButtons[] = {{0x100, "<"},   {0x200, ">"},     {0x400, "OK"},   {0x800, "Cancel"},
                                  {0x1000, "Up"}, {0x2000, "Down"}, {0x4000, "Menu"}};
 
 // A mono pixel below half is dark: the screen's backlight colour and its ink.
@@ -28,7 +28,9 @@ const COLORREF kMonoLit = RGB(0xB8, 0xD8, 0x98), kMonoInk = RGB(0x20, 0x30, 0x20
 
 CLogitechLCDEmulator::CLogitechLCDEmulator() = default;
 
-CLogitechLCDEmulator::~CLogitechLCDEmulator() { Uninit(); }
+CLogitechLCDEmulator::~CLogitechLCDEmulator() {
+    Uninit();
+}
 
 BOOL CLogitechLCDEmulator::Init(const char* lpConfigPath) {
     Uninit();
@@ -51,8 +53,12 @@ void CLogitechLCDEmulator::Uninit() {
     m_bInitialized = FALSE;
 }
 
-int CLogitechLCDEmulator::Width() const { return m_nType == LOGI_LCD_TYPE_COLOR ? kColorW : kMonoW; }
-int CLogitechLCDEmulator::Height() const { return m_nType == LOGI_LCD_TYPE_COLOR ? kColorH : kMonoH; }
+int CLogitechLCDEmulator::Width() const {
+    return m_nType == LOGI_LCD_TYPE_COLOR ? kColorW : kMonoW;
+}
+int CLogitechLCDEmulator::Height() const {
+    return m_nType == LOGI_LCD_TYPE_COLOR ? kColorH : kMonoH;
+}
 
 BOOL CLogitechLCDEmulator::LogiLcdInit(const char* lpFriendlyName, int lcdType) {
     if (!m_bInitialized || !(lcdType & m_nType))
@@ -143,7 +149,9 @@ void CLogitechLCDEmulator::LogiLcdShutdown() {
     DestroyWindow(h);
 }
 
-BOOL CLogitechLCDEmulator::LoadWindowPos(int&, int&) { return FALSE; }
+BOOL CLogitechLCDEmulator::LoadWindowPos(int&, int&) {
+    return FALSE;
+}
 void CLogitechLCDEmulator::SaveWindowPos(int, int) {}
 
 RECT CLogitechLCDEmulator::ButtonRect(int index) const {

@@ -36,8 +36,8 @@ public:
     BOOL LogiLcdIsButtonPressed(int button);
     void LogiLcdUpdate();
     void LogiLcdShutdown();
-    BOOL LogiLcdMonoSetBackground(const BYTE* lpBits);   // 160 x 43, a byte per pixel, < 128 dark
-    BOOL LogiLcdColorSetBackground(const BYTE* lpBits);  // 320 x 240, BGRA
+    BOOL LogiLcdMonoSetBackground(const BYTE* lpBits);  // 160 x 43, a byte per pixel, < 128 dark
+    BOOL LogiLcdColorSetBackground(const BYTE* lpBits); // 320 x 240, BGRA
 
     int GetType() const { return m_nType; }
     HWND GetHwnd() const { return m_hWnd; }

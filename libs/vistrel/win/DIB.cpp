@@ -1,7 +1,7 @@
 #include "DIB.h"
 
-#include "WholeFile.h"
 #include "GdiPlusInit.h"
+#include "WholeFile.h"
 
 #include "GdiPlusHeaders.h"
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "SkinCanvas.h"
 
-#include "win/WinHandles.h"
 #include "GdiPlusInit.h"
 #include "SkinnedWnd.h"
+#include "win/WinHandles.h"
 
 #include "GdiPlusHeaders.h"
 #include <map>

@@ -1,7 +1,7 @@
 #include "SkinnedWnd.h"
 
-#include "win/WinHandles.h"
 #include "SkinCanvas.h"
+#include "win/WinHandles.h"
 
 #include <algorithm>
 #include <commctrl.h>

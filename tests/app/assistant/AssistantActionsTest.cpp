@@ -1,8 +1,8 @@
 // Assistant commands carried out on the main window's logic with a recording hardware library:
 // fan synchronisation and fan modes, the power limit, and what reaches the hardware.
 #ifdef _WIN32
-#include "tests/tuning/FakeTuningHal.h"
 #include "app/AssistantActions.h"
+#include "tests/tuning/FakeTuningHal.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ protected:
     std::vector<std::string> notes;
     CQuorvanePendingSeams seams{[this](const std::string& s) { notes.push_back(s); }};
     CQuorvaneAssistantActions assistant{wnd, services, seams, "Z:\\nonexistent\\Skins",
-                                    [this](const std::string& s) { notes.push_back(s); }};
+                                        [this](const std::string& s) { notes.push_back(s); }};
 
     void SetUp() override {
         hal.Supported(QV_CONTROL_POWER_LIMIT, 100, 100, 50, 150);

@@ -54,9 +54,14 @@ TEST(CommandLine, SwitchSpellingsPrefixesAndCase) {
         {"/profile99999999999", [](C i) { return i.m_nProfile == -1; }},
         {"/profile3 /profilex", [](C i) { return i.m_nProfile == 3; }},
         {"/propertypage", [](C i) { return i.m_nPropertyPage == -1; }},
-        {"/i2cd", [](C i) { return i.m_bI2CDump && i.m_nI2CDumpBus == -1 && i.m_nI2CDumpDevice == -1 && i.m_nI2CDumpRegister == 0; }},
-        {"/i2cd1,4a,1F", [](C i) { return i.m_nI2CDumpBus == 1 && i.m_nI2CDumpDevice == 0x4A && i.m_nI2CDumpRegister == 0x1F; }},
-        {"/i2cd,zz,10", [](C i) { return i.m_nI2CDumpBus == -1 && i.m_nI2CDumpDevice == -1 && i.m_nI2CDumpRegister == 0x10; }},
+        {"/i2cd",
+         [](C i) {
+             return i.m_bI2CDump && i.m_nI2CDumpBus == -1 && i.m_nI2CDumpDevice == -1 && i.m_nI2CDumpRegister == 0;
+         }},
+        {"/i2cd1,4a,1F",
+         [](C i) { return i.m_nI2CDumpBus == 1 && i.m_nI2CDumpDevice == 0x4A && i.m_nI2CDumpRegister == 0x1F; }},
+        {"/i2cd,zz,10",
+         [](C i) { return i.m_nI2CDumpBus == -1 && i.m_nI2CDumpDevice == -1 && i.m_nI2CDumpRegister == 0x10; }},
         {"/fm2", [](C i) { return i.m_dwWidth == 2; }},
         {"/fm3", [](C i) { return i.m_dwWidth == 0; }},
         {"/unknown /zz /", [](C i) { return !i.m_bUninstall && i.m_requests.empty(); }},
@@ -76,7 +81,7 @@ TEST(CommandLine, PlainArgumentsSplitAtFirstAndSecondComma) {
         {"skin,secret", "skin", "secret"},
         {"skin,secret,rest,more", "skin", "secret"},
         {",only2", "", "only2"},
-        {"first,x second", "second", ""},  // a later plain token replaces both
+        {"first,x second", "second", ""}, // a later plain token replaces both
         {"\"My Skin,pass word\"", "My Skin", "pass word"},
         {"/cs default /c", "default", ""},
     };
@@ -123,8 +128,8 @@ TEST(CommandLine, AccessRequestsInOrderWithFlags) {
 }
 
 TEST(CommandLine, RequestsWithBadNumbersAreNotAdded) {
-    for (const char* line : {"/rr", "/rrxyz", "/rr123456789", "/wr404", "/wr404,", "/wr404,1,2", "/ri1,2",
-                             "/ri100,0,0", "/wi1,2,3", "/sg", "/sg-1", "/rp", "/rp,x", "/ap404,1", "/ar404,g"}) {
+    for (const char* line : {"/rr", "/rrxyz", "/rr123456789", "/wr404", "/wr404,", "/wr404,1,2", "/ri1,2", "/ri100,0,0",
+                             "/wi1,2,3", "/sg", "/sg-1", "/rp", "/rp,x", "/ap404,1", "/ar404,g"}) {
         EXPECT_TRUE(Parse(line).m_requests.empty()) << line;
     }
     EXPECT_FALSE(Parse("/sg1").HasAccessRequests()) << "a GPU selection alone is no batch";
@@ -139,7 +144,7 @@ TEST(CommandLine, OnlyTheLastReadOfARunShowsResults) {
         {"/rr400 /wr404,1 /rr408", {false, false, false}},
         {"/rr400 /ri0,4a,0 /rpX /rr404", {true, true, true, false}},
         {"/rr400 /sg1 /rr404", {false, false, false}},
-        {"/rr400 /rrzz /rr404", {true, false}},  // an ignored switch does not end the run
+        {"/rr400 /rrzz /rr404", {true, false}}, // an ignored switch does not end the run
     };
     for (const auto& c : cases) {
         CQuorvaneCommandLineInfo info = Parse(c.line);

@@ -7,12 +7,12 @@
 #include <map>
 #include <vector>
 
-#include "modeldb/ModelDatabase.h"
 #include "app/HardwareLayer.h"
-#include "tuning/TuningHALAdapter.h"
-#include "tuning/Tuner.h"
+#include "modeldb/ModelDatabase.h"
 #include "settings/Settings.h"
 #include "tests/support/TempInstallDir.h"
+#include "tuning/Tuner.h"
+#include "tuning/TuningHALAdapter.h"
 
 namespace {
 

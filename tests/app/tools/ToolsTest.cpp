@@ -16,10 +16,10 @@ TEST_F(AppTest, ToolModesDispatchInOrderAndEndWithoutAMainWindow) {
         {"/ed /dd", "ed"},
         {"/dd /cs x", "dd"},
         {"/cs x /ds", "cs"},
-        {"/cs /ds", "ds"},  // "cs" needs a skin name
+        {"/cs /ds", "ds"}, // "cs" needs a skin name
         {"/ds /rr400", "ds"},
         {"/rr400 /be", "batch"},
-        {"/sg1 /be", "be"},  // a GPU selection alone is no batch
+        {"/sg1 /be", "be"}, // a GPU selection alone is no batch
         {"/be /cl", "be"},
         {"/cl /i2cd", "cl"},
         {"/i2cd0,0 /mr", "i2cd"},
@@ -75,16 +75,17 @@ TEST_F(AppTest, RegisterReadsCollectUntilTheLastReadOfARun) {
     boxes_.clear();
     EXPECT_FALSE(app_.InitInstance("/rr400 /wr404,1 /rr408 /rr999"));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{std::string(header) + "Reg\t00000400\t: 00000011\n",
-                                                     std::string(header) + "Reg\t00000408\t: 00000033\nReg\t00000999\t: 00000000\n"}));
+                                                    std::string(header) +
+                                                        "Reg\t00000408\t: 00000033\nReg\t00000999\t: 00000000\n"}));
 }
 
 TEST_F(AppTest, RegisterWritesCombineWithTheCurrentValue) {
     hal_.registers[0] = {{0x8, 0xF0F0}, {0xC, 0xFF00}};
     EXPECT_FALSE(app_.InitInstance("/wr404,F0 /ar404,0F /or8,000F /xrC,0FF0 /ar10,FF"));
     EXPECT_EQ(hal_.calls, (std::vector<std::string>{"WriteRegister0,404,F0", "WriteRegister0,404,0",
-                                                     "WriteRegister0,8,F0FF", "WriteRegister0,C,F0F0",
-                                                     // an unmapped register reads 0
-                                                     "WriteRegister0,10,0"}));
+                                                    "WriteRegister0,8,F0FF", "WriteRegister0,C,F0F0",
+                                                    // an unmapped register reads 0
+                                                    "WriteRegister0,10,0"}));
     EXPECT_TRUE(boxes_.empty()) << "writes show nothing";
 }
 
@@ -99,8 +100,8 @@ TEST_F(AppTest, I2CRequestsHonourTheWidth) {
 
     hal_.calls.clear();
     EXPECT_FALSE(app_.InitInstance("/fm2 /xi1,4a,20,FFFF /oi1,4a,22,1 /wi0,50,0,AB"));
-    EXPECT_EQ(hal_.calls, (std::vector<std::string>{"I2CWrite1,4A,20,CBED", "I2CWrite1,4A,22,7956",
-                                                     "I2CWrite0,50,0,AB0"}));
+    EXPECT_EQ(hal_.calls,
+              (std::vector<std::string>{"I2CWrite1,4A,20,CBED", "I2CWrite1,4A,22,7956", "I2CWrite0,50,0,AB0"}));
 }
 
 TEST_F(AppTest, PropertiesAndGpuSelection) {
@@ -147,8 +148,9 @@ TEST_F(AppTest, I2CDumpScansBusesAndDevices) {
         hal_.i2c[0x014A00 | r] = BYTE(r);
     EXPECT_FALSE(app_.InitInstance("/i2cd1,4a"));
     std::string dump = Read("i2cdump.txt");
-    std::string expected = "Scanning GPU VEN_10DE&DEV_0000&SUBSYS_00000000&REV_00&BUS_1&DEV_0&FN_0...\n"
-                           "Scanning I2C bus 1...\nProbing device 4a...\nAB 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n";
+    std::string expected =
+        "Scanning GPU VEN_10DE&DEV_0000&SUBSYS_00000000&REV_00&BUS_1&DEV_0&FN_0...\n"
+        "Scanning I2C bus 1...\nProbing device 4a...\nAB 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n";
     EXPECT_EQ(dump.substr(0, expected.size()), expected);
     EXPECT_NE(dump.find("78 79 7A 7B 7C 7D 7E 7F \n-- -- "), std::string::npos);
     EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 3 + 16);
@@ -206,7 +208,8 @@ TEST_F(AppTest, LanguageToolStoresAndNotifies) {
     StandInWindow first;
     EXPECT_FALSE(app_.InitInstance("/lang Deutsch"));
     char value[32];
-    GetPrivateProfileStringA("Settings", "Language", "", value, sizeof(value), (dir_ + "\\Profiles\\Quorvane.cfg").c_str());
+    GetPrivateProfileStringA("Settings", "Language", "", value, sizeof(value),
+                             (dir_ + "\\Profiles\\Quorvane.cfg").c_str());
     EXPECT_STREQ(value, "Deutsch");
     EXPECT_EQ(first.Pump(), (std::vector<StandInWindow::Received>{{0x8065, 0, 0}}));
     EXPECT_EQ(app_.calls, std::vector<std::string>{"StartStatisticsServer /lang Deutsch"});
@@ -240,7 +243,8 @@ TEST_F(AppTest, ResourceCopyIsALanguagePackAndCompareReadsIt) {
     // Installed as a pack it reads back as the English texts, with nothing missing.
     CreateDirectoryA((dir_ + "\\Localization").c_str(), nullptr);
     CreateDirectoryA((dir_ + "\\Localization\\Copy").c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA((dir_ + "\\Resource.dll").c_str(), (dir_ + "\\Localization\\Copy\\Language.lng").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA((dir_ + "\\Resource.dll").c_str(), (dir_ + "\\Localization\\Copy\\Language.lng").c_str(), FALSE));
     boxes_.clear();
     EXPECT_FALSE(app_.InitInstance("/cl Copy"));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Copy: 0 difference(s)\n"});
@@ -257,7 +261,8 @@ TEST_F(AppTest, ResourceCopyIsALanguagePackAndCompareReadsIt) {
 TEST_F(AppTest, SkinCompileAndDecompile) {
     EXPECT_FALSE(app_.InitInstance("/cs Blue.uxf /c"));
     EXPECT_EQ(app_.calls, std::vector<std::string>{"CompileSkin Blue.uxf 2"});
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Failed to compile Blue.uxf skin!\n\nReason: failed to load font.ttf"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Failed to compile Blue.uxf skin!\n\nReason: failed to load font.ttf"});
 
     const struct {
         const char* line;
@@ -295,11 +300,7 @@ TEST_F(AppTest, LockedSkinDecompilesWithItsPasswordOnly) {
         std::string password, dbPassword;
         bool opens;
     } cases[] = {
-        {"secret", "", true},
-        {"Secret", "", false},
-        {"", "", false},
-        {stored, "", false},
-        {"master", "master", true},
+        {"secret", "", true}, {"Secret", "", false}, {"", "", false}, {stored, "", false}, {"master", "master", true},
     };
     for (const auto& c : cases) {
         boxes_.clear();

@@ -13,7 +13,7 @@ std::string BinDir() {
     std::string s(path, n);
     return s.substr(0, s.find_last_of("\\/") + 1);
 }
-}  // namespace
+} // namespace
 
 TEST(PluginExports, ResolvedByNameFromAPluginDll) {
     LinkPluginExports();

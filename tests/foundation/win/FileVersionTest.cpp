@@ -1,6 +1,6 @@
 #include "win/FileVersion.h"
-#include "win/WinHandles.h"
 #include "foundation/win/TestProcess.h"
+#include "win/WinHandles.h"
 
 #include <gtest/gtest.h>
 

@@ -5,18 +5,17 @@
 
 namespace {
 
-const char* const GERMAN =
-    "; test pack\r\n"
-    "[Strings]\r\n"
-    "4=Skin %s konnte nicht geladen werden!\r\n"
-    "11=Zeile eins\\nZeile zwei\r\n"
-    "95=Skin erfolgreich kompiliert!\r\n"  // lost its %s
-    "9999=Unbekannt\r\n"
-    "[Dialog 102]\r\n"
-    "Caption=Einstellungen\r\n"
-    "1001=  Lüfter\r\n"
-    "[Menu 200]\r\n"
-    "1001=Beenden\r\n";
+const char* const GERMAN = "; test pack\r\n"
+                           "[Strings]\r\n"
+                           "4=Skin %s konnte nicht geladen werden!\r\n"
+                           "11=Zeile eins\\nZeile zwei\r\n"
+                           "95=Skin erfolgreich kompiliert!\r\n" // lost its %s
+                           "9999=Unbekannt\r\n"
+                           "[Dialog 102]\r\n"
+                           "Caption=Einstellungen\r\n"
+                           "1001=  Lüfter\r\n"
+                           "[Menu 200]\r\n"
+                           "1001=Beenden\r\n";
 
 } // namespace
 
@@ -26,7 +25,7 @@ TEST(Lingrel, EnglishTextsByNumber) {
     EXPECT_EQ(m.LoadStringA(4), "Failed to load %s skin!");
     EXPECT_EQ(m.LoadStringA(176), "Reason: failed to load %s");
     EXPECT_EQ(m.LoadStringA(14), "Failed to initialize main window!");
-    EXPECT_EQ(m.LoadStringA(5), "");  // no such number
+    EXPECT_EQ(m.LoadStringA(5), ""); // no such number
     unsigned int count = 0;
     const LOCALIZED_STRING_DESC* table = GetEnglishStrings(&count);
     for (unsigned int i = 1; i < count; i++)

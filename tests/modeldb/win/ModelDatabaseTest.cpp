@@ -31,17 +31,16 @@ std::string Scrambled(std::string data, uint32_t seed = QV_DAT_SCRAMBLE_SEED) {
     return data;
 }
 
-const char* const kTestDatabase =
-    ";DAT test\n"
-    "[Global]\nA=global\nD=global\nLimit=125%\nBad=12x\n"
-    "[VEN_????&DEV_????&SUBSYS_????????&REV_??]\nA=any\nB=any\n"
-    "[VEN_10DE&DEV_????&SUBSYS_????????&REV_??]\nA=vendor\n"
-    "[VEN_10DE&DEV_2684&SUBSYS_????????&REV_??]\nSubsection=SUB\nA=device\n"
-    "[SUB]\nA=sub\nC=sub\n"
-    "[VEN_10DE&DEV_27??&SUBSYS_????????&REV_??]\nPriority=1\nA=priority\n"
-    "[VEN_1002&DEV_????&SUBSYS_????????&REV_??]\nA=amd\n";
+const char* const kTestDatabase = ";DAT test\n"
+                                  "[Global]\nA=global\nD=global\nLimit=125%\nBad=12x\n"
+                                  "[VEN_????&DEV_????&SUBSYS_????????&REV_??]\nA=any\nB=any\n"
+                                  "[VEN_10DE&DEV_????&SUBSYS_????????&REV_??]\nA=vendor\n"
+                                  "[VEN_10DE&DEV_2684&SUBSYS_????????&REV_??]\nSubsection=SUB\nA=device\n"
+                                  "[SUB]\nA=sub\nC=sub\n"
+                                  "[VEN_10DE&DEV_27??&SUBSYS_????????&REV_??]\nPriority=1\nA=priority\n"
+                                  "[VEN_1002&DEV_????&SUBSYS_????????&REV_??]\nA=amd\n";
 
-}  // namespace
+} // namespace
 
 TEST(ModelDatabase, ShippedDatabaseOpensScrambledAndPlain) {
     std::string plain = ShippedPlain();
@@ -64,7 +63,7 @@ TEST(ModelDatabase, ShippedDatabaseOpensScrambledAndPlain) {
     EXPECT_EQ(db.GetModelInt("PowerLimitMin", "0"), -200);
     EXPECT_EQ(db.GetModelInt("FanSpeedMin", "25"), 30);
     EXPECT_EQ(db.GetModelString("VDDCDesc", ""), "NVVDD");
-    EXPECT_EQ(db.GetModelInt("CoreClkMax", "125%", 1003000), 1253750);  // from "Global"
+    EXPECT_EQ(db.GetModelInt("CoreClkMax", "125%", 1003000), 1253750); // from "Global"
     std::string value;
     EXPECT_TRUE(db.GetSectionValue("NVAPIHAL", "Enable", value));
     EXPECT_EQ(value, "1");
@@ -96,11 +95,11 @@ TEST(ModelDatabase, CorruptOrWronglyScrambledDatabaseIsRefused) {
     } cases[] = {
         {"Quorvane.dat", Scrambled(plain), true},
         {"QUORVANE.DAT", plain, true},
-        {"Quorvane.dat", edited, false},             // the shipped name with other content
+        {"Quorvane.dat", edited, false}, // the shipped name with other content
         {"Quorvane.dat", Scrambled(edited), false},
-        {"Custom.dat", edited, true},                // a name the table does not list
-        {"Custom.dat", Scrambled(plain, 0x12345678u), false},  // no marker after unscrambling
-        {"Custom.dat", ";OEM\n[Global]\n", false},   // an overlay is no database
+        {"Custom.dat", edited, true},                         // a name the table does not list
+        {"Custom.dat", Scrambled(plain, 0x12345678u), false}, // no marker after unscrambling
+        {"Custom.dat", ";OEM\n[Global]\n", false},            // an overlay is no database
         {"Custom.dat", "", false},
         {"Custom.dat", ";DA", false},
     };
@@ -125,12 +124,12 @@ TEST(ModelDatabase, ScramblingTwiceGivesTheOriginalBytes) {
     CTempInstallDir dir;
     dir.Write("Quorvane.dat", plain);
     std::string path = dir.File("Quorvane.dat");
-    EXPECT_TRUE(CQuorvaneDATFile::UnscrambleFile(path.c_str()));  // already plain: left alone
+    EXPECT_TRUE(CQuorvaneDATFile::UnscrambleFile(path.c_str())); // already plain: left alone
     EXPECT_EQ(dir.Read("Quorvane.dat"), plain);
     EXPECT_TRUE(CQuorvaneDATFile::ScrambleFile(path.c_str()));
     std::string scrambled = dir.Read("Quorvane.dat");
     EXPECT_EQ(scrambled, Scrambled(plain));
-    EXPECT_TRUE(CQuorvaneDATFile::ScrambleFile(path.c_str()));  // already scrambled: left alone
+    EXPECT_TRUE(CQuorvaneDATFile::ScrambleFile(path.c_str())); // already scrambled: left alone
     EXPECT_EQ(dir.Read("Quorvane.dat"), scrambled);
     CQuorvaneDATFile db;
     EXPECT_TRUE(db.Open(path.c_str(), nullptr));
@@ -198,17 +197,16 @@ TEST(ModelDatabase, SelectionBySimilarityPriorityAndSubsections) {
 TEST(ModelDatabase, Overlays) {
     CTempInstallDir dir;
     dir.Write("Test.dat", kTestDatabase);
-    dir.Write("Quorvane.oem",
-              ";OEM vendor additions\n[Global]\nD=oem\n"
-              "[VEN_10DE&DEV_2684&SUBSYS_16F3????&REV_??]\nA=board\n"
-              "[SUB]\nC=oem-sub\n");
+    dir.Write("Quorvane.oem", ";OEM vendor additions\n[Global]\nD=oem\n"
+                              "[VEN_10DE&DEV_2684&SUBSYS_16F3????&REV_??]\nA=board\n"
+                              "[SUB]\nC=oem-sub\n");
     CQuorvaneDATFile db;
     ASSERT_TRUE(db.Open(dir.File("Test.dat").c_str(), dir.File("Quorvane.oem").c_str()));
     db.SelectModel(kTestGpu);
     EXPECT_EQ(db.GetModelList().size(), 4u);
     EXPECT_EQ(db.GetModelString("A", ""), "board");
     EXPECT_EQ(db.GetModelString("D", ""), "oem");
-    EXPECT_EQ(db.GetModelString("C", ""), "oem-sub");  // the overlay's section replaces the database's
+    EXPECT_EQ(db.GetModelString("C", ""), "oem-sub"); // the overlay's section replaces the database's
 
     // A scrambled overlay loads; one without its marker, or a database as overlay, is refused.
     std::string overlay = dir.Read("Quorvane.oem");
@@ -222,7 +220,7 @@ TEST(ModelDatabase, Overlays) {
     EXPECT_TRUE(db.Open(dir.File("Test.dat").c_str(), dir.File("Quorvane.oem9").c_str()));
 
     // At start-up the "OEM" setting picks the overlay.
-    dir.Write("Quorvane.dat", kTestDatabase);  // not the shipped name's content: refused
+    dir.Write("Quorvane.dat", kTestDatabase); // not the shipped name's content: refused
     EXPECT_FALSE(db.OpenInstalled());
     DeleteFileA(dir.File("Quorvane.dat").c_str());
     dir.Write("Quorvane.dat", ShippedPlain());
@@ -231,11 +229,11 @@ TEST(ModelDatabase, Overlays) {
     EXPECT_EQ(db.GetModelString("ProductVersion", ""), "0.0.0");
     SetSettingInt(QvSetting::OEM, 1);
     EXPECT_TRUE(db.OpenInstalled());
-    EXPECT_EQ(db.GetModelString("D", ""), "oem");  // from Quorvane.oem1
+    EXPECT_EQ(db.GetModelString("D", ""), "oem"); // from Quorvane.oem1
     // Its "Global" replaces the database's whole: a section is read from its last occurrence.
     EXPECT_EQ(db.GetModelString("ProductVersion", "none"), "none");
     SetSettingInt(QvSetting::OEM, 2);
-    EXPECT_FALSE(db.OpenInstalled());  // Quorvane.oem2 is not an overlay
+    EXPECT_FALSE(db.OpenInstalled()); // Quorvane.oem2 is not an overlay
 
     EXPECT_EQ(CQuorvaneDATFile::GetOverlayPath("C:\\Q", 0), "C:\\Q\\Quorvane.oem");
     EXPECT_EQ(CQuorvaneDATFile::GetOverlayPath("C:\\Q", 3), "C:\\Q\\Quorvane.oem3");

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() { return 3; }
+PLUGIN_EXPORT DWORD __cdecl GetSourcesNum() {
+    return 3;
+}
 
 PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) {
     if (!desc || desc->dwVersion != 0x00010000)
@@ -23,9 +25,13 @@ PLUGIN_EXPORT BOOL __cdecl GetSourceDesc(DWORD index, PLUGIN_SOURCE_DESC* desc) 
     }
 }
 
-PLUGIN_EXPORT float __cdecl GetSourceData(DWORD index) { return 100.0f + index; }
+PLUGIN_EXPORT float __cdecl GetSourceData(DWORD index) {
+    return 100.0f + index;
+}
 
-PLUGIN_EXPORT BOOL __cdecl SetupSource(DWORD index, HWND) { return index == 0; }
+PLUGIN_EXPORT BOOL __cdecl SetupSource(DWORD index, HWND) {
+    return index == 0;
+}
 
 PLUGIN_EXPORT void __cdecl Uninit() {
     char text[16] = "0";

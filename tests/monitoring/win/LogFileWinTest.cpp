@@ -1,8 +1,8 @@
 // The log writer's Windows file: a log another program holds open without sharing is never
 // truncated or damaged; the failure stops logging (or is ignored when asked) and the next record
 // after the lock is gone appends again.
-#include "monitoring/win/MonitoringLogWin.h"
 #include "monitoring/MonitoringTestEnv.h"
+#include "monitoring/win/MonitoringLogWin.h"
 
 #include <gtest/gtest.h>
 

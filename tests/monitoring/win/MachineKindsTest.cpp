@@ -1,6 +1,6 @@
 // CPU and memory kinds against the machine's real readings (the portable build has none).
-#include "monitoring/MonitoringSourceKinds.h"
 #include "libs/pelhar/PelharTestUtil.h"
+#include "monitoring/MonitoringSourceKinds.h"
 
 #include <gtest/gtest.h>
 

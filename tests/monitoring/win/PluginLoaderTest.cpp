@@ -1,9 +1,9 @@
 // Monitoring plug-ins from a plug-ins folder of real DLLs: the shipped samples, deliberately broken
 // ones and a file that is no DLL at all.
+#include "monitoring/MonitoringSourcesList.h"
 #include "monitoring/win/HwSharedMemoryWin.h"
 #include "monitoring/win/MonitoringEnvironmentWin.h"
 #include "monitoring/win/MonitoringPluginLoader.h"
-#include "monitoring/MonitoringSourcesList.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ protected:
         CreateDirectoryA(folder.c_str(), nullptr);
         for (const char* dll : {"NetworkThroughput.dll", "DiskThroughput.dll", "QvTestFlaky.dll", "QvTestNoData.dll"})
             ASSERT_TRUE(CopyFileA((BinDir() + dll).c_str(), (folder + "\\" + dll).c_str(), FALSE)) << dll;
-        HANDLE f = CreateFileA((folder + "\\NotAPlugin.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                               nullptr);
+        HANDLE f =
+            CreateFileA((folder + "\\NotAPlugin.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD n;
         WriteFile(f, "MZ but not really", 17, &n, nullptr);
         CloseHandle(f);
@@ -45,9 +45,7 @@ protected:
         CQuorvaneMonitoringPluginLoader::SetFolder("");
         SetMonitoringEnvironment(nullptr);
     }
-    void Config(const char* monitoring) {
-        dir.Write("Quorvane.cfg", std::string("[Monitoring]\n") + monitoring);
-    }
+    void Config(const char* monitoring) { dir.Write("Quorvane.cfg", std::string("[Monitoring]\n") + monitoring); }
     static std::vector<std::string> Names(const std::vector<MONITORING_PLUGIN_DESC>& descs) {
         std::vector<std::string> names;
         for (const MONITORING_PLUGIN_DESC& d : descs)
@@ -80,7 +78,8 @@ TEST_F(PluginLoader, SourcesOfEnabledPluginsOnly) {
     std::vector<std::string> refusals;
     ASSERT_TRUE(CQuorvaneMonitoringPluginLoader::Scan(descs, FALSE, &refusals));
     // Source 1 cannot be described; source 2's "%s%n" is dropped for the default; setup only on 0.
-    EXPECT_EQ(Names(descs), (std::vector<std::string>{"QvTestFlaky.dll:0 Flaky A %.2f 3", "QvTestFlaky.dll:2 Flaky C  1"}));
+    EXPECT_EQ(Names(descs),
+              (std::vector<std::string>{"QvTestFlaky.dll:0 Flaky A %.2f 3", "QvTestFlaky.dll:2 Flaky C  1"}));
     std::string all;
     for (const std::string& r : refusals)
         all += r + "\n";
@@ -160,4 +159,4 @@ TEST_F(PluginLoader, EnabledSamplesBecomeSources) {
     SetMonitoringPluginFactory(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
 // The frame-rate kinds through a real named mapping, the way the program reads the server.
 #include "monitoring/MonitoringSourceKinds.h"
-#include "monitoring/win/StatisticsServerSharedMemory.h"
 #include "monitoring/MonitoringTestEnv.h"
+#include "monitoring/win/StatisticsServerSharedMemory.h"
 #include "osd/KVOXTestArea.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Sources against the real settings files and profile file through the program's environment.
-#include "monitoring/win/MonitoringEnvironmentWin.h"
 #include "monitoring/MonitoringSourceKinds.h"
+#include "monitoring/win/MonitoringEnvironmentWin.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <gtest/gtest.h>

@@ -217,8 +217,9 @@ TEST(KVOXSimulator, PublisherFollowsTheServerAcrossARestart) {
         // Clients find the running server by its window's name.
         EXPECT_TRUE(WaitFor([] { return FindWindowA(nullptr, "KVOX") != nullptr; }));
         publisher.Update(sources, target, TRUE);
-        EXPECT_TRUE(WaitFor([&] { return sim.Output().find("[Quorvane]: 10:00:00\\n\\nGPU \t: 60 %") != std::string::npos; }))
-            << sim.Output();
+        EXPECT_TRUE(WaitFor([&] {
+            return sim.Output().find("[Quorvane]: 10:00:00\\n\\nGPU \t: 60 %") != std::string::npos;
+        })) << sim.Output();
         sim.Stop();
     }
     publisher.Update(sources, target, FALSE); // no server: nothing to write to, nothing breaks

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "osd/QuorvaneLCD.h"
-#include "win/LogitechLCDEmulator.h"
 #include "osd/win/QuorvaneLCDOutput.h"
+#include "win/LogitechLCDEmulator.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(LCDEmulator, ConfigurationDecidesWhetherItRuns) {
     std::string dir = TempFolder("qv_lcd_cfg_");
     std::string cfg = dir + "\\LGLCDEmulator.cfg";
     CLogitechLCDEmulator emulator;
-    EXPECT_FALSE(emulator.Init(cfg.c_str()));  // no file: the LCD stays off
+    EXPECT_FALSE(emulator.Init(cfg.c_str())); // no file: the LCD stays off
     std::ofstream(cfg) << "[LCD]\nEnable=0\n";
     EXPECT_FALSE(emulator.Init(cfg.c_str()));
     std::ofstream(cfg) << "[LCD]\nEnable=1\nType=2\nScale=99\n";
@@ -86,8 +86,8 @@ TEST(LCDEmulator, ShowsTheTextAndItsButtonsScroll) {
     CQuorvaneLCDOutput output;
     output.Configure(&emulator, dir, nullptr);
     std::vector<LCD_TEXT_ITEM> items = {{"GPU temperature", "GPU", "65", "C"}, {"GPU usage", "GPU", "99", "%"},
-                                        {"Core clock", "", "1830", "MHz"},    {"Framerate", "D3D11", "144", "FPS"},
-                                        {"Fan speed", "FAN", "1500", "RPM"},  {"Power", "", "215.4", "W"}};
+                                        {"Core clock", "", "1830", "MHz"},     {"Framerate", "D3D11", "144", "FPS"},
+                                        {"Fan speed", "FAN", "1500", "RPM"},   {"Power", "", "215.4", "W"}};
     ASSERT_TRUE(output.Show(BuildLCDText(items)));
     ASSERT_NE(emulator.GetHwnd(), nullptr);
     EXPECT_TRUE(IsWindowVisible(emulator.GetHwnd()));
@@ -111,7 +111,7 @@ TEST(LCDEmulator, ShowsTheTextAndItsButtonsScroll) {
     output.GetOrigin(left, top);
     EXPECT_EQ(top, -9);
     EXPECT_NE(emulator.GetShownFrame(), before);
-    EXPECT_FALSE(emulator.LogiLcdIsButtonPressed(0x2));  // one click, one press
+    EXPECT_FALSE(emulator.LogiLcdIsButtonPressed(0x2)); // one click, one press
     // The cycle's next text does not undo the scroll while the button hold lasts.
     std::vector<BYTE> scrolled = emulator.GetShownFrame();
     output.Show("other text");
@@ -127,7 +127,7 @@ TEST(LCDKeyboardLibrary, FramesReachTheLibraryInTheProgramFolder) {
     std::string empty = TempFolder("qv_lcd_nolib_");
     CQuorvaneLCDOutput none;
     none.Configure(nullptr, empty, nullptr);
-    EXPECT_FALSE(none.Show("x"));  // no emulator, no library: off, silently
+    EXPECT_FALSE(none.Show("x")); // no emulator, no library: off, silently
     RemoveDirectoryA(empty.c_str());
 
     const std::string folder = ExeFolder();
@@ -138,10 +138,12 @@ TEST(LCDKeyboardLibrary, FramesReachTheLibraryInTheProgramFolder) {
     ASSERT_TRUE(output.Show("GPU : 65 C"));
     HMODULE lib = GetModuleHandleA("LogitechLcd.dll");
     ASSERT_NE(lib, nullptr);
-    auto count = reinterpret_cast<int(__cdecl*)()>(reinterpret_cast<void*>(GetProcAddress(lib, "LcdStandInGetFrameCount")));
+    auto count =
+        reinterpret_cast<int(__cdecl*)()>(reinterpret_cast<void*>(GetProcAddress(lib, "LcdStandInGetFrameCount")));
     auto frame = reinterpret_cast<int(__cdecl*)(int, BYTE*, int)>(
         reinterpret_cast<void*>(GetProcAddress(lib, "LcdStandInGetFrame")));
-    auto press = reinterpret_cast<void(__cdecl*)(int)>(reinterpret_cast<void*>(GetProcAddress(lib, "LcdStandInPressButton")));
+    auto press =
+        reinterpret_cast<void(__cdecl*)(int)>(reinterpret_cast<void*>(GetProcAddress(lib, "LcdStandInPressButton")));
     ASSERT_TRUE(count && frame && press);
     ASSERT_EQ(count(), 1);
     std::vector<BYTE> received(LCD_MONO_WIDTH * LCD_MONO_HEIGHT);
@@ -149,7 +151,7 @@ TEST(LCDKeyboardLibrary, FramesReachTheLibraryInTheProgramFolder) {
     EXPECT_EQ(received, output.GetFrame().bits);
     EXPECT_GT(InkCount(received), 40);
 
-    press(LCD_BUTTON_MONO_3);  // scroll right by a glyph
+    press(LCD_BUTTON_MONO_3); // scroll right by a glyph
     output.OnButtonTimer();
     ASSERT_EQ(count(), 2);
     int left = 0, top = 0;

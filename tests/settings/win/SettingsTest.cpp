@@ -18,7 +18,7 @@ void Put(const std::string& path, State state, const char* value) {
     WritePrivateProfileStringA("Settings", "Skin", state == Empty ? "" : value, path.c_str());
 }
 
-}  // namespace
+} // namespace
 
 TEST(SettingsPair, LookupOrderAndEmptyValues) {
     struct Case {
@@ -64,10 +64,9 @@ TEST(SettingsPair, IntegerParsingAndFallbacks) {
         DWORD base;
         int expected;
     } cases[] = {
-        {"25", "7", 0, 25},          {"1Fh", "7", 0, 31},       {"-3", "7", 0, -3},
-        {"FFFFFFFFh", "0", 0, -1},   {"50%", "0", 200, 100},    {"abc", "7", 0, 7},
-        {"0x10", "12h", 0, 18},      {"abc", "junk", 0, 0},     {"", "42", 0, 42},
-        {"1.5", "9", 0, 9},
+        {"25", "7", 0, 25},     {"1Fh", "7", 0, 31}, {"-3", "7", 0, -3},     {"FFFFFFFFh", "0", 0, -1},
+        {"50%", "0", 200, 100}, {"abc", "7", 0, 7},  {"0x10", "12h", 0, 18}, {"abc", "junk", 0, 0},
+        {"", "42", 0, 42},      {"1.5", "9", 0, 9},
     };
     for (const Case& c : cases) {
         WritePrivateProfileStringA("Settings", "Value", c.stored, GetMainSettingsPath().c_str());
@@ -111,7 +110,7 @@ TEST(SettingsPair, ShippedSettingsFileAgreesWithTheTable) {
     DWORD length = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), path.c_str());
     ASSERT_GT(length, 0u) << path;
 
-    std::map<std::string, std::string> shipped;  // "section/key" -> value
+    std::map<std::string, std::string> shipped; // "section/key" -> value
     for (const char* section = names.data(); *section; section += strlen(section) + 1) {
         std::vector<char> lines(65536);
         GetPrivateProfileSectionA(section, lines.data(), static_cast<DWORD>(lines.size()), path.c_str());
@@ -143,7 +142,9 @@ TEST(SettingsPair, ShippedSettingsFileAgreesWithTheTable) {
 
 namespace {
 std::string g_identifier;
-std::string IdentifierSource(void*) { return g_identifier; }
+std::string IdentifierSource(void*) {
+    return g_identifier;
+}
 
 BOOL SharedMemoryReader(void* context, const char* key, std::string& value) {
     auto* values = static_cast<std::map<std::string, std::string>*>(context);
@@ -153,7 +154,7 @@ BOOL SharedMemoryReader(void* context, const char* key, std::string& value) {
     value = it->second;
     return TRUE;
 }
-}  // namespace
+} // namespace
 
 TEST(ProfileFiles, IdentifierFallbackAndOverride) {
     CTempInstallDir dir;
@@ -163,7 +164,7 @@ TEST(ProfileFiles, IdentifierFallbackAndOverride) {
               "[Settings]\r\nHide=1\r\n");
 
     SetGpuIdentifierSource(IdentifierSource, nullptr);
-    g_identifier = "";  // the library knows no identifier
+    g_identifier = ""; // the library knows no identifier
     EXPECT_EQ(GetProfileInt("Settings", "Hide", "0"), 1);
 
     g_identifier = "VEN_10DE&DEV_2684&SUBSYS_16F310DE&REV_A1&BUS_1&DEV_0&FN_0";
@@ -200,7 +201,7 @@ TEST(ProfileFiles, EmptyValuesReadAsAbsent) {
 
 TEST(ProfileFiles, SharedMemorySectionIsNotAFileSection) {
     CTempInstallDir dir;
-    SetProfileString("CorvSharedMemory", "CoreClk", "999");  // a stray file section is never read
+    SetProfileString("CorvSharedMemory", "CoreClk", "999"); // a stray file section is never read
     EXPECT_EQ(GetProfileString("CorvSharedMemory", "CoreClk", "dflt"), "dflt");
     std::map<std::string, std::string> request = {{"Format", "2"}, {"CoreClk", "1800000"}};
     SetSharedMemoryProfileReader(SharedMemoryReader, &request);

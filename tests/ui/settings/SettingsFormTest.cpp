@@ -9,12 +9,20 @@
 
 namespace {
 
-enum { ID_POLL = 100, ID_SHARED_CLIENT = 101, ID_LOG_PATH = 102, ID_FILTER_MODE = 103, ID_HOTKEY = 104, ID_HOTKEY2 = 105 };
+enum {
+    ID_POLL = 100,
+    ID_SHARED_CLIENT = 101,
+    ID_LOG_PATH = 102,
+    ID_FILTER_MODE = 103,
+    ID_HOTKEY = 104,
+    ID_HOTKEY2 = 105
+};
 
 class SettingsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir.Write("Quorvane.cfg", "[Settings]\r\nHwPollPeriod=1000\r\nEnableSharedMemory=3\r\nProfile2Hotkey=00000070h\r\n");
+        m_dir.Write("Quorvane.cfg",
+                    "[Settings]\r\nHwPollPeriod=1000\r\nEnableSharedMemory=3\r\nProfile2Hotkey=00000070h\r\n");
         CreateDirectoryA(m_dir.File("Profiles").c_str(), nullptr);
         m_page = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
         m_form.Init(m_page);
@@ -26,8 +34,9 @@ protected:
         m_form.AddEdit(ID_HOTKEY2, "Profile 3");
         m_form.BindInt(ID_POLL, QvSetting::HwPollPeriod, 0x8, 100, 100000);
         m_form.BindCheck(ID_SHARED_CLIENT, QvSetting::EnableSharedMemory, 0x1, 2);
-        m_form.BindText(ID_LOG_PATH, QvSetting::LogPath, 0x10,
-                        [](const std::string& t) { return t.empty() ? std::string("A path is needed.") : std::string(); });
+        m_form.BindText(ID_LOG_PATH, QvSetting::LogPath, 0x10, [](const std::string& t) {
+            return t.empty() ? std::string("A path is needed.") : std::string();
+        });
         m_form.BindChoice(ID_FILTER_MODE, QvSetting::DataFilteringMode, 0x4, {0, 1});
         m_form.BindHotkey(ID_HOTKEY, 1, 0x40);
         m_form.BindHotkey(ID_HOTKEY2, 3, 0x40);
@@ -105,11 +114,11 @@ TEST_F(SettingsFormTest, HotkeysAreRefusedWhenReservedOrHeldByAnotherAction) {
     HWND field = m_form.Item(ID_HOTKEY);
     struct {
         DWORD code;
-        const char* message;  // "" when accepted
+        const char* message; // "" when accepted
     } cases[] = {
-        {0x20031, "This key is one of the main window's own keys."},  // Ctrl+1
-        {0x70056, "This key is one of the main window's own keys."},  // Ctrl+Alt+Shift+V
-        {0x70, "Already used by \"Profile 2\"."},                     // stored for slot 2
+        {0x20031, "This key is one of the main window's own keys."}, // Ctrl+1
+        {0x70056, "This key is one of the main window's own keys."}, // Ctrl+Alt+Shift+V
+        {0x70, "Already used by \"Profile 2\"."},                    // stored for slot 2
         {0x71, ""},
     };
     for (const auto& c : cases) {
@@ -132,10 +141,10 @@ TEST(HotkeyEditTest, KeysAreRecordedAsTheKeyboardWatcherReportsThem) {
         DWORD code;
     } cases[] = {
         {VK_F1, 0, FALSE, TRUE, FALSE, 0x20070},
-        {VK_UP, ext, FALSE, FALSE, FALSE, 0x80026},   // cursor block
-        {VK_UP, 0, FALSE, FALSE, FALSE, 0x26},        // numeric pad 8 without Num Lock
+        {VK_UP, ext, FALSE, FALSE, FALSE, 0x80026},     // cursor block
+        {VK_UP, 0, FALSE, FALSE, FALSE, 0x26},          // numeric pad 8 without Num Lock
         {VK_RETURN, ext, FALSE, FALSE, FALSE, 0x8000D}, // numeric pad Enter
-        {VK_LWIN, ext, FALSE, FALSE, FALSE, 0x5B},    // reported without the flag
+        {VK_LWIN, ext, FALSE, FALSE, FALSE, 0x5B},      // reported without the flag
         {'T', 0, TRUE, TRUE, TRUE, 0x70054},
     };
     for (const auto& c : cases)

@@ -1,12 +1,12 @@
 // The monitoring panel as a window: graphs detached into the separate views and back, the
 // snapshot with its overlay, and the alarm dialog driven through its controls.
-#include "ui/win/MonitoringAlarmSettingsDlg.h"
 #include "monitoring/MonitoringCycle.h"
-#include "ui/win/MonitoringGraphViewsList.h"
 #include "monitoring/MonitoringSource.h"
-#include "ui/win/QuorvaneMonitoringWnd.h"
-#include "tests/support/TempInstallDir.h"
 #include "monitoring/MonitoringTestEnv.h"
+#include "tests/support/TempInstallDir.h"
+#include "ui/win/MonitoringAlarmSettingsDlg.h"
+#include "ui/win/MonitoringGraphViewsList.h"
+#include "ui/win/QuorvaneMonitoringWnd.h"
 #include "win/DIB.h"
 #include "win/MessageBoxSeam.h"
 
@@ -30,8 +30,8 @@ struct PanelFixture : ::testing::Test {
     std::vector<FixedSource*> sources;
 
     void SetUp() override {
-        parent = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPED, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-                                 nullptr);
+        parent =
+            CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPED, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
         for (const char* name : {"GPU1 temperature", "GPU1 usage", "GPU2 temperature"}) {
             auto* s = new FixedSource;
             s->SetInternalName(name);
@@ -157,8 +157,13 @@ TEST(MonitoringAlarmSettingsDlg, OkWritesTheActionsBackCancelAndInvalidInputChan
         const char* cmdLine;
         bool message;
     } cases[] = {
-        {{"12000", TRUE, TRUE, "C:\\Tools\\cool.exe", "--max \"a b\"", IDOK}, IDOK, 12000, 0x7, "C:\\Tools\\cool.exe",
-         "--max \"a b\"", false},
+        {{"12000", TRUE, TRUE, "C:\\Tools\\cool.exe", "--max \"a b\"", IDOK},
+         IDOK,
+         12000,
+         0x7,
+         "C:\\Tools\\cool.exe",
+         "--max \"a b\"",
+         false},
         {{"0", FALSE, TRUE, "x.exe", "", IDOK}, IDOK, 0, 0x6, "x.exe", "", false},
         {{"60000", TRUE, FALSE, "", "", IDOK}, IDOK, 60000, 0x5, "", "", false},
         {{"12000", FALSE, FALSE, "other.exe", "", IDCANCEL}, IDCANCEL, 5000, 0x5, "old.exe", "-q", false},

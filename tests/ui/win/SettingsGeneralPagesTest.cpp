@@ -4,8 +4,8 @@
 
 #include "tests/support/TempInstallDir.h"
 
-#include "update/win/ProxyCredentials.h"
 #include "ui/settings/SettingsPage.h"
+#include "update/win/ProxyCredentials.h"
 
 #include <commctrl.h>
 

@@ -128,10 +128,18 @@ TEST(OSDLayoutEditor, KeyValuesAreChecked) {
         const char* text;
         bool ok;
     } cases[] = {
-        {"GraphWidth", "-24", true},      {"GraphWidth", "", true},        {"GraphWidth", "24px", false},
-        {"GraphHeight", "99999", false},  {"GraphStyle", "1", true},       {"GraphStyle", "1;2:50,51", true},
-        {"GraphStyle", "3", false},       {"GraphPlacement", "2:5G", false}, {"GraphPlacement", "0;1:", false},
-        {"GraphPlacement", "x:50", false}, {"GroupNameSeparator", " \t: ", true}, {"PrologSeparator", "%Time%\n", true},
+        {"GraphWidth", "-24", true},
+        {"GraphWidth", "", true},
+        {"GraphWidth", "24px", false},
+        {"GraphHeight", "99999", false},
+        {"GraphStyle", "1", true},
+        {"GraphStyle", "1;2:50,51", true},
+        {"GraphStyle", "3", false},
+        {"GraphPlacement", "2:5G", false},
+        {"GraphPlacement", "0;1:", false},
+        {"GraphPlacement", "x:50", false},
+        {"GroupNameSeparator", " \t: ", true},
+        {"PrologSeparator", "%Time%\n", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(osdedit::CheckKeyValue(c.key, c.text).empty(), c.ok) << c.key << "=" << c.text;
@@ -148,15 +156,11 @@ TEST(VideoCapturePage, FormatChecksOnApply) {
         BOOL vfwConfigured, pluginConfigured;
         std::string want;
     } cases[] = {
-        {"MJPG", "avi", FALSE, FALSE, ""},
-        {"VFWC", "avi", FALSE, TRUE, vfw},
-        {"VFWC", "avi", TRUE, FALSE, ""},
-        {"AVC ", "mkv", TRUE, FALSE, plugin},
-        {"AVC ", "mkv", FALSE, TRUE, ""},
-        {"AVC ", "AVI", FALSE, TRUE, avi},
-        {"AVC", "avi", FALSE, TRUE, avi}, // stored without its trailing blank
-        {"HEVC", "avi", FALSE, TRUE, ""},
-        {"XYZW", "avi", FALSE, FALSE, ""}, // a code the page does not know is left to the capture
+        {"MJPG", "avi", FALSE, FALSE, ""},    {"VFWC", "avi", FALSE, TRUE, vfw}, {"VFWC", "avi", TRUE, FALSE, ""},
+        {"AVC ", "mkv", TRUE, FALSE, plugin}, {"AVC ", "mkv", FALSE, TRUE, ""},  {"AVC ", "AVI", FALSE, TRUE, avi},
+        {"AVC", "avi", FALSE, TRUE, avi},                                        // stored without its trailing blank
+        {"HEVC", "avi", FALSE, TRUE, ""},     {"XYZW", "avi", FALSE, FALSE, ""}, // a code the page does not know is
+                                                                                 // left to the capture
     };
     for (const auto& c : cases)
         EXPECT_EQ(videocapture::CheckFormat(c.format, c.container, c.vfwConfigured, c.pluginConfigured), c.want)

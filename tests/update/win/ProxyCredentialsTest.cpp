@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "settings/Settings.h"
 #include "tests/support/TempInstallDir.h"
 #include "update/win/ProxyCredentials.h"
-#include "settings/Settings.h"
 
 namespace {
 
@@ -61,4 +61,4 @@ TEST(ProxyCredentials, DamagedValueReadsAsNone) {
     }
 }
 
-}  // namespace
+} // namespace

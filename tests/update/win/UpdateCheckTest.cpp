@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "settings/Settings.h"
 #include "tests/support/TempInstallDir.h"
 #include "update/win/UpdateCheck.h"
-#include "settings/Settings.h"
 #include "win/MessageBoxSeam.h"
 #include "win/WinHandles.h"
 
@@ -35,9 +35,15 @@ int RecordBox(HWND, LPCSTR text, LPCSTR, UINT type, void* context) {
     r->boxes.push_back({text ? text : "", type});
     return r->answer;
 }
-BOOL CtrlHeld() { return TRUE; }
-BOOL CtrlReleased() { return FALSE; }
-void RecordOpen(const char* url) { g_recorder->opened.push_back(url); }
+BOOL CtrlHeld() {
+    return TRUE;
+}
+BOOL CtrlReleased() {
+    return FALSE;
+}
+void RecordOpen(const char* url) {
+    g_recorder->opened.push_back(url);
+}
 
 bool WaitForFile(const std::string& path, std::string& content, DWORD timeoutMs) {
     DWORD start = GetTickCount();
@@ -105,9 +111,7 @@ while time.time() < end and not os.path.exists("stop"):
     void Serve(const char* name, const std::string& body) const {
         std::ofstream(m_win + "\\" + name, std::ios::binary) << body;
     }
-    std::string URL(const char* name) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + "/" + name;
-    }
+    std::string URL(const char* name) const { return "http://127.0.0.1:" + std::to_string(m_port) + "/" + name; }
     std::string ClosedURL() const { return "http://127.0.0.1:" + std::to_string(m_closedPort) + "/Update.txt"; }
 
 private:
@@ -219,7 +223,7 @@ TEST_F(UpdateCheck, LoopbackServerAnswers) {
     struct CASE {
         const char* name;
         QV_UPDATE_CHECK_RESULT result;
-        const char* message;  // empty: no message
+        const char* message; // empty: no message
     } cases[] = {
         {"offer.txt", QV_UPDATE_CHECK_UPDATE_FOUND, "New version of Quorvane is available: v1.1.0."},
         {"current.txt", QV_UPDATE_CHECK_NO_UPDATE, ""},

@@ -5,11 +5,10 @@
 #include <cstdio>
 
 namespace {
-template <class T>
-T Host(const char* name) {
+template <class T> T Host(const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(nullptr), name)));
 }
-}  // namespace
+} // namespace
 
 extern "C" __declspec(dllexport) int __cdecl ProbeHost(char* out, int size) {
     auto id = Host<DWORD(__cdecl*)()>("GetHostAppID");
@@ -29,8 +28,9 @@ extern "C" __declspec(dllexport) int __cdecl ProbeHost(char* out, int size) {
     BOOL unknown = property(0xC002, untouched, 4);
     const char* first = localize("first");
     const char* second = localize("second");
-    return snprintf(out, size, "id=%08lX version=%08lX bg=%06lX/%d text=%06lX/%d size8=%d/%08lX unknown=%d gpus=%lu gpu0=[%s] "
-                               "localized=%s,%s msr=%d",
+    return snprintf(out, size,
+                    "id=%08lX version=%08lX bg=%06lX/%d text=%06lX/%d size8=%d/%08lX unknown=%d gpus=%lu gpu0=[%s] "
+                    "localized=%s,%s msr=%d",
                     id(), version(), background, okBackground, text, okText, wrongSize, untouched[0], unknown, gpus(),
                     gpuId(0), first == second ? "same buffer" : "copies", second, readMsr(0x10, nullptr, nullptr));
 }

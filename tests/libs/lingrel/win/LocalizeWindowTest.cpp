@@ -1,5 +1,5 @@
-#include "Lingrel.h"
 #include "../LingrelPack.h"
+#include "Lingrel.h"
 
 #include <gtest/gtest.h>
 

@@ -182,7 +182,6 @@ TEST(DIB, BlendsCaptureAndBlit) {
     ASSERT_TRUE(grab.Capture(mem, 0, 0, 8, 4));
     EXPECT_TRUE(Near(RGB(0, 0, 200), Pixel(grab, 2, 2), 8));
     EXPECT_TRUE(Near(RGB(255, 0, 0), Pixel(grab, 6, 1), 2));
-
 }
 
 TEST(DIBCache, SavesAndLoadsNamedBitmapsAndRefusesDamage) {
