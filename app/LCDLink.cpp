@@ -2,6 +2,7 @@
 
 #include "monitoring/MonitoringFormat.h"
 #include "monitoring/MonitoringSourcesList.h"
+#include "osd/win/KVOXSharedMemory.h"
 #include "settings/Settings.h"
 
 BOOL CQuorvaneLogitechLCDEmulator::LoadWindowPos(int& x, int& y) {
@@ -15,10 +16,19 @@ void CQuorvaneLogitechLCDEmulator::SaveWindowPos(int x, int y) {
     SetSettingInt(QvSetting::LCDEmulatorWindowY, y);
 }
 
-std::vector<LCD_TEXT_ITEM> CollectLCDItems(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit) {
+std::vector<LCD_TEXT_ITEM> CollectLCDItems(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit,
+                                           const std::string& apiName) {
+    static const char* const kFrameRateSources[] = {"Framerate",         "Frametime",     "Framerate Min",
+                                                    "Framerate Avg",     "Framerate Max", "Framerate 1% Low",
+                                                    "Framerate 0.1% Low"};
     std::vector<LCD_TEXT_ITEM> items;
     for (CQuorvaneMonitoringSource* s : list.GetSources()) {
         if (!s->IsShownInLCD())
+            continue;
+        BOOL frameRate = FALSE;
+        for (const char* name : kFrameRateSources)
+            frameRate |= s->GetInternalName() == name;
+        if (frameRate && apiName.empty())
             continue;
         float v = s->GetLastValue();
         if (v == MONITORING_NO_VALUE)
@@ -28,6 +38,9 @@ std::vector<LCD_TEXT_ITEM> CollectLCDItems(CQuorvaneMonitoringSourcesList& list,
         LCD_TEXT_ITEM item;
         item.strName = s->GetDisplayName(TRUE);
         item.strGroup = s->GetGroup();
+        size_t app = item.strGroup.find("<APP>");
+        if (frameRate && app != std::string::npos)
+            item.strGroup.replace(app, 5, apiName);
         item.strValue = MonitoringFormat::PrintFloat(s->GetFormat().c_str(), static_cast<double>(v));
         item.strUnits = s->GetUnits();
         items.push_back(item);
@@ -53,8 +66,13 @@ void CQuorvaneLCDLink::Stop() {
     m_emulator.Uninit();
 }
 
+void CQuorvaneLCDLink::OnPass(const CQuorvaneMonitoringPass& pass) {
+    if (pass.bLCDActive)
+        Update(pass.sources, GetSettingInt(QvSetting::Fahrenheit) != 0);
+}
+
 void CQuorvaneLCDLink::Update(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit) {
-    m_output.Show(BuildLCDText(CollectLCDItems(list, bFahrenheit)));
+    m_output.Show(BuildLCDText(CollectLCDItems(list, bFahrenheit, CKVOXSharedMemory().GetForegroundApplicationAPI())));
     // The buttons are polled only while a screen shows the text: a timer every few tens of
     // milliseconds with nothing to poll would cost more than the whole monitoring cycle.
     if (m_output.IsConnected() && !m_bTimerRunning && m_timerPeriod && m_hMainWnd)

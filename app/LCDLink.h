@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "monitoring/MonitoringCycle.h"
 #include "osd/QuorvaneLCD.h"
 #include "osd/win/QuorvaneLCDOutput.h"
 #include "win/LogitechLCDEmulator.h"
@@ -21,9 +22,12 @@ protected:
 };
 
 // The items of the sources with "ShowInLCD" and a value, in list order.
-std::vector<LCD_TEXT_ITEM> CollectLCDItems(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit);
+// The frame-rate sources' group label names the foreground 3D application's API in place of
+// "<APP>"; they are left out while that API is unknown (apiName empty).
+std::vector<LCD_TEXT_ITEM> CollectLCDItems(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit,
+                                           const std::string& apiName);
 
-class CQuorvaneLCDLink {
+class CQuorvaneLCDLink : public IQuorvaneMonitoringConsumer {
 public:
     // Initialises the emulator; the button timer (period "LCDScrollTimerPeriod") starts once a
     // screen shows the text.
@@ -31,6 +35,8 @@ public:
     void Stop();
     // One cycle: the text of the LCD sources, drawn and sent.
     void Update(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit);
+    // The cycle's LCD step, only while a source shows on the LCD.
+    void OnPass(const CQuorvaneMonitoringPass& pass) override;
     void OnTimer() { m_output.OnButtonTimer(); }
 
     CQuorvaneLogitechLCDEmulator& GetEmulator() { return m_emulator; }

@@ -106,8 +106,19 @@ private:
 
 } // namespace
 
+namespace {
+class CAlarmSoundPlayer : public CQuorvaneMonitoringAlarmPlayer {
+public:
+    void PlayLoop(const std::string& path) override {
+        PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP);
+    }
+    void Stop() override { PlaySoundA(nullptr, nullptr, 0); }
+};
+} // namespace
+
 CQuorvaneMonitoringHost::CQuorvaneMonitoringHost(CQuorvaneWnd& wnd) : m_wnd(wnd) {
-    m_cycle.SetHost(this);
+    m_cycle.SetHwPollLock(this);
+    m_alarmPlayer = std::make_unique<CAlarmSoundPlayer>();
     m_osdTexts = std::make_unique<COSDTexts>(m_wnd.m_hal, m_cycle.GetSources());
     m_osdComposer = std::make_unique<CQuorvaneOSDComposer>(*m_osdTexts);
     m_osdPublisher = std::make_unique<CQuorvaneOSDPublisher>(*m_osdComposer);
@@ -135,8 +146,8 @@ void CQuorvaneMonitoringHost::Start() {
     CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
     list.SetHardware(&hal, TRUE);
     list.SetSharedMemoryEnabled((GetSettingInt(QvSetting::EnableSharedMemory) & 1) != 0);
-    // Until the monitoring window owns the history length, the list sizes it itself.
     ReloadCycleSettings();
+    m_tray.SetOwner(m_wnd.GetHwnd());
     list.Populate(FALSE);
     m_cycle.RecomputeActiveFlags();
     LoadOSDLayouts();
@@ -144,6 +155,8 @@ void CQuorvaneMonitoringHost::Start() {
     m_serverRequests->SyncAutoPrerecord(FALSE);
     m_cycle.StartMonitoringThread();
     m_lcd.Start(m_wnd.GetHwnd(), GetSettingsRoot(), QV_TIMER_LCD);
+    m_alarms.SetSound(m_alarmPlayer.get(), m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
+    RegisterConsumers();
     m_bStarted = TRUE;
     LoadLogSettings();
     OnSourcesListChanged();
@@ -216,6 +229,7 @@ void CQuorvaneMonitoringHost::Stop() {
     if (!m_bStarted)
         return;
     m_bStarted = FALSE;
+    m_cycle.ClearConsumers();
     m_metrics.Stop();
     ReleaseOSD();
     m_lcd.Stop();
@@ -225,7 +239,117 @@ void CQuorvaneMonitoringHost::Stop() {
     m_cycle.GetSources().Clear();
 }
 
-BOOL CQuorvaneMonitoringHost::LockHwPoll() {
+void CQuorvaneMonitoringHost::RegisterConsumers() {
+    CQuorvaneMonitoringCycle& c = m_cycle;
+    c.ClearConsumers();
+    // Steps 1 and 2 run even while monitoring is paused.
+    c.AddStep(QV_STAGE_PREPARE, "notification",
+              [this](const CQuorvaneMonitoringPass& p) { m_wnd.HideExpiredNotification(p.dwTick); });
+    c.AddStep(QV_STAGE_PREPARE, "pending configuration",
+              [this](const CQuorvaneMonitoringPass&) { LoadPendingConfiguration(); });
+    c.AddStep(QV_STAGE_BEFORE_POLL, "tooltips", [this](const CQuorvaneMonitoringPass&) { m_wnd.RelayTooltips(); });
+    c.AddConsumer(QV_STAGE_POLLED, "log", &m_log);
+    c.AddConsumer(QV_STAGE_INTERFACE, "curve editors", &m_wnd.m_curves);
+    c.AddStep(QV_STAGE_INTERFACE, "lost GPU", [this](const CQuorvaneMonitoringPass&) { CheckLostDevice(); });
+    c.AddStep(QV_STAGE_INTERFACE, "fan read-back",
+              [this](const CQuorvaneMonitoringPass& p) { m_wnd.ReadBackFans(p.dwTick); });
+    c.AddStep(QV_STAGE_INTERFACE, "OSD", [this](const CQuorvaneMonitoringPass& p) { UpdateOSD(p); });
+    c.AddConsumer(QV_STAGE_INTERFACE, "alarms", &m_alarms);
+    c.AddConsumer(QV_STAGE_INTERFACE, "LCD", &m_lcd);
+    c.AddConsumer(QV_STAGE_INTERFACE, "tray", &m_tray);
+    c.AddStep(QV_STAGE_INTERFACE, "layered lock",
+              [this](const CQuorvaneMonitoringPass&) { m_wnd.LockLayeredUpdates(TRUE); });
+    c.AddConsumer(QV_STAGE_INTERFACE, "monitoring window", &m_monWnd);
+    c.AddStep(QV_STAGE_INTERFACE, "automatic profiles",
+              [this](const CQuorvaneMonitoringPass&) { SwitchAutoProfiles(); });
+    c.AddStep(QV_STAGE_INTERFACE, "main window", [this](const CQuorvaneMonitoringPass&) { m_wnd.RefreshTelemetry(); });
+    c.AddConsumer(QV_STAGE_INTERFACE, "metrics", &m_metrics);
+    c.AddStep(QV_STAGE_INTERFACE, "layered unlock",
+              [this](const CQuorvaneMonitoringPass&) { m_wnd.LockLayeredUpdates(FALSE); });
+}
+
+void CQuorvaneMonitoringHost::SaveConfiguration(const char* slotName) {
+    CProfileFileOverride slotFile(slotName);
+    CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
+    list.SaveSelection(TRUE);
+    for (CQuorvaneMonitoringSource* s : list.GetSources())
+        s->Save(TRUE);
+    SetProfileInt("Settings", "OSDLayout", GetSettingInt(QvSetting::OSDLayout));
+    SetProfileInt("Settings", "HwPollPeriod", GetSettingInt(QvSetting::HwPollPeriod));
+    SetProfileInt("Settings", "ShowOSDTime", GetSettingInt(QvSetting::ShowOSDTime));
+    for (const auto& l : m_osdLayouts)
+        l.second.SaveLayout(
+            [](const char* section, const char* key, const char* value) { SetProfileString(section, key, value); },
+            l.first);
+}
+
+void CQuorvaneMonitoringHost::LoadPendingConfiguration() {
+    if (m_pendingConfiguration.empty())
+        return;
+    std::string slot = m_pendingConfiguration;
+    m_pendingConfiguration.clear();
+    BOOL osdWasActive = m_cycle.IsOSDActive();
+    CQuorvaneMonitoringSourcesList& list = m_cycle.GetSources();
+    std::vector<std::pair<int, CQuorvaneOSDLayout>> layouts;
+    int osdLayout, period, showTime;
+    {
+        CProfileFileOverride slotFile(slot.c_str());
+        list.LoadAll(TRUE);
+        osdLayout = GetProfileInt("Settings", "OSDLayout", std::to_string(GetSettingInt(QvSetting::OSDLayout)).c_str());
+        period =
+            GetProfileInt("Settings", "HwPollPeriod", std::to_string(GetSettingInt(QvSetting::HwPollPeriod)).c_str());
+        showTime =
+            GetProfileInt("Settings", "ShowOSDTime", std::to_string(GetSettingInt(QvSetting::ShowOSDTime)).c_str());
+        // A layout from another file must describe its graphs too.
+        auto read = [](const char* section, const char* key) { return GetProfileString(section, key, ""); };
+        for (int index = 0; index < 64; index++) {
+            CQuorvaneOSDLayout layout;
+            if (layout.LoadLayout(read, index, TRUE))
+                layouts.emplace_back(index, std::move(layout));
+        }
+    }
+    // The loaded configuration becomes the program's own.
+    for (CQuorvaneMonitoringSource* s : list.GetSources())
+        s->Save(FALSE);
+    SetSettingInt(QvSetting::OSDLayout, osdLayout);
+    SetSettingInt(QvSetting::HwPollPeriod, period);
+    SetSettingInt(QvSetting::ShowOSDTime, showTime);
+    for (const auto& l : layouts)
+        l.second.SaveLayout(
+            [](const char* section, const char* key, const char* value) { SetSettingString(section, key, value); },
+            l.first);
+    if (!layouts.empty())
+        m_osdLayouts = std::move(layouts);
+    m_wnd.StartMonitoringTimer(); // a new period takes effect from the next tick
+    list.SetHistorySize(m_cycle.GetHistorySize());
+    m_cycle.RecomputeActiveFlags();
+    if (osdWasActive && !m_cycle.IsOSDActive())
+        ReleaseOSD();
+    if (!m_cycle.IsTrayActive())
+        m_tray.RemoveTrayIcons();
+    m_monWnd.Refresh();
+    m_wnd.Note("monitoring configuration " + slot);
+}
+
+void CQuorvaneMonitoringHost::CheckLostDevice() {
+    m_nLostGpu =
+        GetSettingInt(QvSetting::LostDeviceNotification) && m_wnd.m_hal.IsLost() ? m_wnd.m_hal.GetLostGpu() : -1;
+}
+
+std::string CQuorvaneMonitoringHost::GetFanControlStatus() {
+    return m_wnd.m_curves.GetFanControlStatus();
+}
+
+void CQuorvaneMonitoringHost::OnMonitoringMainCommand(UINT uKey) {
+    // The panel has the focus: the main window's own Ctrl+key command.
+    m_wnd.RunKeyCommand(uKey, TRUE, FALSE, FALSE);
+}
+
+void CQuorvaneMonitoringHost::FlushBitmapCache() {
+    m_wnd.FlushBitmapCache();
+}
+
+BOOL CQuorvaneMonitoringHost::Lock() {
     m_pollMutex.Reset(CreateMutexA(nullptr, FALSE, "Global\\Access_hw_poll"));
     if (!m_pollMutex.IsValid())
         return FALSE;
@@ -237,7 +361,7 @@ BOOL CQuorvaneMonitoringHost::LockHwPoll() {
     return TRUE;
 }
 
-void CQuorvaneMonitoringHost::UnlockHwPoll() {
+void CQuorvaneMonitoringHost::Unlock() {
     if (m_pollMutex.IsValid())
         ReleaseMutex(m_pollMutex.Get());
     m_pollMutex.Reset();
@@ -267,19 +391,6 @@ void CQuorvaneMonitoringHost::SwitchAutoProfiles() {
     m_wnd.ApplyAutoProfile(state ? slot3D : slot2D);
 }
 
-void CQuorvaneMonitoringHost::FeedCurveEditor() {
-    m_wnd.m_curves.OnRefresh();
-}
-
-void CQuorvaneMonitoringHost::MainWindowSteps() {
-    // The cycle only calls UpdateOSD while the OSD is active; the slot goes when it stops.
-    if (!m_cycle.IsOSDActive())
-        ReleaseOSD();
-    SwitchAutoProfiles();
-    m_wnd.RefreshTelemetry();
-    PublishMetrics();
-}
-
 // ---- Metrics endpoint ---------------------------------------------------------------------------
 
 void CQuorvaneMonitoringHost::ReloadMetricsEndpoint() {
@@ -297,8 +408,8 @@ void CQuorvaneMonitoringHost::ReloadMetricsEndpoint() {
     // Rebinding an unchanged address would only drop scrapes in flight.
     if (m_metrics.IsRunning() && m_metrics.GetAddress() == address && m_metrics.GetPort() == port)
         return;
-    m_metricsIdentity = QV_METRICS_SNAPSHOT();
-    g_datFile.GetSectionValue("Global", "ProductVersion", m_metricsIdentity.version);
+    QV_METRICS_SNAPSHOT identity;
+    g_datFile.GetSectionValue("Global", "ProductVersion", identity.version);
     CHAL& hal = m_wnd.m_hal;
     for (int gpu = 0; gpu < hal.GetGpuCount(); gpu++) {
         QV_METRICS_GPU g;
@@ -308,8 +419,9 @@ void CQuorvaneMonitoringHost::ReloadMetricsEndpoint() {
             g.name = CollapseBlanks(hal.GetDeviceStrEx());
         if (selected >= 0)
             hal.SelectGpuFast(selected);
-        m_metricsIdentity.gpus.push_back(g);
+        identity.gpus.push_back(g);
     }
+    m_metrics.SetIdentity(identity);
     std::string error;
     if (!m_metrics.Start(address.c_str(), port, error)) {
         m_metricsStatus = "The metrics endpoint could not start: " + error + ".";
@@ -319,19 +431,6 @@ void CQuorvaneMonitoringHost::ReloadMetricsEndpoint() {
     }
     std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
     m_metricsStatus = "Serving http://" + host + ":" + std::to_string(m_metrics.GetPort()) + "/metrics";
-    PublishMetrics();
-}
-
-void CQuorvaneMonitoringHost::PublishMetrics() {
-    if (!m_metrics.IsRunning())
-        return;
-    auto snapshot = std::make_shared<QV_METRICS_SNAPSHOT>();
-    snapshot->version = m_metricsIdentity.version;
-    snapshot->gpus = m_metricsIdentity.gpus;
-    snapshot->dwPasses = m_cycle.GetCycleCount() + 1; // the cycle counts this pass once its steps are done
-    snapshot->fPassMs = m_cycle.GetSourcesPollTime();
-    QvCaptureMetrics(m_cycle.GetSources(), *snapshot);
-    m_metrics.Publish(std::move(snapshot));
 }
 
 // ---- OSD ----------------------------------------------------------------------------------------
@@ -419,9 +518,9 @@ void CQuorvaneMonitoringHost::CollectOSDSources() {
     }
 }
 
-void CQuorvaneMonitoringHost::UpdateOSD() {
-    if (!m_bOSDEnabled || m_bServerBlocked) {
-        ReleaseOSD();
+void CQuorvaneMonitoringHost::UpdateOSD(const CQuorvaneMonitoringPass& pass) {
+    if (!pass.bOSDActive || !m_bOSDEnabled || m_bServerBlocked) {
+        ReleaseOSD(); // the slot goes once the OSD stops
         return;
     }
     CollectOSDSources();
@@ -492,34 +591,6 @@ void CQuorvaneMonitoringHost::OpenMonitoringProperties(CQuorvaneMonitoringSource
     m_wnd.m_settings.Open(kMonitoringSettingsPage, lpSource ? lpSource->GetListPosition() : -1);
 }
 
-namespace {
-class CAlarmSoundPlayer : public CQuorvaneMonitoringAlarmPlayer {
-public:
-    void PlayLoop(const std::string& path) override {
-        PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP);
-    }
-    void Stop() override { PlaySoundA(nullptr, nullptr, 0); }
-};
-} // namespace
-
-void CQuorvaneMonitoringHost::UpdateAlarms() {
-    static CAlarmSoundPlayer player;
-    m_alarms.Update(m_cycle.GetSources().GetSources(), player, m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
-}
-
-void CQuorvaneMonitoringHost::RedrawMonitoringWindow() {
-    m_monWnd.Refresh();
-}
-
-void CQuorvaneMonitoringHost::UpdateTray() {
-    m_tray.SetOwner(m_wnd.GetHwnd());
-    m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
-}
-
-void CQuorvaneMonitoringHost::UpdateLCD() {
-    m_lcd.Update(m_cycle.GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
-}
-
 void CQuorvaneMonitoringHost::ReloadSettings() {
     InvalidateSettingsCache();
     LoadOSDLayouts();
@@ -551,8 +622,7 @@ void CQuorvaneMonitoringHost::ApplySourceSettings(CQuorvaneMonitoringSourcesList
 }
 
 void CQuorvaneMonitoringHost::ReloadCycleSettings() {
-    m_cycle.GetSources().SetHistorySize(CQuorvaneMonitoringCycle::HistorySize(
-        GetSettingInt(QvSetting::MonitoringDataBufferSize), CQuorvaneMonitoringCycle::GetPollPeriod()));
+    m_cycle.GetSources().SetHistorySize(m_cycle.GetHistorySize());
 }
 
 void CQuorvaneMonitoringHost::ReloadLogSettings() {

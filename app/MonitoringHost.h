@@ -20,7 +20,7 @@
 
 class CQuorvaneWnd;
 
-class CQuorvaneMonitoringHost : public CQuorvaneMonitoringCycleHost,
+class CQuorvaneMonitoringHost : public IQuorvaneHwPollLock,
                                 public CQuorvaneMonitoringLogHostWin,
                                 public CQuorvaneMonitoringWndOwner {
 public:
@@ -74,16 +74,19 @@ public:
     // "" while off, the address served, or why it could not start (for the settings window).
     const std::string& GetMetricsEndpointStatus() const { return m_metricsStatus; }
 
-    // CQuorvaneMonitoringCycleHost
-    BOOL IsLogging() override { return m_log.IsEnabled(); }
-    void WriteLogRecord(DWORD dwType, const std::string& record) override {
-        m_log.WriteLogRecord(nullptr, dwType, record, TRUE);
-    }
-    BOOL LockHwPoll() override;
-    void UnlockHwPoll() override;
-    void FeedCurveEditor() override;
-    void MainWindowSteps() override;
-    void UpdateOSD() override;
+    // IQuorvaneHwPollLock: "Global\Access_hw_poll"
+    BOOL Lock() override;
+    void Unlock() override;
+    // The OSD step, only while the OSD is active; the slots are released once it is not.
+    void UpdateOSD(const CQuorvaneMonitoringPass& pass);
+
+    // A profile carrying monitoring settings was applied: its slot file is loaded at the next pass
+    // (even while paused). Saving a slot with monitoring settings writes them into its file.
+    void SetPendingConfiguration(const std::string& slotName) { m_pendingConfiguration = slotName; }
+    const std::string& GetPendingConfiguration() const { return m_pendingConfiguration; }
+    void SaveConfiguration(const char* slotName);
+    // The lost-GPU check: the first lost GPU, -1 while every GPU answers.
+    int GetLostGpuIndex() const { return m_nLostGpu; }
 
     // OSD layouts of the settings file, by section index; the current one is "OSDLayout".
     void LoadOSDLayouts();
@@ -97,10 +100,7 @@ public:
     // CQuorvaneMonitoringLogHost
     void ShowLogStatus(const char* lpMessage) override;
     std::string GetHardwareDescription() override;
-    void UpdateAlarms() override;
-    void UpdateTray() override;
     CQuorvaneMonitoringTrayIcons& GetTrayIcons() { return m_tray; }
-    void RedrawMonitoringWindow() override;
 
     // The graphs panel: in the "Monitoring graphs" placeholder or detached as its own window.
     CQuorvaneMonitoringWnd& GetMonitoringWnd() { return m_monWnd; }
@@ -112,9 +112,12 @@ public:
     void SetMonitoringLogActive(BOOL bActive) override;
     std::string GetMonitoringLogPath() override { return m_log.GetResolvedPath(); }
     void OpenMonitoringProperties(CQuorvaneMonitoringSource* lpSource) override;
+    void OnMonitoringMainCommand(UINT uKey) override;
+    std::string GetFanControlStatus() override;
+    int GetLostGpu() override { return m_nLostGpu; }
+    void FlushBitmapCache() override;
     // The source the monitoring settings page should select when it opens (empty: none).
     const std::string& GetPropertiesSource() const { return m_propertiesSource; }
-    void UpdateLCD() override;
     // The LCD button timer.
     void OnLCDTimer() { m_lcd.OnTimer(); }
     CQuorvaneLCDLink& GetLCD() { return m_lcd; }
@@ -130,13 +133,15 @@ public:
     void ReloadLogSettings();
 
 private:
+    // The cycle's consumers in the order a pass runs them.
+    void RegisterConsumers();
+    void LoadPendingConfiguration();
+    void CheckLostDevice();
     void SwitchAutoProfiles();
     void LoadLogSettings();
     // The sources as the OSD composer reads them (history copied into m_osdSamples).
     void CollectOSDSources();
     void ReleaseOSD();
-    // Hands the endpoint the values of the pass that just ended.
-    void PublishMetrics();
 
     CQuorvaneWnd& m_wnd;
     CQuorvaneMonitoringCycle m_cycle;
@@ -164,6 +169,8 @@ private:
     CQuorvaneLCDLink m_lcd;
     std::string m_propertiesSource;
     CQuorvaneMetricsServer m_metrics;
-    QV_METRICS_SNAPSHOT m_metricsIdentity; // version and GPUs, copied into every snapshot
     std::string m_metricsStatus;
+    std::string m_pendingConfiguration;
+    int m_nLostGpu = -1;
+    std::unique_ptr<CQuorvaneMonitoringAlarmPlayer> m_alarmPlayer;
 };

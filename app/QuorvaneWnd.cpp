@@ -11,6 +11,7 @@
 #include "ui/win/ExternalAppDlg.h"
 #include "win/WinHandles.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -22,6 +23,9 @@ const char* const CQuorvaneWnd::TITLE = "Quorvane ";
 const char* const CQuorvaneWnd::CLASS_NAME = "QuorvaneMainWnd";
 
 namespace {
+
+// How long a notification stays in the window's status text.
+constexpr DWORD kNotificationMs = 5000;
 
 const CQuorvaneWnd* g_unused = nullptr;
 
@@ -487,6 +491,7 @@ void CQuorvaneWnd::OnControlNotify(CSkinnedControl* pControl, UINT uCode) {
     const QUORVANE_TUNING_STATE& s = m_ctl.Tuner().StateConst();
     if (name == "BUTTON_APPLY") {
         m_ctl.Apply();
+        RequestFanReadback();
         m_curves.OnFanSettingsApplied(); // the fan curve takes the fans back on its next step
         Note("apply");
     } else if (name == "BUTTON_LINK") {
@@ -615,6 +620,10 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_POWERBROADCAST:
+        if (wParam == PBT_APMSUSPEND)
+            m_monitoring.GetCycle().SetSuspended(TRUE);
+        else if (wParam == PBT_APMRESUMESUSPEND || wParam == PBT_APMRESUMEAUTOMATIC)
+            m_monitoring.GetCycle().SetSuspended(FALSE);
         m_ctl.OnPowerBroadcast((UINT)wParam);
         // After the pre-suspend settings are back: the next cycle applies the 2D or 3D slot anew.
         if (wParam == PBT_APMRESUMESUSPEND || wParam == PBT_APMRESUMEAUTOMATIC)
@@ -725,8 +734,11 @@ void CQuorvaneWnd::OnTimer(UINT_PTR nIDEvent) {
 void CQuorvaneWnd::RunTimer(UINT_PTR nIDEvent) {
     switch (nIDEvent) {
     case QV_TIMER_MONITORING:
-        m_monitoring.OnPollTimer();
-        UpdateProgramTrayIcon(); // a source's icon may have come or gone (single-icon mode)
+        // The next tick is armed once the pass has ended, so the queue drains between passes.
+        m_monitoringTimer.OnTick([this] {
+            m_monitoring.OnPollTimer();
+            UpdateProgramTrayIcon(); // a source's icon may have come or gone (single-icon mode)
+        });
         break;
     case QV_TIMER_FAN_CONTROL:
         m_curves.OnTimer(nIDEvent);
@@ -842,7 +854,87 @@ void CQuorvaneWnd::StartMonitoringTimer() {
 void CQuorvaneWnd::Notify(const std::string& text) {
     if (CSkinnedText* t = GetText("TEXT_STARTUP_PROFILE"))
         t->SetText(text.c_str());
+    // Shown for a while; the monitoring cycle clears it once the deadline has passed.
+    m_dwNotificationDeadline = (GetTickCount() + kNotificationMs) | 1;
     Note(text);
+}
+
+void CQuorvaneWnd::HideExpiredNotification(DWORD dwTick) {
+    if (!m_dwNotificationDeadline || (LONG)(dwTick - m_dwNotificationDeadline) < 0)
+        return;
+    m_dwNotificationDeadline = 0;
+    if (CSkinnedText* t = GetText("TEXT_STARTUP_PROFILE"))
+        t->SetText("");
+}
+
+void CQuorvaneWnd::RelayTooltips() {
+    HWND tip = GetTooltipHwnd();
+    POINT pt;
+    if (!tip || !AreTooltipsEnabled() || !GetCursorPos(&pt) || WindowFromPoint(pt) != GetHwnd())
+        return;
+    // A resting cursor sends no mouse messages: the tooltip learns of controls that appeared,
+    // vanished or changed under it only through this relay.
+    MSG msg = {};
+    msg.hwnd = GetHwnd();
+    msg.message = WM_MOUSEMOVE;
+    msg.time = GetTickCount();
+    msg.pt = pt;
+    ScreenToClient(GetHwnd(), &pt);
+    msg.lParam = MAKELPARAM(pt.x, pt.y);
+    SendMessageA(tip, TTM_RELAYEVENT, 0, (LPARAM)&msg);
+}
+
+void CQuorvaneWnd::RequestFanReadback() {
+    m_dwFanReadbackDue = (GetTickCount() + (DWORD)std::max(0, GetSettingInt(QvSetting::FanSpeedReadbackDelay))) | 1;
+}
+
+void CQuorvaneWnd::ReadBackFans(DWORD dwTick) {
+    CQuorvaneContext& ctx = m_ctl.Context();
+    if (!ctx.bFanSupported || ctx.nFanCount <= 0 || m_halAdapter.GetGpuCount() <= 0)
+        return;
+    // A fan the card drives itself changes all the time: read it continuously while it is shown.
+    // Otherwise read once, "FanSpeedReadbackDelay" after an apply, to show what the card took.
+    BOOL continuous = FALSE;
+    for (int fan = 0; fan < ctx.nFanCount && fan < QV_MAX_FANS; fan++)
+        continuous |= ctx.fans[fan].bAutoPending;
+    if (continuous) {
+        if (!IsWindowVisible(GetHwnd()))
+            return;
+    } else {
+        if (!m_dwFanReadbackDue || (LONG)(dwTick - m_dwFanReadbackDue) < 0)
+            return;
+        m_dwFanReadbackDue = 0;
+    }
+    BOOL changed = FALSE;
+    for (int fan = 0; fan < ctx.nFanCount && fan < QV_MAX_FANS; fan++) {
+        DWORD speed = 0;
+        if (!m_hal.GetFanSpeed(fan, &speed))
+            continue;
+        QUORVANE_FAN_DESC& f = ctx.fans[fan];
+        if ((int)speed != f.nPending && (int)speed >= f.nMin && (int)speed <= f.nMax) {
+            f.nPending = (int)speed;
+            changed = TRUE;
+        }
+    }
+    if (changed)
+        RefreshFan();
+}
+
+void CQuorvaneWnd::LockLayeredUpdates(BOOL bLock) {
+    if (bLock) {
+        m_bLayeredLocked = IsLayered();
+        if (m_bLayeredLocked)
+            LockUpdateLayeredWindow(TRUE);
+    } else if (m_bLayeredLocked) {
+        m_bLayeredLocked = FALSE;
+        LockUpdateLayeredWindow(FALSE);
+    }
+}
+
+void CQuorvaneWnd::FlushBitmapCache() {
+    GetDIBCache().Flush();
+    DeleteFileA(GetBitmapCachePath().c_str());
+    InvalidateRect(GetHwnd(), nullptr, FALSE);
 }
 
 void CQuorvaneWnd::ShowWindow(BOOL show) {

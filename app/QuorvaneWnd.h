@@ -6,6 +6,7 @@
 #include "app/MonitoringHost.h"
 #include "app/SettingsWindowLink.h"
 #include "control/win/ControlMemoryLink.h"
+#include "monitoring/win/PollTimer.h"
 #include "tuning/Profiles.h"
 #include "tuning/TuningController.h"
 #include "tuning/TuningHALAdapter.h"
@@ -68,6 +69,19 @@ private:
     void RunTimer(UINT_PTR nIDEvent);
     // The selected GPU's newest values in the telemetry texts (end of each monitoring cycle).
     void RefreshTelemetry();
+    // Cycle steps of the main window: a notification past its deadline is cleared; the tooltip
+    // follows controls that changed under a resting cursor; the fan controls show the speeds read
+    // back (continuously while visible when the GPU asks for it, else once when the read-back
+    // delay after an apply has passed); layered updates are batched around the redraws.
+    void HideExpiredNotification(DWORD dwTick);
+    void RelayTooltips();
+    void ReadBackFans(DWORD dwTick);
+    void RequestFanReadback();
+    void LockLayeredUpdates(BOOL bLock);
+    // A key command of the window as if typed into it (Ctrl+M from the monitoring panel).
+    bool RunKeyCommand(UINT vk, bool ctrl, bool alt, bool shift) { return m_ctl.OnKey(vk, ctrl, alt, shift); }
+    // The decoded skin images are dropped; the next paint decodes them again.
+    void FlushBitmapCache();
     // Automatic 2D/3D switching: load and apply the slot as if the user picked it.
     void ApplyAutoProfile(int slot);
 
@@ -150,7 +164,8 @@ private:
     void OnLimitsLoaded(CQuorvaneContext& context) override { m_ctl.OnLimitsLoaded(context); }
     void SetApplying(BOOL applying) override { m_bApplying = applying; }
     void OnMultiGpuProfilesLoaded() override { m_ctl.OnMultiGpuProfilesLoaded(); }
-    void SaveMonitoringSettings(const char*) override {}
+    void SaveMonitoringSettings(const char* slotName) override { m_monitoring.SaveConfiguration(slotName); }
+    void OnMonitoringSettingsLoaded(const char* slotName) override { m_monitoring.SetPendingConfiguration(slotName); }
     void OnProfileSlotSaved(int slot) override;
 
     // IQuorvaneProfileHardware
@@ -179,6 +194,8 @@ private:
     void ApplyContext() override;
     void RereadHardware() override { m_ctl.SelectGpu(m_ctl.GetCurrentGpu(), FALSE); }
     void GetLimitRanges(int& powerMin, int& powerMax, int& thermalMin, int& thermalMax) override;
+    void GetCurrentLimits(int& powerLimit, int& thermalLimit) override;
+    BOOL IsEditorVoltageRead() override;
 
     // IQuorvaneAssistantHost
     void ShowAssistantText(const std::string& text) override { m_monitoring.ShowMessageText(text); }
@@ -196,7 +213,10 @@ private:
     CQuorvaneTuningHALAdapter m_halAdapter;
     CQuorvaneTuningController m_ctl;
     CQuorvaneProfiles m_profiles;
-    CMMTimer m_monitoringTimer;
+    CQuorvanePollTimer m_monitoringTimer;
+    DWORD m_dwNotificationDeadline = 0; // tick count; 0 none
+    DWORD m_dwFanReadbackDue = 0;       // tick count; 0 none
+    BOOL m_bLayeredLocked = FALSE;
     CQuorvaneMonitoringHost m_monitoring{*this};
     CQuorvaneCurves m_curves;
     CQuorvaneSettingsWindowLink m_settings{*this};

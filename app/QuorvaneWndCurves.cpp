@@ -70,3 +70,14 @@ void CQuorvaneWnd::GetLimitRanges(int& powerMin, int& powerMax, int& thermalMin,
     thermalMin = t.bSupported ? t.nMin : 0;
     thermalMax = t.bSupported ? t.nMax : 100;
 }
+
+void CQuorvaneWnd::GetCurrentLimits(int& powerLimit, int& thermalLimit) {
+    const CQuorvaneContext& ctx = m_ctl.Context();
+    powerLimit = QvControl(ctx, QV_CONTROL_POWER_LIMIT).nPending;
+    thermalLimit = QvControl(ctx, QV_CONTROL_THERMAL_LIMIT).nPending;
+}
+
+BOOL CQuorvaneWnd::IsEditorVoltageRead() {
+    // Voltage is read for the editor where the card reports its core voltage.
+    return m_hal.GetGpuCount() > 0 && m_hal.GetCurrentGpuVoltage() != 0;
+}

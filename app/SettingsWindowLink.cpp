@@ -23,7 +23,7 @@ void CQuorvaneSettingsWindowLink::OnSettingsApplied(DWORD changed) {
     if (changed & QV_SETTINGS_CHANGED_LOG)
         monitoring.ReloadLogSettings();
     if (changed & (QV_SETTINGS_CHANGED_SOURCES | QV_SETTINGS_CHANGED_CYCLE))
-        monitoring.RedrawMonitoringWindow();
+        monitoring.GetMonitoringWnd().Refresh();
 
     // ---- Fan, On-Screen Display, Benchmark, Screen capture and Video capture pages ----
     // The fan page hands its settings to the fan control itself (its apply restarts control).
@@ -114,8 +114,10 @@ void CQuorvaneSettingsWindowLink::ApplyGeneralSettings(DWORD changed) {
         // Units and the clock format: the telemetry, the graphs and the tray icons show them now
         // rather than at the next poll.
         m_wnd.RefreshTelemetry();
-        m_wnd.m_monitoring.RedrawMonitoringWindow();
-        m_wnd.m_monitoring.UpdateTray();
+        m_wnd.m_monitoring.GetMonitoringWnd().Refresh();
+        if (m_wnd.m_monitoring.GetCycle().IsTrayActive())
+            m_wnd.m_monitoring.GetTrayIcons().UpdateTrayIcons(m_wnd.m_monitoring.GetSources().GetSources(),
+                                                              GetSettingInt(QvSetting::Fahrenheit) != 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "monitoring/MonitoringCycle.h"
 
 #include "HAL.h"
+#include "monitoring/MonitoringEnvironment.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -83,6 +84,11 @@ int CQuorvaneMonitoringCycle::HistorySize(int nSetting, DWORD dwPeriodMs) {
     return (int)std::clamp<DWORD>(3600000 / period, 60, 7200);
 }
 
+DWORD CQuorvaneMonitoringCycle::NextPassDelay(DWORD dwPeriodMs, DWORD dwElapsedMs) {
+    DWORD period = std::max<DWORD>(dwPeriodMs, 1);
+    return std::max<DWORD>(period - dwElapsedMs % period, 1);
+}
+
 std::vector<UINT_PTR> CQuorvaneMonitoringCycle::CoalescedTimers(const std::vector<UINT_PTR>& removed) {
     std::vector<UINT_PTR> run;
     for (UINT_PTR id : {UINT_PTR(0xBEEF), UINT_PTR(0x3DDA), UINT_PTR(0x17AF)})
@@ -140,10 +146,10 @@ void CQuorvaneMonitoringCycle::CalcCpuClocks() {
     m_fCpuClockTime = MsSince(start);
 }
 
-std::string CQuorvaneMonitoringCycle::BuildLogRecord() const {
+std::string CQuorvaneMonitoringCycle::BuildLogRecord(const CQuorvaneMonitoringSourcesList& sources) {
     std::string record;
     char field[64];
-    for (CQuorvaneMonitoringSource* s : m_sources.GetSources()) {
+    for (CQuorvaneMonitoringSource* s : sources.GetSources()) {
         float v = s->GetLastValue();
         if (v == MONITORING_NO_VALUE)
             std::snprintf(field, sizeof field, "%-20s", "N/A");
@@ -156,44 +162,71 @@ std::string CQuorvaneMonitoringCycle::BuildLogRecord() const {
     return record;
 }
 
+int CQuorvaneMonitoringCycle::GetHistorySize() {
+    return HistorySize(GetSettingInt(QvSetting::MonitoringDataBufferSize), GetPollPeriod());
+}
+
+void CQuorvaneMonitoringCycle::AddConsumer(QV_MONITORING_STAGE stage, const char* lpName,
+                                           IQuorvaneMonitoringConsumer* lpConsumer) {
+    if (!lpConsumer)
+        return;
+    // Stable by stage: a consumer added later runs after the earlier ones of its stage.
+    auto at = std::find_if(m_consumers.begin(), m_consumers.end(), [&](const CONSUMER& c) { return c.stage > stage; });
+    m_consumers.insert(at, CONSUMER{stage, lpName ? lpName : "", lpConsumer});
+}
+
+void CQuorvaneMonitoringCycle::AddStep(QV_MONITORING_STAGE stage, const char* lpName,
+                                       std::function<void(const CQuorvaneMonitoringPass&)> step) {
+    m_ownedSteps.push_back(std::make_unique<CQuorvaneMonitoringStep>(std::move(step)));
+    AddConsumer(stage, lpName, m_ownedSteps.back().get());
+}
+
+void CQuorvaneMonitoringCycle::ClearConsumers() {
+    m_consumers.clear();
+    m_ownedSteps.clear();
+}
+
+std::vector<std::string> CQuorvaneMonitoringCycle::GetConsumerNames() const {
+    std::vector<std::string> names;
+    for (const CONSUMER& c : m_consumers)
+        names.push_back(c.name);
+    return names;
+}
+
+void CQuorvaneMonitoringCycle::RunStage(QV_MONITORING_STAGE stage, const CQuorvaneMonitoringPass& pass) {
+    // A consumer may add or remove others (a window closing): walk a copy.
+    std::vector<CONSUMER> consumers = m_consumers;
+    for (const CONSUMER& c : consumers)
+        if (c.stage == stage)
+            c.lpConsumer->OnPass(pass);
+}
+
 void CQuorvaneMonitoringCycle::PollHardware() {
-    BOOL locked = m_lpHost->LockHwPoll();
+    BOOL locked = m_lpPollLock && m_lpPollLock->Lock();
     m_sources.PollSources(GetSettingInt(QvSetting::HwPollInterleave));
     if (locked)
-        m_lpHost->UnlockHwPoll();
-    // Formatting and the file write happen after the hardware mutex is released.
-    if (m_lpHost->IsLogging())
-        m_lpHost->WriteLogRecord(0x80, BuildLogRecord());
+        m_lpPollLock->Unlock();
 }
 
 void CQuorvaneMonitoringCycle::Run() {
-    CQuorvaneMonitoringCycleHost& host = *m_lpHost;
-    host.HideExpiredNotification();
-    host.LoadPendingConfiguration();
-    if (GetSettingInt(QvSetting::PauseMonitoring) ||
-        (host.IsSuspended() && GetSettingInt(QvSetting::PauseInSuspendedMode)))
+    CQuorvaneMonitoringPass pass{m_sources,    m_dwCycles,   GetMonitoringEnvironment()->GetTickCount(),
+                                 m_bOSDActive, m_bLCDActive, m_bTrayActive,
+                                 0.0f};
+    RunStage(QV_STAGE_PREPARE, pass);
+    // The preparing steps may have loaded another configuration.
+    pass.bOSDActive = m_bOSDActive, pass.bLCDActive = m_bLCDActive, pass.bTrayActive = m_bTrayActive;
+    if (GetSettingInt(QvSetting::PauseMonitoring) || (m_bSuspended && GetSettingInt(QvSetting::PauseInSuspendedMode)))
         return;
-    host.RelayTooltips();
+    RunStage(QV_STAGE_BEFORE_POLL, pass);
     if (!m_lpThread)
         CalcCpuClocks();
     PollHardware();
+    pass.fPollTime = GetSourcesPollTime();
+    // Formatting and the file write happen after the hardware mutex is released.
+    RunStage(QV_STAGE_POLLED, pass);
 
     auto start = Clock::now();
-    host.FeedCurveEditor();
-    host.CheckLostDevice();
-    host.ReadBackFans();
-    host.PeriodicStep();
-    if (m_bOSDActive)
-        host.UpdateOSD();
-    host.UpdateAlarms();
-    if (m_bLCDActive)
-        host.UpdateLCD();
-    if (m_bTrayActive)
-        host.UpdateTray();
-    host.LockLayeredUpdates(TRUE);
-    host.RedrawMonitoringWindow();
-    host.MainWindowSteps();
-    host.LockLayeredUpdates(FALSE);
+    RunStage(QV_STAGE_INTERFACE, pass);
     m_fInterfaceUpdateTime = MsSince(start);
     m_dwCycles++;
     if (m_lpThread)

@@ -3,6 +3,7 @@
 // settings and failure rules, the session scanner, and the loader that replays one log session
 // into log sources. Text lines "tt, dd-mm-yyyy hh:mm:ss, payload", CR LF ended; a file holds one
 // or more sessions (header, hardware, source names, source descriptions, then data records).
+#include "monitoring/MonitoringCycle.h"
 #include "monitoring/MonitoringSourcesList.h"
 
 #include <cstdio>
@@ -135,7 +136,7 @@ struct QV_LOG_SETTINGS {
     DWORD dwLimitMB = 0;             // "LogLimit"
 };
 
-class CQuorvaneMonitoringLog {
+class CQuorvaneMonitoringLog : public IQuorvaneMonitoringConsumer {
 public:
     static const char* const DEFAULT_PATH;
 
@@ -148,6 +149,11 @@ public:
     void SetSettings(const QV_LOG_SETTINGS& settings);
     const QV_LOG_SETTINGS& GetSettings() const { return m_settings; }
     BOOL IsEnabled() const { return m_settings.bEnable; }
+    // The cycle's log step: the pass's record (type 0x80, local time) while logging is enabled.
+    void OnPass(const CQuorvaneMonitoringPass& pass) override {
+        if (IsEnabled())
+            WriteLogRecord(nullptr, 0x80, CQuorvaneMonitoringCycle::BuildLogRecord(pass.sources), TRUE);
+    }
     void SetEnabled(BOOL b) { m_settings.bEnable = b; }
     const std::string& GetResolvedPath() const { return m_resolvedPath; }
 

@@ -21,7 +21,7 @@ SUBSYSTEM_USES = {
     'monitoring': {'sdk', 'osd', 'settings'},
     'metrics': {'monitoring'},
     'hotkeys': {'settings'},
-    'curves': {'settings'},
+    'curves': {'settings', 'monitoring'},
     'tuning': {'sdk', 'settings', 'modeldb'},
     'update': {'settings', 'modeldb'},
     'control': {'sdk', 'settings', 'tuning'},

@@ -434,6 +434,10 @@ BOOL CQuorvaneProfiles::LoadProfileAllGpus(const char* section, BOOL apply, std:
         *description += m_host.LoadLocalizedString(QV_STRING_MONITORING_SETTINGS, "Monitoring settings");
         result = TRUE;
     }
+    // The monitoring configuration is taken over by the monitoring cycle at its next pass; the
+    // result still tells whether hardware settings were loaded.
+    if (apply && !description && (contents & 2))
+        m_host.OnMonitoringSettingsLoaded(section);
     return result;
 }
 

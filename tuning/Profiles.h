@@ -41,6 +41,8 @@ public:
     virtual void OnMultiGpuProfilesLoaded() = 0;
     // Monitoring settings of a slot (written under the slot name).
     virtual void SaveMonitoringSettings(const char* slotName) = 0;
+    // A slot holding monitoring settings was applied: they are loaded at the next monitoring pass.
+    virtual void OnMonitoringSettingsLoaded(const char* slotName) = 0;
     // A slot was saved: refresh slot buttons, hotkey bindings and automatic profile switching.
     virtual void OnProfileSlotSaved(int slot) = 0;
 

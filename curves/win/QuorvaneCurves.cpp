@@ -1,7 +1,10 @@
 #include "curves/win/QuorvaneCurves.h"
 
+#include "curves/QuorvaneVoltageFrequencyFeed.h"
+
 #include "win/WinHandles.h"
 #include "win/WindowClass.h"
+#include <cstdio>
 
 namespace {
 const char kFanWndClass[] = "QuorvaneFanWnd";
@@ -128,16 +131,43 @@ bool CQuorvaneCurves::OnTimer(UINT_PTR id) {
     if (id != QV_TIMER_FAN_CONTROL)
         return false;
     m_timer.EatMessages();
+    LARGE_INTEGER f, a, b;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&a);
     m_control.OnTimer(m_host.IsLoadingProfile());
+    QueryPerformanceCounter(&b);
+    m_fUpdateMs = f.QuadPart ? (float)((b.QuadPart - a.QuadPart) * 1000.0 / f.QuadPart) : 0.0f;
     return true;
 }
 
+void CQuorvaneCurves::OnPass(const CQuorvaneMonitoringPass& pass) {
+    m_lpSources = &pass.sources;
+    OnRefresh();
+}
+
+std::string CQuorvaneCurves::GetFanControlStatus() const {
+    if (!m_control.IsEnabled() || !m_timer.IsActive())
+        return std::string();
+    char text[128];
+    snprintf(text, sizeof text, "Updating fan speed(s) with %d ms period, update time : %.3f ms",
+             (int)m_timer.GetPeriod(), (double)m_fUpdateMs);
+    return text;
+}
+
 void CQuorvaneCurves::OnRefresh() {
-    // Until the monitoring cycle feeds the editors, they read the emulated card here.
     if (m_pEditor && m_pEditor->GetHwnd()) {
-        DWORD voltage = 0, clock = 0;
-        if (m_hal.GetVoltageFrequencyCurvePoint(&voltage, &clock))
-            m_pEditor->SetCurrentPoint(voltage, clock / 1000);
+        static const CQuorvaneMonitoringSourcesList none;
+        VOLTAGE_FREQUENCY_CURVE_DESC desc;
+        BOOL curve = m_hal.GetVoltageFrequencyCurve(&desc);
+        QV_VF_HW_STATE state = QvReadVoltageFrequencyState(
+            m_hal, m_lpSources ? *m_lpSources : none, m_hal.GetSelectedGpu(), m_host.IsEditorVoltageRead(),
+            curve && CVoltageFrequencyCurve::IsPower(&desc), curve && CVoltageFrequencyCurve::IsThermal(&desc));
+        if (!state.outlier.empty())
+            OutputDebugStringA(state.outlier.c_str());
+        int power = 0, thermal = 0;
+        m_host.GetCurrentLimits(power, thermal);
+        m_pEditor->SetCurrentHwState(state.dwVoltage, state.dwClockMHz, 0, power, thermal, state.fPower,
+                                     state.fTemperature);
     }
     for (CQuorvaneFanProperties* page : {m_pFanWnd && m_pFanWnd->GetHwnd() ? &m_pFanWnd->Page() : nullptr,
                                          m_pHostedPage && m_pHostedPage->GetHwnd() ? m_pHostedPage : nullptr}) {

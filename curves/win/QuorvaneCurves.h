@@ -5,6 +5,7 @@
 #include "curves/win/QuorvaneCurvesHost.h"
 #include "curves/win/QuorvaneFanProperties.h"
 #include "curves/win/QuorvaneVoltageFrequencyCurveWnd.h"
+#include "monitoring/MonitoringCycle.h"
 
 #include <memory>
 
@@ -29,7 +30,7 @@ private:
     HFONT m_hFont = nullptr;
 };
 
-class CQuorvaneCurves {
+class CQuorvaneCurves : public IQuorvaneMonitoringConsumer {
 public:
     CQuorvaneCurves(CHAL& hal, IQuorvaneCurvesHost& host);
     ~CQuorvaneCurves();
@@ -40,8 +41,14 @@ public:
     void OnExit();
     // WM_TIMER of the main window; true when the identifier was the fan control's.
     bool OnTimer(UINT_PTR id);
-    // The main window's periodic refresh: live points of the open editors.
+    // Live points of the open editors, from the last pass's sources.
     void OnRefresh();
+    // The cycle's curve editor step: the voltage-frequency editor's hardware state and the fan
+    // pages' live points.
+    void OnPass(const CQuorvaneMonitoringPass& pass) override;
+    // "Updating fan speed(s) with %d ms period, update time : %.3f ms" while software fan control
+    // runs, else empty.
+    std::string GetFanControlStatus() const;
     // Messages posted by the editors to the main window; true when handled.
     bool OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
     // Fan settings were applied from the main window.
@@ -75,4 +82,6 @@ private:
     std::unique_ptr<CQuorvaneFanWnd> m_pFanWnd;
     CQuorvaneFanProperties* m_pHostedPage = nullptr;
     std::unique_ptr<CQuorvaneVoltageFrequencyCurveWnd> m_pEditor;
+    const CQuorvaneMonitoringSourcesList* m_lpSources = nullptr;
+    float m_fUpdateMs = 0; // duration of the last fan control step
 };

@@ -33,4 +33,8 @@ public:
     virtual void RereadHardware() = 0;
     // Power limit and thermal limit ranges of the context (percent, degrees).
     virtual void GetLimitRanges(int& nPowerMin, int& nPowerMax, int& nThermalMin, int& nThermalMax) = 0;
+    // The power and thermal limits the context holds now.
+    virtual void GetCurrentLimits(int& nPowerLimit, int& nThermalLimit) = 0;
+    // Whether the editor's voltage is read when the library gives no curve point.
+    virtual BOOL IsEditorVoltageRead() = 0;
 };

@@ -331,6 +331,16 @@ bool ParseGpu(const SECTION& section, CGpuEmulation& out, std::string& error) {
         }
         d.nLoadFrom3DApplication = (int)percent;
     }
+    if (r.Has("LostTime")) {
+        std::vector<std::string> f = Split(r.Str("LostTime"), ',');
+        LONG at = 0, span = 0;
+        if (f.size() != 2 || !ParseLong(f[0], at) || !ParseLong(f[1], span) || at < 0 || span < 0) {
+            error = "bad LostTime (from ms, for ms)";
+            return false;
+        }
+        d.dwLostAtMs = (DWORD)at;
+        d.dwLostForMs = (DWORD)span;
+    }
     if (r.Has("LoadPattern")) {
         for (const std::string& item : Split(r.Str("LoadPattern"), ',')) {
             LONG n;
@@ -696,6 +706,8 @@ std::string CGpuEmulatorFile::Format(const std::vector<const CGpuEmulation*>& gp
         Put(o, "LoadPatternStep", Num((LONG)d.dwLoadStepMs));
         if (d.nLoadFrom3DApplication)
             Put(o, "LoadFrom3DApplication", Num((LONG)d.nLoadFrom3DApplication));
+        if (d.dwLostForMs)
+            Put(o, "LostTime", Num((LONG)d.dwLostAtMs) + "," + Num((LONG)d.dwLostForMs));
         Put(o, "I2CBuses", Num((LONG)d.dwI2CBusCount));
         for (size_t i = 0; i < d.i2cDevices.size(); i++) {
             const GPU_EMULATION_I2C_DEVICE& dv = d.i2cDevices[i];

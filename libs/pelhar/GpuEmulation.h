@@ -108,6 +108,9 @@ struct GPU_EMULATION_DESC {
     // Percent load while a 3D application runs, as the host reports it; idle otherwise. 0: the
     // load follows the pattern.
     int nLoadFrom3DApplication = 0;
+    // The card stops answering ("lost") for a while: from dwLostAtMs of emulated time, for
+    // dwLostForMs (0: never lost).
+    DWORD dwLostAtMs = 0, dwLostForMs = 0;
 
     DWORD dwI2CBusCount = 0;
     std::vector<GPU_EMULATION_I2C_DEVICE> i2cDevices;
@@ -185,6 +188,11 @@ public:
     // Advances the model. Deterministic: the same steps give the same readings.
     void Step(DWORD dwMilliseconds);
     double GetTime() const { return m_dTimeMs; }
+    // Inside the description's lost window.
+    BOOL IsLost() const {
+        return m_desc.dwLostForMs && m_dTimeMs >= m_desc.dwLostAtMs &&
+               m_dTimeMs < (double)m_desc.dwLostAtMs + m_desc.dwLostForMs;
+    }
     float GetLoadAt(double dTimeMs) const;
     // Whether a 3D application runs (1), none does (0) or nothing tells (-1); only a card whose
     // load comes from the 3D application uses it.

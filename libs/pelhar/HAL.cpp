@@ -1162,7 +1162,13 @@ BOOL CHAL::GetAccessibilityState() const {
     return g ? g->GetSavedAccessibility() : FALSE;
 }
 BOOL CHAL::IsLost() const {
-    return FALSE;
+    return GetLostGpu() >= 0;
+}
+int CHAL::GetLostGpu() const {
+    for (size_t i = 0; i < m_pState->gpus.size(); i++)
+        if (m_pState->gpus[i]->GetEmulation().IsLost())
+            return (int)i;
+    return -1;
 }
 BOOL CHAL::GetSensorImplementationTGPU(int nSensor) {
     CGpuEmulation* e = m_pState->Emu();

@@ -383,7 +383,10 @@ public:
     // samples every GPU once per polling pass; GetAccessibilityState gives the saved state.
     void SaveAccessibilityState();
     BOOL GetAccessibilityState() const;
+    // A GPU stopped answering (the emulation's "LostTime" window); GetLostGpu: the first such GPU's
+    // index, -1 when every GPU answers.
     BOOL IsLost() const;
+    int GetLostGpu() const;
     // Requests the second temperature sensor implementation (NVIDIA); non-zero when available.
     BOOL GetSensorImplementationTGPU(int nSensor);
 

@@ -198,3 +198,15 @@ void CQuorvaneMetricsServer::Run() {
         }
     }
 }
+
+void CQuorvaneMetricsServer::OnPass(const CQuorvaneMonitoringPass& pass) {
+    if (!IsRunning())
+        return;
+    auto snapshot = std::make_shared<QV_METRICS_SNAPSHOT>();
+    snapshot->version = m_identity.version;
+    snapshot->gpus = m_identity.gpus;
+    snapshot->dwPasses = pass.dwPass + 1; // this pass counts once its steps are done
+    snapshot->fPassMs = pass.fPollTime;
+    QvCaptureMetrics(pass.sources, *snapshot);
+    Publish(std::move(snapshot));
+}

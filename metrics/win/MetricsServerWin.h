@@ -3,6 +3,7 @@
 // published snapshot. Publishing only swaps a pointer, so the monitoring cycle never waits for a
 // client; a slow or hostile client costs at most one of a few connection slots for a few seconds.
 #include "metrics/MetricsPage.h"
+#include "monitoring/MonitoringCycle.h"
 #include "win/WinSocketHandle.h"
 
 #include <winsock2.h>
@@ -13,7 +14,7 @@
 #include <string>
 #include <thread>
 
-class CQuorvaneMetricsServer {
+class CQuorvaneMetricsServer : public IQuorvaneMonitoringConsumer {
 public:
     CQuorvaneMetricsServer() = default;
     ~CQuorvaneMetricsServer() { Stop(); }
@@ -33,6 +34,10 @@ public:
 
     // Called on the cycle's thread at the end of each pass.
     void Publish(std::shared_ptr<const QV_METRICS_SNAPSHOT> snapshot);
+    // What every snapshot repeats (version, GPUs); set before serving.
+    void SetIdentity(const QV_METRICS_SNAPSHOT& identity) { m_identity = identity; }
+    // The cycle's metrics step: while serving, the values of the pass that just ended.
+    void OnPass(const CQuorvaneMonitoringPass& pass) override;
 
     // Limits: open connections (more are closed at once), request head size (see MetricsHttp.h)
     // and how long a connection may take to send its request and to read the answer.
@@ -52,4 +57,5 @@ private:
     std::thread m_thread;
     std::mutex m_lock; // guards m_snapshot only
     std::shared_ptr<const QV_METRICS_SNAPSHOT> m_snapshot;
+    QV_METRICS_SNAPSHOT m_identity; // UI thread
 };

@@ -8,6 +8,8 @@
 //     is at least one
 // qv_panel_probe click N
 //     clicks icon N of the notification area (left button down and up on its window)
+// qv_panel_probe scroll [detached] N
+//     turns the mouse wheel N notches with Shift held over the panel (positive: back in time)
 #include <windows.h>
 
 #include <cstdio>
@@ -83,6 +85,20 @@ int main(int argc, char** argv) {
             printf("%p %s\n", (void*)wnd, cls);
         }
         return icons.list.empty() ? 1 : 0;
+    }
+    if (argc >= 3 && !strcmp(argv[1], "scroll")) {
+        bool detached = argc >= 4 && !strcmp(argv[2], "detached");
+        HWND panel = FindPanel(detached);
+        if (!panel)
+            return 1;
+        int notches = atoi(argv[argc - 1]);
+        RECT rc;
+        GetClientRect(panel, &rc);
+        POINT at = {rc.right / 2, rc.bottom / 2};
+        ClientToScreen(panel, &at);
+        PostMessageA(panel, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, (short)(notches * WHEEL_DELTA)),
+                     MAKELPARAM(at.x, at.y));
+        return 0;
     }
     if (argc == 3 && !strcmp(argv[1], "click")) {
         ICONS icons = TrayIcons();

@@ -3,14 +3,16 @@
 # draws the emulated GPUs' curves and moves (the pixels of its client area change over time); a
 # source shown in the tray has an icon in the notification area whose click reaches the
 # main window as the icon's callback message (it opens the monitoring settings page with that
-# source selected); detached,
-# the panel is a window of its own and moves too.
-#   monwnd.sh <dist folder> <qv_window.exe> <qv_panel_probe.exe> <screenshot folder>
+# source selected); an emulated GPU that is lost for a while shows "Connection to GPU1 lost" over
+# the panel and the overlay goes once it answers again; Shift and the wheel scroll the history
+# sideways; detached, the panel is a window of its own and moves too.
+#   monwnd.sh <dist folder> <qv_window.exe> <qv_panel_probe.exe> <screenshot folder> <qv_settings.exe>
 set -uo pipefail
 DIST=$1
 QVW=$2
 PROBE=$3
 SHOTS=$4
+QS=$5
 source "$(dirname "$0")/../../scripts/wine-env.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
 
@@ -37,8 +39,11 @@ rm -rf "$WORK/Quorvane/Profiles"
 mkdir -p "$WORK/Quorvane/Profiles"
 cd "$WORK/Quorvane" || exit 1
 export QUORVANE_MESSAGE_LOG="$WORK/messages.log" QUORVANE_COMMAND_LOG="$WORK/commands.log"
-# A fast poll, and the first GPU's temperature in the tray.
-printf '[Settings]\r\nHwPollPeriod=200\r\n[Source GPU1 temperature]\r\nShowInTray=1\r\n' > Profiles/Quorvane.cfg
+# A fast poll (the history outgrows the plot quickly, so it can be scrolled), and the first GPU's temperature in the tray.
+printf '[Settings]\r\nHwPollPeriod=50\r\nMinHwPollPeriod=50\r\n[Source GPU1 temperature]\r\nShowInTray=1\r\n' > Profiles/Quorvane.cfg
+# The first emulated GPU stops answering 3 s into the run, for 12 s.
+sed -i 's/^\[GPU0\]\r\?$/&\nLostTime=3000,12000/' NVAPIEmulator.cfg
+grep -q '^LostTime=3000,12000' NVAPIEmulator.cfg || fail "the emulator file has no [GPU0] section"
 noted() { [ -f "$QUORVANE_COMMAND_LOG" ] && tr -d '\r' < "$QUORVANE_COMMAND_LOG" | grep -qx "$1"; }
 start() {
     wine Quorvane.exe >/dev/null 2>&1 &
@@ -75,15 +80,43 @@ click_icons() {
     noted "page 2" && noted "monitoring page source GPU1 temperature"
 }
 
+# The lost GPU's overlay: a box with an amber edge (#FF9F0A) that the graphs never draw.
+amber() { convert "$1" -format '%c' histogram:info:- 2>/dev/null | awk '/#FF9F0A /{n += $1} END {exit !(n > 40)}'; }
+overlay() { grab "" "$WORK/lost.png" && amber "$WORK/lost.png"; }
+no_overlay() { ! overlay; }
+
 start
+wait_for 60 overlay || fail "no lost-GPU overlay over the panel"
+cp "$WORK/lost.png" "$SHOTS/monwnd-lost.png"
+import -window root "$SHOTS/monwnd-lost-screen.png" 2>/dev/null
 moving "" attached || fail "the attached panel does not show moving graphs"
 wait_for 30 wine "$PROBE" tray >/dev/null 2>&1 || fail "no icon in the notification area"
 echo "notification area:"; wine "$PROBE" tray
 wait_for 30 click_icons || fail "no tray icon's click opened the monitoring page"
 import -window root "$SHOTS/monwnd-attached-screen.png" 2>/dev/null
+# The settings window the click opened would cover the panel.
+wine "$QS" press cancel >/dev/null 2>&1
+wait_for 30 wine "$QS" closed || fail "the settings window opened from the tray did not close"
+wait_for 60 no_overlay || fail "the lost-GPU overlay stayed after the GPU came back"
+# Sideways. The history starts again when the lost GPU comes back: at 50 ms a pass it outgrows the
+# plot (under 300 columns) in 15 s. The bottom rows hold only the history's scroll thumb (the
+# overlays end above them), which moves with the history's position where a flat curve may not.
+# Paused, the picture holds still; Shift and the wheel move it back in time.
+thumb() { grab "" "$1" && convert "$1" -gravity south -crop 100%x6+0+0 +repage "$1"; }
+sleep 20
+printf '[Settings]\r\nHwPollPeriod=50\r\nMinHwPollPeriod=50\r\nPauseMonitoring=1\r\n[Source GPU1 temperature]\r\nShowInTray=1\r\n' \
+    > Profiles/Quorvane.cfg
+top() { grab "" "$1" && convert "$1" -crop 100%x40%+0+0 +repage "$1"; }
+still() { top "$WORK/p1.png" && sleep 1.5 && top "$WORK/p2.png" && compare -metric AE "$WORK/p1.png" "$WORK/p2.png" null: >/dev/null 2>&1; }
+wait_for 30 still || fail "the paused panel does not hold still"
+thumb "$WORK/t2.png" || fail "no panel to grab"
+wine "$PROBE" scroll 3 || fail "no panel to scroll"
+scrolled() { thumb "$WORK/t3.png" && ! compare -metric AE "$WORK/t2.png" "$WORK/t3.png" null: >/dev/null 2>&1; }
+wait_for 10 scrolled || fail "Shift and the wheel did not move the history"
+grab "" "$SHOTS/monwnd-scrolled.png"
 stop
 
-sed -i 's/^\[Settings\]\r$/[Settings]\r\nAttachMonitoringWindow=0\r/' Profiles/Quorvane.cfg
+printf '[Settings]\r\nHwPollPeriod=50\r\nMinHwPollPeriod=50\r\nAttachMonitoringWindow=0\r\n' >Profiles/Quorvane.cfg
 start
 moving detached detached || fail "the detached panel does not show moving graphs"
 import -window root "$SHOTS/monwnd-detached-screen.png" 2>/dev/null

@@ -11,25 +11,12 @@
 
 namespace {
 
-struct RecordingHost : CQuorvaneMonitoringCycleHost {
+// Every stage gets named steps that note themselves; the poll lock notes its two calls.
+struct Recorder : IQuorvaneHwPollLock {
     std::string steps;
-    BOOL suspended = FALSE, logging = FALSE;
-    std::string record;
-    void Note(const char* s) { steps += steps.empty() ? s : std::string(" ") + s; }
-    void HideExpiredNotification() override { Note("notify"); }
-    void LoadPendingConfiguration() override { Note("pending"); }
-    BOOL IsSuspended() override { return suspended; }
-    BOOL LockHwPoll() override { return Note("lock"), TRUE; }
-    void UnlockHwPoll() override { Note("unlock"); }
-    BOOL IsLogging() override { return logging; }
-    void WriteLogRecord(DWORD type, const std::string& r) override {
-        Note(type == 0x80 ? "log" : "log?");
-        record = r;
-    }
-    void UpdateOSD() override { Note("osd"); }
-    void UpdateTray() override { Note("tray"); }
-    void RedrawMonitoringWindow() override { Note("redraw"); }
-    void MainWindowSteps() override { Note("main"); }
+    void Note(const std::string& s) { steps += steps.empty() ? s : " " + s; }
+    BOOL Lock() override { return Note("lock"), TRUE; }
+    void Unlock() override { Note("unlock"); }
 };
 
 struct ValueSource : CQuorvaneMonitoringSource {
@@ -41,18 +28,37 @@ struct ValueSource : CQuorvaneMonitoringSource {
 class MonitoringCycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        cycle.SetHost(&host);
+        cycle.SetHwPollLock(&rec);
         cycle.GetSources().SetHistorySize(4);
+        // Added out of stage order on purpose: the stage decides, then the order of adding.
+        for (auto step : std::vector<std::pair<QV_MONITORING_STAGE, const char*>>{{QV_STAGE_INTERFACE, "window"},
+                                                                                  {QV_STAGE_PREPARE, "notify"},
+                                                                                  {QV_STAGE_POLLED, "log"},
+                                                                                  {QV_STAGE_BEFORE_POLL, "tooltips"},
+                                                                                  {QV_STAGE_PREPARE, "pending"},
+                                                                                  {QV_STAGE_INTERFACE, "main"}})
+            cycle.AddStep(step.first, step.second,
+                          [this, name = std::string(step.second)](const CQuorvaneMonitoringPass& p) {
+                              rec.Note(name);
+                              passes.push_back({p.dwPass, p.bOSDActive, p.bTrayActive});
+                          });
     }
+    struct SEEN {
+        DWORD pass;
+        BOOL osd, tray;
+    };
     CTestMonitoringEnvironment env;
-    RecordingHost host;
+    Recorder rec;
+    std::vector<SEEN> passes;
     CQuorvaneMonitoringCycle cycle;
 };
 
-TEST_F(MonitoringCycle, StepsRunInOrderAndPauseStopsAfterThePendingConfiguration) {
+TEST_F(MonitoringCycle, StepsRunInStageOrderAndPauseStopsAfterThePreparingSteps) {
+    typedef std::vector<std::string> NAMES;
+    EXPECT_EQ(NAMES({"notify", "pending", "tooltips", "log", "window", "main"}), cycle.GetConsumerNames());
     cycle.GetSources().AddSource(new ValueSource(1));
     cycle.Run();
-    EXPECT_EQ("notify pending lock unlock redraw main", host.steps);
+    EXPECT_EQ("notify pending tooltips lock unlock log window main", rec.steps);
     EXPECT_EQ(1, cycle.GetSources().GetAt(0)->GetHistory().GetCount());
 
     struct {
@@ -67,37 +73,51 @@ TEST_F(MonitoringCycle, StepsRunInOrderAndPauseStopsAfterThePendingConfiguration
     for (const auto& c : cases) {
         SetSettingString(QvSetting::PauseMonitoring, c.pause);
         SetSettingString(QvSetting::PauseInSuspendedMode, c.pauseSuspended);
-        host.suspended = c.suspended;
-        host.steps.clear();
+        cycle.SetSuspended(c.suspended);
+        rec.steps.clear();
         cycle.Run();
-        EXPECT_EQ(c.polls ? "notify pending lock unlock redraw main" : "notify pending", host.steps)
+        EXPECT_EQ(c.polls ? "notify pending tooltips lock unlock log window main" : "notify pending", rec.steps)
             << c.pause << "/" << c.pauseSuspended << "/" << c.suspended;
     }
 }
 
-TEST_F(MonitoringCycle, DisplayStepsRunOnlyWhileTheirSourcesAskForThem) {
+TEST_F(MonitoringCycle, PassCarriesTheActiveOutputsAndItsNumber) {
     auto* s = new ValueSource(1);
     cycle.GetSources().AddSource(s);
     s->SetShowInTray(TRUE);
     cycle.RecomputeActiveFlags();
     cycle.Run();
-    EXPECT_EQ("notify pending lock unlock tray redraw main", host.steps);
     SetSettingString(QvSetting::ShowOSDTime, "1");
     s->SetShowInTray(FALSE);
     cycle.RecomputeActiveFlags();
-    host.steps.clear();
     cycle.Run();
-    EXPECT_EQ("notify pending lock unlock osd redraw main", host.steps);
+    ASSERT_EQ(12u, passes.size());
+    EXPECT_EQ(0u, passes[0].pass);
+    EXPECT_TRUE(passes[5].tray);
+    EXPECT_FALSE(passes[5].osd);
+    EXPECT_EQ(1u, passes[6].pass);
+    EXPECT_TRUE(passes[11].osd);
+    EXPECT_FALSE(passes[11].tray);
+}
+
+TEST_F(MonitoringCycle, ThePollPeriodAndHistoryLengthComeFromTheSettings) {
+    SetSettingString(QvSetting::HwPollPeriod, "50");
+    EXPECT_EQ(100u, cycle.GetPollPeriod()); // "MinHwPollPeriod" absent: 100
+    EXPECT_EQ(7200, cycle.GetHistorySize());
+    SetSettingString(QvSetting::MinHwPollPeriod, "0");
+    EXPECT_EQ(50u, cycle.GetPollPeriod());
+    SetSettingString(QvSetting::HwPollPeriod, "2000");
+    EXPECT_EQ(1800, cycle.GetHistorySize());
+    SetSettingString(QvSetting::MonitoringDataBufferSize, "500");
+    EXPECT_EQ(500, cycle.GetHistorySize());
 }
 
 TEST_F(MonitoringCycle, LogRecordFormatsEverySourceAfterTheHardwareMutex) {
     cycle.GetSources().AddSource(new ValueSource(1234.5f));
     cycle.GetSources().AddSource(new ValueSource(MONITORING_NO_VALUE));
     cycle.GetSources().AddSource(new ValueSource(-2));
-    host.logging = TRUE;
     cycle.Run();
-    EXPECT_EQ("notify pending lock unlock log redraw main", host.steps);
-    EXPECT_EQ("1234.500            ,N/A                 ,-2.000              ", host.record);
+    EXPECT_EQ("1234.500            ,N/A                 ,-2.000              ", cycle.BuildLogRecord());
 }
 
 TEST(MonitoringCycleRules, PollPeriodHistoryLengthAndTimerCoalescing) {
@@ -117,6 +137,13 @@ TEST(MonitoringCycleRules, PollPeriodHistoryLengthAndTimerCoalescing) {
     for (const auto& s : sizes)
         EXPECT_EQ(s.samples, CQuorvaneMonitoringCycle::HistorySize(s.setting, s.period))
             << s.setting << "/" << s.period;
+
+    struct {
+        DWORD period, elapsed, delay;
+    } delays[] = {{1000, 20, 980}, {1000, 0, 1000}, {100, 250, 50}, {1, 28, 1}, {10, 30, 10}, {0, 5, 1}};
+    for (const auto& d : delays)
+        EXPECT_EQ(d.delay, CQuorvaneMonitoringCycle::NextPassDelay(d.period, d.elapsed))
+            << d.period << "/" << d.elapsed;
 
     typedef std::vector<UINT_PTR> IDS;
     EXPECT_EQ(IDS({0x17AF}), CQuorvaneMonitoringCycle::CoalescedTimers({0x17AF, 0x17AF}));

@@ -1,5 +1,7 @@
 #include "ui/win/MonitoringTrayIcons.h"
 
+#include "settings/Settings.h"
+
 #include "monitoring/MonitoringSource.h"
 #include "ui/MonitoringGraphMetrics.h"
 #include "ui/win/MonitoringGraphRenderer.h"
@@ -153,4 +155,9 @@ void CQuorvaneMonitoringTrayIcons::UpdateTrayIcons(const std::vector<CQuorvaneMo
             it = m_records.erase(it);
         } else
             ++it;
+}
+
+void CQuorvaneMonitoringTrayIcons::OnPass(const CQuorvaneMonitoringPass& pass) {
+    if (pass.bTrayActive)
+        UpdateTrayIcons(pass.sources.GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
 }

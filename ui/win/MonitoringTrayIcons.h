@@ -1,6 +1,7 @@
 #pragma once
 // Values as icons in the notification area: one icon per source with "ShowInTray", its newest
 // value drawn as text or as a bar and repeated in the tooltip.
+#include "monitoring/MonitoringCycle.h"
 #include <windows.h>
 
 #include <memory>
@@ -20,7 +21,7 @@ struct QUORVANE_TRAY_ICON {
     int bUsed;
 };
 
-class CQuorvaneMonitoringTrayIcons {
+class CQuorvaneMonitoringTrayIcons : public IQuorvaneMonitoringConsumer {
 public:
     CQuorvaneMonitoringTrayIcons() = default;
     ~CQuorvaneMonitoringTrayIcons() { RemoveTrayIcons(); }
@@ -30,6 +31,8 @@ public:
     void SetOwner(HWND hWnd) { m_hOwner = hWnd; }
     // One refresh pass over the sources, in list order.
     void UpdateTrayIcons(const std::vector<CQuorvaneMonitoringSource*>& sources, BOOL bFahrenheit);
+    // The cycle's tray step, only while a source shows in the tray.
+    void OnPass(const CQuorvaneMonitoringPass& pass) override;
     void RemoveTrayIcons();
     int GetCount() const { return (int)m_records.size(); }
     const QUORVANE_TRAY_ICON* Find(const char* lpSourceName) const;

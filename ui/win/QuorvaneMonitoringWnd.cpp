@@ -304,6 +304,51 @@ int CQuorvaneMonitoringWnd::GetScrollRange() const {
 
 void CQuorvaneMonitoringWnd::UpdateScrollBar() {
     m_nScrollY = std::clamp(m_nScrollY, 0, GetScrollRange());
+    m_nScrollX = std::clamp(m_nScrollX, 0, GetScrollRangeX());
+}
+
+int CQuorvaneMonitoringWnd::GetPlotWidth() const {
+    if (m_graphs.empty())
+        return 0;
+    RECT r = GetGraphRect(0);
+    return GetMonitoringGraphPlot(r.left, r.top, r.right, r.bottom, m_nScale).width;
+}
+
+int CQuorvaneMonitoringWnd::GetScrollRangeX() const {
+    // As far back as the longest history reaches with a full plot still drawn.
+    int longest = 0;
+    for (const CQuorvaneMonitoringGraph& g : m_graphs)
+        longest = std::max(longest, g.lpSource->GetHistory().GetCount());
+    return std::max(0, longest - GetPlotWidth());
+}
+
+void CQuorvaneMonitoringWnd::ScrollHistory(int nColumns) {
+    m_nScrollX += nColumns;
+    UpdateScrollBar();
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+BOOL CQuorvaneMonitoringWnd::GetThumbRectX(RECT* lpThumb) const {
+    RECT rc;
+    GetClientRect(m_hWnd, &rc);
+    int range = GetScrollRangeX(), visible = GetPlotWidth();
+    if (range <= 0 || rc.right <= 0 || visible <= 0)
+        return FALSE;
+    int total = range + visible;
+    int len = std::max(Scale(24), (int)((long long)rc.right * visible / total));
+    // Scrolled back moves the thumb to the left: the newest samples are at the right.
+    int left = (int)((long long)(rc.right - len) * (range - m_nScrollX) / range);
+    *lpThumb = {left, rc.bottom - Scale(6), left + len, rc.bottom - Scale(2)};
+    return TRUE;
+}
+
+int CQuorvaneMonitoringWnd::SampleAt(int nGraph, int x) const {
+    RECT r = GetGraphRect(nGraph);
+    MONITORING_GRAPH_PLOT p = GetMonitoringGraphPlot(r.left, r.top, r.right, r.bottom, m_nScale);
+    const CQuorvaneMonitoringDataBuffer& h = m_graphs[nGraph].lpSource->GetHistory();
+    int column = std::clamp(x - p.left, 0, std::max(0, p.width - 1));
+    return h.GetOverflow() + h.GetCount() - 1 - m_nScrollX - (p.width - 1 - column);
 }
 
 BOOL CQuorvaneMonitoringWnd::GetThumbRect(RECT* lpThumb) const {
@@ -360,6 +405,27 @@ void CQuorvaneMonitoringWnd::Refresh() {
         InvalidateRect(m_hWnd, nullptr, FALSE);
     if (m_pViewsList)
         m_pViewsList->Refresh();
+}
+
+void CQuorvaneMonitoringWnd::OnPass(const CQuorvaneMonitoringPass&) {
+    if (m_hWnd) {
+        POINT pt;
+        RECT rc;
+        GetClientRect(m_hWnd, &rc);
+        BOOL inside =
+            GetCursorPos(&pt) && ScreenToClient(m_hWnd, &pt) && PtInRect(&rc, pt) && WindowFromPoint([&] {
+                                                                                         POINT s = pt;
+                                                                                         ClientToScreen(m_hWnd, &s);
+                                                                                         return s;
+                                                                                     }()) == m_hWnd;
+        // The freeze holds only while the cursor stays over the panel; off the graphs the marker goes.
+        if (!inside)
+            m_bHoverFreeze = FALSE;
+        if (!m_bHoverFreeze && (!inside || GraphAt(pt.x, pt.y, nullptr) < 0))
+            m_nHoverGraph = -1;
+    }
+    if (!m_hWnd || IsWindowVisible(m_hWnd) || m_pViewsList)
+        Refresh();
 }
 
 void CQuorvaneMonitoringWnd::ShowStatusMessage(const char* lpText) {
@@ -514,6 +580,8 @@ void CQuorvaneMonitoringWnd::Render(HDC hDC, int cx, int cy) {
     RECT thumb;
     if (GetThumbRect(&thumb))
         Fill(hDC, thumb, m_bDragging ? colors.muted : colors.grid);
+    if (GetThumbRectX(&thumb))
+        Fill(hDC, thumb, m_bDraggingX || m_nScrollX ? colors.muted : colors.grid);
     if (m_graphs.empty()) {
         SetTextColor(hDC, colors.muted);
         SetTextAlign(hDC, TA_CENTER | TA_TOP);
@@ -765,11 +833,38 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         Layout();
         return 0;
     case WM_MOUSEWHEEL:
+        // With Shift the wheel moves through the history: up goes back in time.
+        if (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) {
+            ScrollHistory(GET_WHEEL_DELTA_WPARAM(wParam) * std::max(1, GetPlotWidth() / 4) / WHEEL_DELTA);
+            return 0;
+        }
         m_nScrollY -= GET_WHEEL_DELTA_WPARAM(wParam) * Scale(m_nMinGraphHeight) / 2 / WHEEL_DELTA;
         UpdateScrollBar();
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
+    case WM_MOUSEHWHEEL:
+        ScrollHistory(-GET_WHEEL_DELTA_WPARAM(wParam) * std::max(1, GetPlotWidth() / 4) / WHEEL_DELTA);
+        return 0;
     case WM_MOUSEMOVE: {
+        if (m_bDraggingX) {
+            RECT rc, thumb;
+            GetClientRect(m_hWnd, &rc);
+            if (GetThumbRectX(&thumb)) {
+                int free = rc.right - (thumb.right - thumb.left);
+                int dx = (short)LOWORD(lParam) - m_nDragX;
+                m_nScrollX = m_nDragScrollX - (free > 0 ? (int)((long long)dx * GetScrollRangeX() / free) : 0);
+                UpdateScrollBar();
+                InvalidateRect(m_hWnd, nullptr, FALSE);
+            }
+            return 0;
+        }
+        if (m_bSelecting) {
+            // The selection band follows the cursor across the graph it started on.
+            if (m_nSelectGraph >= 0 && m_nSelectGraph < (int)m_graphs.size())
+                m_nSelLast = SampleAt(m_nSelectGraph, (short)LOWORD(lParam));
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+            return 0;
+        }
         if (m_bDragging) {
             RECT rc, thumb;
             GetClientRect(m_hWnd, &rc);
@@ -804,8 +899,8 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
     case WM_LBUTTONUP:
-        if (m_bDragging) {
-            m_bDragging = FALSE;
+        if (m_bDragging || m_bDraggingX || m_bSelecting) {
+            m_bDragging = m_bDraggingX = m_bSelecting = FALSE;
             ReleaseCapture();
             InvalidateRect(m_hWnd, nullptr, FALSE);
         }
@@ -826,6 +921,18 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
             InvalidateRect(m_hWnd, nullptr, FALSE);
             return 0;
         }
+        if (GetThumbRectX(&thumb) && (short)HIWORD(lParam) >= client.bottom - Scale(10)) {
+            int x = (short)LOWORD(lParam);
+            if (x < thumb.left || x >= thumb.right) // a click beside the thumb pages
+                m_nScrollX += (x < thumb.left ? 1 : -1) * GetPlotWidth();
+            m_bDraggingX = TRUE;
+            m_nDragX = x;
+            UpdateScrollBar();
+            m_nDragScrollX = m_nScrollX;
+            SetCapture(m_hWnd);
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+            return 0;
+        }
         RECT r;
         int g = GraphAt((short)LOWORD(lParam), (short)HIWORD(lParam), &r);
         if (g < 0)
@@ -833,9 +940,11 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         MONITORING_GRAPH_PLOT p = GetMonitoringGraphPlot(r.left, r.top, r.right, r.bottom, m_nScale);
         int x = (short)LOWORD(lParam) - p.left;
         if (wParam & MK_SHIFT) {
-            const CQuorvaneMonitoringDataBuffer& h = m_graphs[g].lpSource->GetHistory();
-            int sample = h.GetOverflow() + h.GetCount() - 1 - m_nScrollX - (p.width - 1 - x);
-            m_nSelFirst = m_nSelLast = sample;
+            // Both ends at the clicked sample; dragging on draws the band.
+            m_nSelFirst = m_nSelLast = SampleAt(g, (short)LOWORD(lParam));
+            m_bSelecting = TRUE;
+            m_nSelectGraph = g;
+            SetCapture(m_hWnd);
         } else {
             m_positionMarkers.TogglePosition(x);
             m_bHoverFreeze = !m_bHoverFreeze;
@@ -857,7 +966,19 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
             m_nScrollY += (wParam == VK_PRIOR ? -1 : 1) * m_nGraphHeight;
             UpdateScrollBar();
             break;
+        case VK_LEFT:
+        case VK_RIGHT:
+            ScrollHistory((wParam == VK_LEFT ? 1 : -1) * std::max(1, GetPlotWidth() / 8));
+            break;
+        case VK_HOME:
+            ScrollHistory(GetScrollRangeX());
+            break;
+        case VK_END:
+            ScrollHistory(-m_nScrollX);
+            break;
         case VK_F5:
+            if (m_lpOwner)
+                m_lpOwner->FlushBitmapCache();
             ShowStatusMessage("Bitmap cache flushed");
             break;
         case VK_F11: {

@@ -4,6 +4,7 @@
 // It is embedded in the main window's placeholder or shown as a window of its own; single graphs
 // can leave it for the separate graph views. The sources list stays owned by the monitoring
 // cycle; the panel only reads it on the UI thread.
+#include "monitoring/MonitoringCycle.h"
 #include "monitoring/MonitoringSourcesList.h"
 #include "ui/MonitoringDetachedGraphs.h"
 #include "ui/win/MonitoringGraphRenderer.h"
@@ -22,21 +23,25 @@ class CDIB;
 class CQuorvaneMonitoringWndOwner {
 public:
     virtual ~CQuorvaneMonitoringWndOwner() = default;
-    virtual void OnMonitoringAttachChanged(BOOL /*bAttach*/) {}
-    virtual void OnMonitoringMainCommand(UINT /*uKey*/) {}
+    virtual void OnMonitoringAttachChanged(BOOL bAttach) = 0;
+    // Ctrl+M (without Alt and Shift) pressed in the panel: the main window's command.
+    virtual void OnMonitoringMainCommand(UINT uKey) = 0;
     // "HideMonitoring" changed: the main window shows or hides its empty panel.
-    virtual void OnHideAttachedMonitoringChanged() {}
+    virtual void OnHideAttachedMonitoringChanged() = 0;
     // Logging from the context menu; the resolved path feeds the status line.
-    virtual BOOL IsMonitoringLogActive() { return FALSE; }
-    virtual void SetMonitoringLogActive(BOOL /*bActive*/) {}
-    virtual std::string GetMonitoringLogPath() { return std::string(); }
+    virtual BOOL IsMonitoringLogActive() = 0;
+    virtual void SetMonitoringLogActive(BOOL bActive) = 0;
+    virtual std::string GetMonitoringLogPath() = 0;
     // The settings dialog at its monitoring page with this source selected (null: none).
-    virtual void OpenMonitoringProperties(CQuorvaneMonitoringSource* /*lpSource*/) {}
+    virtual void OpenMonitoringProperties(CQuorvaneMonitoringSource* lpSource) = 0;
     // The fan control status line, empty while software fan control does not run.
-    virtual std::string GetFanControlStatus() { return std::string(); }
+    virtual std::string GetFanControlStatus() = 0;
     // The first GPU whose connection is lost, -1 when every GPU answers.
-    virtual int GetLostGpu() { return -1; }
-    virtual BOOL IsOSDServerBlocked() { return FALSE; }
+    virtual int GetLostGpu() = 0;
+    // The statistics server is blocked from the program's OSD (the OSD toggle hotkey).
+    virtual BOOL IsOSDServerBlocked() = 0;
+    // F5: the main window's decoded skin images are dropped and decoded again.
+    virtual void FlushBitmapCache() = 0;
 };
 
 // Paints a window through one back buffer: render draws the whole client area (width, height).
@@ -47,7 +52,7 @@ void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render
 // readers and other programs can read what the panel announced after the drawn box expired.
 #define QV_MONWND_MESSAGE_AREA_ID 0x4D41
 
-class CQuorvaneMonitoringWnd : public CQuorvaneMonitoringGraphViews {
+class CQuorvaneMonitoringWnd : public CQuorvaneMonitoringGraphViews, public IQuorvaneMonitoringConsumer {
 public:
     CQuorvaneMonitoringWnd();
     ~CQuorvaneMonitoringWnd() override;
@@ -64,8 +69,11 @@ public:
 
     void SetScaleFactor(int nPercent);
     int GetScaleFactor() const { return m_nScale; }
-    // Called each monitoring cycle: picks up source list changes and repaints.
+    // Picks up source list changes and repaints.
     void Refresh();
+    // The cycle's monitoring window step: the hover freeze and marker follow the cursor, and a
+    // visible panel is redrawn.
+    void OnPass(const CQuorvaneMonitoringPass& pass) override;
     void Layout();
     // The message area: the text drawn centred for a second and kept as the area's text.
     void ShowStatusMessage(const char* lpText);
@@ -81,6 +89,11 @@ public:
     int GetGraphHeight() const { return m_nGraphHeight; }
     int GetColumns() const { return m_nColumns; }
     int GetScrollPos() const { return m_nScrollY; }
+    // Columns the history is scrolled back from the newest sample (0: newest at the right edge).
+    int GetScrollX() const { return m_nScrollX; }
+    void ScrollHistory(int nColumns);
+    int GetSelectionFirst() const { return m_nSelFirst; }
+    int GetSelectionLast() const { return m_nSelLast; }
     CQuorvaneMonitoringMarkerRing& GetSampleMarkers() { return m_sampleMarkers; }
     CQuorvaneMonitoringMarkerRing& GetPositionMarkers() { return m_positionMarkers; }
     BOOL IsStatusShown() const { return m_bShowStatus; }
@@ -147,6 +160,11 @@ private:
     void UpdateScrollBar();
     int GetScrollRange() const;
     BOOL GetThumbRect(RECT* lpThumb) const;
+    // The history scroll bar along the bottom edge.
+    int GetScrollRangeX() const;
+    int GetPlotWidth() const;
+    BOOL GetThumbRectX(RECT* lpThumb) const;
+    int SampleAt(int nGraph, int x) const;
     int Scale(int n) const { return n * m_nScale / 100; }
     std::string GetProgramFolder() const;
     void SavePlacement();
@@ -186,6 +204,11 @@ private:
     BOOL m_bHoverFreeze = FALSE;
     BOOL m_bTracking = FALSE;
     BOOL m_bDragging = FALSE;
+    BOOL m_bDraggingX = FALSE;
+    BOOL m_bSelecting = FALSE;
+    int m_nSelectGraph = -1;
+    int m_nDragX = 0;
+    int m_nDragScrollX = 0;
     int m_nDragY = 0;
     int m_nDragScroll = 0;
     HFONT m_hStatusFont = nullptr;

@@ -86,6 +86,19 @@ void CVoltageFrequencyCurveWnd::SetCurrentPoint(DWORD dwVoltage, DWORD dwClockMH
         DumpThermalChange();
 }
 
+void CVoltageFrequencyCurveWnd::SetCurrentHwState(DWORD dwVoltage, DWORD dwClockMHz, DWORD, int nPowerLimit,
+                                                  int nThermalLimit, float fPower, float fTemperature) {
+    BOOL changed = m_fPower != fPower || m_fTemperature != fTemperature || m_nPowerLimit != nPowerLimit ||
+                   m_nThermalLimit != nThermalLimit;
+    m_fPower = fPower;
+    m_fTemperature = fTemperature;
+    m_nPowerLimit = nPowerLimit;
+    m_nThermalLimit = nThermalLimit;
+    SetCurrentPoint(dwVoltage, dwClockMHz);
+    if (changed && (m_nMode == VF_CURVE_MODE_POWER || m_nMode == VF_CURVE_MODE_THERMAL))
+        Redraw();
+}
+
 void CVoltageFrequencyCurveWnd::OnAnimationTimer() {
     float dv = m_fTargetVoltage - m_fPointVoltage, df = m_fTargetClock - m_fPointClock;
     if (std::fabs(dv) < 1.0f && std::fabs(df) < 1.0f) {
@@ -327,6 +340,17 @@ void CVoltageFrequencyCurveWnd::Paint(HDC hdc, const RECT& rc) {
         info = "Click a node or drag across nodes to select; Up/Down move, F1 help";
     }
     Text(hdc, p.left, rc.bottom - SkinToClient(20), info, kText);
+    // The live reading the tuples act on.
+    if (m_nMode == VF_CURVE_MODE_POWER && m_fPower != HAL_NO_VALUE)
+        Text(hdc, p.left, p.top + SkinToClient(4), Format("Power %.0f %% (limit %.0f %%)", m_fPower, m_nPowerLimit),
+             kText);
+    else if (m_nMode == VF_CURVE_MODE_THERMAL && m_fTemperature != HAL_NO_VALUE)
+        Text(hdc, p.left, p.top + SkinToClient(4),
+             Format("Temperature %.0f \xB0"
+                    "C (limit %.0f \xB0"
+                    "C)",
+                    m_fTemperature, m_nThermalLimit),
+             kText);
     if (!m_strStatus.empty())
         Text(hdc, rc.right - SkinToClient(16), rc.bottom - SkinToClient(20), m_strStatus, kSelected, TA_RIGHT | TA_TOP);
     else if (m_bThermalDump)

@@ -71,6 +71,15 @@ public:
     void SetMode(int nMode);
     // The point the card runs at now (0: unknown); the marker glides there.
     void SetCurrentPoint(DWORD dwVoltage, DWORD dwClockMHz);
+    // The live hardware state: the current point, the power and thermal limits in force, and the
+    // power (percent) and temperature readings (HAL_NO_VALUE when not read), shown in the power
+    // and thermal modes beside their tuples.
+    void SetCurrentHwState(DWORD dwVoltage, DWORD dwClockMHz, DWORD dwReserved, int nPowerLimit, int nThermalLimit,
+                           float fPower, float fTemperature);
+    float GetCurrentPower() const { return m_fPower; }
+    float GetCurrentTemperature() const { return m_fTemperature; }
+    DWORD GetCurrentVoltage() const { return (DWORD)m_fTargetVoltage; }
+    DWORD GetCurrentClock() const { return (DWORD)m_fTargetClock; }
     void SetStatusText(LPCSTR lpText) {
         m_strStatus = lpText ? lpText : "";
         Redraw();
@@ -119,6 +128,8 @@ private:
     float m_fPointVoltage = 0, m_fPointClock = 0;   // drawn
     float m_fTargetVoltage = 0, m_fTargetClock = 0; // reported
     BOOL m_bAnimating = FALSE;
+    float m_fPower = HAL_NO_VALUE, m_fTemperature = HAL_NO_VALUE;
+    int m_nPowerLimit = 0, m_nThermalLimit = 0;
     std::string m_strStatus;
     BOOL m_bThermalDump = FALSE;
     std::vector<std::string> m_help;

@@ -113,6 +113,8 @@ public:
     // Tooltips from the controls' "Tooltip" parameters (on by default).
     void EnableTooltips(BOOL bEnable);
     BOOL AreTooltipsEnabled() const { return m_bTooltips; }
+    // The tooltip control (null until a control has a tooltip), for relaying mouse events.
+    HWND GetTooltipHwnd() const { return m_hTooltip; }
 
     // A parameter of the window's placeholder list ("WND_MAIN.Placeholders"), by index.
     LPCSTR GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault = "") const;

@@ -99,3 +99,48 @@ TEST_F(ShippedFolderTest, MissingSkinFallsBackToTheShippedDefault) {
     EXPECT_FALSE(app_.InitInstance("/s"));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Failed to load default.usf skin!"});
 }
+
+// After an apply the fan control shows what the card took, once "FanSpeedReadbackDelay" has
+// passed: the monitoring cycle reads the fans back into the main window.
+TEST_F(ShippedFolderTest, TheFanControlShowsTheSpeedReadBackAfterTheDelay) {
+    // The first card's fans under manual control at 40 %.
+    std::string cfg = dir_ + "\\NVAPIEmulator.cfg";
+    for (const char* key : {"State.Fan0", "State.Fan1"})
+        WritePrivateProfileStringA("GPU0", key, "0,40", cfg.c_str());
+    Setting("FanSpeedReadbackDelay", "600");
+    Setting("CurrentGpu", "0");
+    ASSERT_TRUE(app_.InitInstance("/s"));
+    CQuorvaneWnd& wnd = *app_.GetMainWnd();
+    CSkinnedSlider* slider = wnd.GetSlider("SLIDER_FAN_SPEED");
+    CSkinnedText* text = wnd.GetText("TEXT_FAN_SPEED");
+    CSkinnedButton* apply = wnd.GetButton("BUTTON_APPLY");
+    ASSERT_TRUE(slider && text && apply);
+    ASSERT_EQ(40, slider->GetPos());
+
+    RECT rc = apply->GetClientRect();
+    LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    SendMessageA(wnd.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(wnd.GetHwnd(), WM_LBUTTONUP, 0, at);
+    DWORD applied = GetTickCount();
+    // The card settles on another speed than the one applied (another program, the firmware).
+    for (int fan = 0; fan < 2; fan++)
+        ASSERT_TRUE(hal_.SetFanSpeed(fan, FALSE, 70));
+
+    CQuorvaneMonitoringHost& mon = wnd.GetMonitoring();
+    mon.OnPollTimer();
+    if (GetTickCount() - applied < 600) {
+        EXPECT_EQ(40, slider->GetPos()) << "read back before the delay";
+        EXPECT_STREQ("40", text->GetText());
+    }
+    while (GetTickCount() - applied < 700)
+        Sleep(20);
+    mon.OnPollTimer();
+    EXPECT_EQ(70, slider->GetPos());
+    EXPECT_STREQ("70", text->GetText());
+    // Read once: a later change on the card stays off the window until the next apply.
+    for (int fan = 0; fan < 2; fan++)
+        ASSERT_TRUE(hal_.SetFanSpeed(fan, FALSE, 55));
+    mon.OnPollTimer();
+    EXPECT_EQ(70, slider->GetPos());
+    app_.ExitInstance();
+}

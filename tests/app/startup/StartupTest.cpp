@@ -1,3 +1,4 @@
+#include "settings/Settings.h"
 #include "tests/app/QuorvaneAppFixture.h"
 
 namespace {
@@ -329,4 +330,42 @@ TEST_F(AppTest, MainWindowHandlesThePrivateMessages) {
     Setting("Language", "Deutsch");
     SendMessageA(h, 0x8065, 0, 0);
     EXPECT_EQ(g_localizationManager.LoadStringA(14), "Hauptfenster fehlt!");
+}
+
+// The program's monitoring cycle: its consumers in the order a pass runs them, and a profile's
+// monitoring settings taken over at the next pass, even while monitoring is paused.
+TEST_F(AppTest, TheCycleRunsItsConsumersInOrderAndTakesAPendingConfigurationAtTheNextPass) {
+    Write("Profiles\\Profile3.cfg", "[Settings]\r\nProfileContents=2\r\nHwPollPeriod=1500\r\nShowOSDTime=1\r\n");
+    ASSERT_TRUE(app_.InitInstance(""));
+    CQuorvaneMonitoringHost& mon = app_.GetMainWnd()->GetMonitoring();
+    const std::vector<std::string> order = {"notification",
+                                            "pending configuration",
+                                            "tooltips",
+                                            "log",
+                                            "curve editors",
+                                            "lost GPU",
+                                            "fan read-back",
+                                            "OSD",
+                                            "alarms",
+                                            "LCD",
+                                            "tray",
+                                            "layered lock",
+                                            "monitoring window",
+                                            "automatic profiles",
+                                            "main window",
+                                            "metrics",
+                                            "layered unlock"};
+    EXPECT_EQ(order, mon.GetCycle().GetConsumerNames());
+
+    SetSettingInt("Settings", "PauseMonitoring", 1);
+    mon.SetPendingConfiguration("Profile3");
+    EXPECT_NE(1500, GetSettingInt("Settings", "HwPollPeriod", "1000")) << "loaded before the pass";
+    mon.OnPollTimer();
+    EXPECT_TRUE(mon.GetPendingConfiguration().empty());
+    EXPECT_EQ(1500, GetSettingInt("Settings", "HwPollPeriod", "1000"));
+    EXPECT_EQ(1500u, mon.GetCycle().GetPollPeriod());
+    EXPECT_TRUE(mon.GetCycle().IsOSDActive()) << "\"ShowOSDTime\" from the profile turns the OSD on";
+    PostMessageA(app_.GetMainHwnd(), WM_COMMAND, QV_CMD_EXIT, 0);
+    EXPECT_EQ(app_.Run(), 0);
+    app_.ExitInstance();
 }

@@ -174,6 +174,7 @@ public:
     void SetApplying(BOOL) override {}
     void OnMultiGpuProfilesLoaded() override { ctl.OnMultiGpuProfilesLoaded(); }
     void SaveMonitoringSettings(const char*) override {}
+    void OnMonitoringSettingsLoaded(const char*) override {}
     void OnProfileSlotSaved(int) override {}
 
     // IQuorvaneProfileHardware
@@ -414,6 +415,7 @@ TEST(ControlMemoryReader, EveryProfileFieldReachesTheLoader) {
         void SetApplying(BOOL) override {}
         void OnMultiGpuProfilesLoaded() override {}
         void SaveMonitoringSettings(const char*) override {}
+        void OnMonitoringSettingsLoaded(const char*) override {}
         void OnProfileSlotSaved(int) override {}
         int GetGpuCount() override { return 1; }
         void SelectGpu(int) override {}

@@ -52,6 +52,10 @@ struct CurvesTestHost : IQuorvaneCurvesHost {
     }
     void RereadHardware() override {}
     void GetLimitRanges(int& a, int& b, int& c, int& d) override { a = 50, b = 115, c = 65, d = 90; }
+    int powerLimit = 100, thermalLimit = 83;
+    BOOL voltageRead = TRUE;
+    void GetCurrentLimits(int& power, int& thermal) override { power = powerLimit, thermal = thermalLimit; }
+    BOOL IsEditorVoltageRead() override { return voltageRead; }
 
     // The text the windows wrote for a key of "Settings", or CTempSettingsFolder::kMissing.
     std::string Written(const char* k) const { return folder.RawValue("Profiles/Quorvane.cfg", "Settings", k); }

@@ -175,6 +175,28 @@ TEST(Emulation, TimestampsAdvanceTheModelInAutomaticMode) {
     EXPECT_EQ(9000u, hal.GetTimestamp());
 }
 
+TEST(Emulation, ACardIsLostForItsLostTimeAndComesBack) {
+    OneCard c(TestCard("50", "LostTime=3000,2000\n"));
+    CHAL& hal = c.hal;
+    ASSERT_TRUE(hal.Init(0, TRUE, TRUE));
+    struct {
+        DWORD step;
+        int lost;
+    } timeline[] = {{2999, -1}, {1, 0}, {1999, 0}, {1, -1}, {60000, -1}};
+    DWORD t = 0;
+    for (const auto& p : timeline) {
+        hal.StepEmulation(p.step);
+        t += p.step;
+        EXPECT_EQ(p.lost, hal.GetLostGpu()) << "at " << t << " ms";
+        EXPECT_EQ(p.lost >= 0, hal.IsLost() != 0) << "at " << t << " ms";
+    }
+    // The window survives a rebuilt emulator file; a bad value leaves no card.
+    ASSERT_TRUE(hal.BuildEmulator());
+    EXPECT_NE(std::string::npos, ReadText(c.hal.nvapiPath).find("LostTime=3000,2000"));
+    OneCard bad(TestCard("50", "LostTime=3000\n"));
+    EXPECT_FALSE(bad.hal.Init(0, TRUE, TRUE) && bad.hal.GetGpuCount() > 0);
+}
+
 TEST(Emulation, BuildEmulatorThenInitReproducesTheState) {
     DefaultGpus g;
     CTestHAL& hal = g.hal;

@@ -69,6 +69,7 @@ public:
     void SetApplying(BOOL) override {}
     void OnMultiGpuProfilesLoaded() override {}
     void SaveMonitoringSettings(const char*) override {}
+    void OnMonitoringSettingsLoaded(const char*) override {}
     void OnProfileSlotSaved(int) override {}
 
 private:

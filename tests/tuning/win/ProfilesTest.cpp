@@ -109,6 +109,9 @@ public:
     void SetApplying(BOOL applying) override { log.push_back(applying ? "applying" : "applied"); }
     void OnMultiGpuProfilesLoaded() override { log.push_back("reread"); }
     void SaveMonitoringSettings(const char* slot) override { log.push_back(std::string("monitoring ") + slot); }
+    void OnMonitoringSettingsLoaded(const char* slot) override {
+        log.push_back(std::string("load monitoring ") + slot);
+    }
     void OnProfileSlotSaved(int slot) override { log.push_back("slot " + std::to_string(slot)); }
     std::string LocalizeFormat(const char* format) override {
         return localizeMarks ? std::string("[") + format + "]" : std::string(format);
@@ -476,7 +479,8 @@ TEST(Profiles, AllGpusLoadSaveAndSlots) {
     EXPECT_EQ(gpus.loaded[1].coreClock.nPending, 1900000);
     EXPECT_EQ(gpus.loaded[2].coreClock.nPending, 2000000);
     EXPECT_EQ(gpus.selected, 1);
-    EXPECT_EQ(gpus.log, (std::vector<std::string>{"applying", "pre", "post", "reread", "applied"}));
+    EXPECT_EQ(gpus.log,
+              (std::vector<std::string>{"applying", "pre", "post", "reread", "applied", "load monitoring Profile4"}));
 
     std::string text = "Profile 4: ";
     profiles.LoadProfileAllGpus("Profile4", FALSE, &text, FALSE);
@@ -491,8 +495,11 @@ TEST(Profiles, AllGpusLoadSaveAndSlots) {
     // A slot re-saved without hardware settings does not bring back its old hardware keys.
     profiles.SaveProfileSlot(4, FALSE);
     gpus.loaded.clear();
+    gpus.log.clear();
     EXPECT_FALSE(profiles.LoadProfileAllGpus("Profile4", TRUE, nullptr, FALSE));
     EXPECT_TRUE(gpus.loaded.empty());
+    EXPECT_EQ(gpus.log, (std::vector<std::string>{"load monitoring Profile4"}))
+        << "its monitoring settings still count";
 
     // Clearing a slot.
     gpus.contents = 1;
