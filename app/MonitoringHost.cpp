@@ -513,6 +513,7 @@ void CQuorvaneMonitoringHost::RedrawMonitoringWindow() {
 
 void CQuorvaneMonitoringHost::UpdateTray() {
     m_tray.SetOwner(m_wnd.GetHwnd());
+    m_tray.SetFontName(GetSettingString(QvSetting::TrayIconFont));
     m_tray.UpdateTrayIcons(m_cycle.GetSources().GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
 }
 
