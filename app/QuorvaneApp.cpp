@@ -541,7 +541,9 @@ BOOL CQuorvaneApp::DispatchTools(HWND hRunning) {
     if (c.m_bInstall) {
         if (IsVistaOrLater() && GetSettingInt(QvSetting::StartupViaTaskScheduler))
             m_bTaskScheduler = InitTaskScheduler();
-        SetAutostart(TRUE);
+        // The setting follows the registration, as the settings window keeps them together.
+        if (SetAutostart(TRUE))
+            SetSettingInt(QvSetting::StartWithWindows, 1);
         RegisterLogFileAssociation();
         return !EndTool("i");
     }
@@ -733,6 +735,10 @@ BOOL CQuorvaneApp::CreateMainWindowWithFallback() {
     start.bMinimized = m_cmdInfo.m_bMinimized;
     start.nProfile = m_cmdInfo.m_nProfile;
     start.nPropertyPage = m_cmdInfo.m_nPropertyPage;
+    // The start-with-Windows entry (/s) opens the window unless "StartMinimized" keeps it in the
+    // notification area; /q with a profile quits once the profile is applied, so never shows it.
+    start.bHidden = (m_cmdInfo.m_bQuietStart && GetSettingInt(QvSetting::StartMinimized)) ||
+                    (m_cmdInfo.m_bQuit && m_cmdInfo.m_nProfile >= 0);
 
     m_wndOptions.dwLayeredWindowMode = DWORD(GetSettingInt(QvSetting::LayeredWindowMode));
     m_wndOptions.nLayeredWindowAlpha = GetSettingInt(QvSetting::LayeredWindowAlpha);

@@ -107,6 +107,8 @@ BOOL CQuorvaneWnd::Create(CSkin* pSkin) {
     // whose start-up under GDI+ costs more than the rest of the paint. Entries are keyed by the
     // skin's image fingerprint and size, so a cache of another skin or scale is simply not used.
     LoadDIBCache(GetBitmapCachePath().c_str());
+    EnableTooltips(GetSettingInt(QvSetting::ShowTooltips) != 0);
+    EnableHints(GetSettingInt(QvSetting::ShowHints) != 0);
     int x = GetSettingInt(QvSetting::WindowX), y = GetSettingInt(QvSetting::WindowY);
     return CSkinnedWnd::Create(pSkin, "WND_MAIN", NULL, x < 0 ? CW_USEDEFAULT : x, y < 0 ? CW_USEDEFAULT : y);
 }
@@ -131,7 +133,7 @@ BOOL CQuorvaneWnd::OnCreate() {
     RepublishSharedMemory();
     StartMonitoringTimer();
     m_curves.OnCreate();
-    if (!m_start.bQuietStart)
+    if (!m_start.bHidden)
         ::ShowWindow(GetHwnd(), m_start.bMinimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
     UpdateProgramTrayIcon(); // a quiet start is reached from the notification area
     // Opened once creation is over: the modal settings window must not hold up the start.

@@ -22,10 +22,11 @@ class CQuorvaneApp;
 
 // Start flags passed by the application to the main window before creation.
 struct QUORVANE_WND_START_DESC {
-    BOOL bQuietStart;  // /s, or /q with a profile slot: start hidden
+    BOOL bQuietStart;  // /s, or /q with a profile slot
     BOOL bMinimized;   // /m
     int nProfile;      // slot to apply at creation, -1 none
     int nPropertyPage; // page to open after creation, -1 none
+    BOOL bHidden;      // the window starts in the notification area
 };
 
 // Monitoring timer of the main window (WM_TIMER identifier).
@@ -221,7 +222,7 @@ private:
     CQuorvaneCurves m_curves;
     CQuorvaneSettingsWindowLink m_settings{*this};
     CSkin m_ownSkin;
-    QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1};
+    QUORVANE_WND_START_DESC m_start = {FALSE, FALSE, -1, -1, FALSE};
     std::string m_strLastCommand;
     std::string m_trayClickSource; // internal name of the source whose tray icon was clicked
     BOOL m_bApplying = FALSE;

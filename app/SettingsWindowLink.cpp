@@ -111,6 +111,8 @@ void CQuorvaneSettingsWindowLink::ApplyGeneralSettings(DWORD changed) {
         int alpha = GetSettingInt(QvSetting::LayeredWindowAlpha);
         m_wnd.SetLayeredWindowAlpha((BYTE)(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha));
         m_wnd.SetLayeredWindowMode((DWORD)GetSettingInt(QvSetting::LayeredWindowMode));
+        m_wnd.EnableTooltips(GetSettingInt(QvSetting::ShowTooltips) != 0);
+        m_wnd.EnableHints(GetSettingInt(QvSetting::ShowHints) != 0);
         // Units and the clock format: the telemetry, the graphs and the tray icons show them now
         // rather than at the next poll.
         m_wnd.RefreshTelemetry();

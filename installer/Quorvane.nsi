@@ -1,6 +1,8 @@
 ; The Windows installer. Built by installer/package.sh, which defines VERSION, STAGE (the clean
 ; installation folder), ICON, OUTFILE, and writes the file lists installed.nsh / uninstalled.nsh.
-;   Quorvane-<version>-Setup.exe [/S] [/D=folder]      install (silent with /S)
+;   Quorvane-<version>-Setup.exe [/S] [/NOAUTOSTART] [/D=folder]
+;                                                      install (silent with /S); "Start with Windows"
+;                                                      is chosen unless /NOAUTOSTART is given
 ;   Uninstall.exe [/S] [/REMOVEPROFILES]                uninstall; profiles stay unless asked
 Unicode true
 Target amd64-unicode
@@ -10,12 +12,14 @@ RequestExecutionLevel admin
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "Sections.nsh"
 !include "x64.nsh"
 
 !define PRODUCT "Quorvane"
 !define PUBLISHER "Olvex"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define LOG_CLASS "Sorvic.HardwareMonitoringLog"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -53,11 +57,6 @@ LangString RemoveProfilesQuestion ${LANG_GERMAN} "Auch Ihre Profile, Sicherungen
 
 Var RemoveProfiles
 
-Function .onInit
-  SetRegView 64
-  ${DisableX64FSRedirection}
-FunctionEnd
-
 Section "!${PRODUCT}" SecProgram
   SectionIn RO
   SetShellVarContext all
@@ -88,11 +87,34 @@ Section "!${PRODUCT}" SecProgram
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; Off unless chosen: the program registers its own autostart entry (Run value or scheduled task,
-; as its settings say).
-Section /o "$(AutostartSection)" SecAutostart
+; On by default, as the program's own "StartWithWindows" default: the program registers its
+; autostart entry (Run value or scheduled task, as its settings say) and sets "StartWithWindows".
+Section "$(AutostartSection)" SecAutostart
   ExecWait '"$INSTDIR\Quorvane.exe" /i'
 SectionEnd
+
+; Not chosen: no autostart entry of an earlier installation stays behind, and the setting says so,
+; so that the settings window shows the option as it is.
+Section "-NoAutostart"
+  ${IfNot} ${SectionIsSelected} ${SecAutostart}
+    DeleteRegValue HKLM "${RUN_KEY}" "${PRODUCT}"
+    nsExec::Exec '"$SYSDIR\schtasks.exe" /Delete /TN "${PRODUCT}" /F'
+    Pop $0
+    CreateDirectory "$INSTDIR\Profiles"
+    WriteINIStr "$INSTDIR\Profiles\Quorvane.cfg" "Settings" "StartWithWindows" "0"
+  ${EndIf}
+SectionEnd
+
+Function .onInit
+  SetRegView 64
+  ${DisableX64FSRedirection}
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/NOAUTOSTART" $1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecAutostart}
+  ${EndIf}
+FunctionEnd
 
 Function un.onInit
   SetRegView 64

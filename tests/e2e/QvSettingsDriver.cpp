@@ -3,11 +3,14 @@
 //   qv_settings closed               exit 0 when it does not exist
 //   qv_settings page N               shows the N-th tab
 //   qv_settings set ID TEXT          types TEXT into field ID of the current page
-//   qv_settings check ID 0|1         sets check box ID (as a click would)
+//   qv_settings check ID 0|1 [MODS]  sets check box ID (as a click would), with MODS (any of "csa")
+//                                    held down through the keyboard input queue during the click
 //   qv_settings select ID N          picks item N of combo box ID
 //   qv_settings key ID VK [MODS]     focuses field ID and types VK with MODS (any of "csa":
 //                                    Ctrl, Shift, Alt) through the keyboard input queue
 //   qv_settings text ID              prints the text of control ID of the current page
+//   qv_settings rows ID              prints list view ID's selected row count, focused row and
+//                                    row count
 //   qv_settings error ID             prints the error shown next to field ID (exit 2: none)
 //   qv_settings press ok|cancel|apply
 #include <windows.h>
@@ -91,11 +94,30 @@ int main(int argc, char** argv) {
         return 4;
     if (!std::strcmp(cmd, "text"))
         return PrintText(field);
+    if (!std::strcmp(cmd, "rows")) {
+        std::printf("%d %d %d\n", (int)SendMessageA(field, LVM_GETSELECTEDCOUNT, 0, 0),
+                    (int)SendMessageA(field, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED),
+                    (int)SendMessageA(field, LVM_GETITEMCOUNT, 0, 0));
+        return 0;
+    }
     if (!std::strcmp(cmd, "set") && argc == 4)
         return SendMessageA(field, WM_SETTEXT, 0, (LPARAM)argv[3]) ? 0 : 3;
-    if (!std::strcmp(cmd, "check") && argc == 4) {
+    if (!std::strcmp(cmd, "check") && (argc == 4 || argc == 5)) {
+        const char* mods = argc > 4 ? argv[4] : "";
+        const WORD keys[] = {VK_CONTROL, VK_SHIFT, VK_MENU};
+        const char* letters = "csa";
+        for (int i = 0; i < 3; i++)
+            if (std::strchr(mods, letters[i]))
+                Key(keys[i], false);
+        // The program reads the keys as the click happens: wait until the system has them.
+        for (int i = 0; i < 3; i++)
+            for (int t = 0; t < 100 && std::strchr(mods, letters[i]) && !(GetAsyncKeyState(keys[i]) & 0x8000); t++)
+                Sleep(10);
         SendMessageA(field, BM_SETCHECK, std::atoi(argv[3]) ? BST_CHECKED : BST_UNCHECKED, 0);
         Notify(field, BN_CLICKED);
+        for (int i = 2; i >= 0; i--)
+            if (std::strchr(mods, letters[i]))
+                Key(keys[i], true);
         return 0;
     }
     if (!std::strcmp(cmd, "select") && argc == 4) {

@@ -3,7 +3,11 @@
 // qv_window post MSG W L      posts a message to it (numbers in decimal or 0x hex)
 // qv_window message           prints the text of the monitoring panel's message area (attached in
 //                             the main window or detached as its own window)
+// qv_window tools             prints how many tools the main window's tooltip control holds (the
+//                             controls that show a tooltip or a hint when the mouse rests on them)
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +36,26 @@ int PrintMessageArea(HWND main) {
     std::printf("%s\n", text);
     return 0;
 }
+struct TOOLTIP_SEARCH {
+    HWND owner, found;
+};
+
+BOOL CALLBACK FindTooltip(HWND wnd, LPARAM param) {
+    TOOLTIP_SEARCH* search = reinterpret_cast<TOOLTIP_SEARCH*>(param);
+    char cls[64] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (_stricmp(cls, "tooltips_class32") || GetWindow(wnd, GW_OWNER) != search->owner)
+        return TRUE;
+    search->found = wnd;
+    return FALSE;
+}
+
+int PrintToolCount(HWND main) {
+    TOOLTIP_SEARCH search = {main, nullptr};
+    EnumWindows(FindTooltip, reinterpret_cast<LPARAM>(&search));
+    std::printf("%d\n", search.found ? (int)SendMessageA(search.found, TTM_GETTOOLCOUNT, 0, 0) : 0);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +68,8 @@ int main(int argc, char** argv) {
         return IsWindowVisible(wnd) ? 0 : 2;
     if (!std::strcmp(argv[1], "message"))
         return PrintMessageArea(wnd);
+    if (!std::strcmp(argv[1], "tools"))
+        return PrintToolCount(wnd);
     if (!std::strcmp(argv[1], "post") && argc == 5) {
         UINT msg = UINT(std::strtoul(argv[2], nullptr, 0));
         WPARAM w = WPARAM(std::strtoul(argv[3], nullptr, 0));

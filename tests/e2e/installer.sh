@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The setup program under Wine, as a user would run it silently: it installs into Program Files
-# with the Start menu shortcut, the uninstall entry and the ".hml" association; the installed
+# with the Start menu shortcut, the uninstall entry, the ".hml" association and, unless
+# /NOAUTOSTART is given, the start with Windows (the program's "Run" value and "StartWithWindows"
+# in its settings; without it, neither an earlier entry nor the setting says so); the installed
 # program starts and exits; the uninstaller removes what was installed and keeps the profiles,
 # unless asked to remove them. The portable zip holds the installation folder without user data.
 #   installer.sh <package folder> <version> <qv_window.exe>
@@ -15,6 +17,7 @@ ZIP="$PKG/Quorvane-$VERSION-Portable.zip"
 DIR="$WINEPREFIX/drive_c/Program Files/Quorvane"
 MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane"
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
+RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 PROG=
 
 fail() { echo "FAIL: $*"; cleanup; exit 1; }
@@ -49,10 +52,19 @@ if [ -e "$DIR" ] || [ -e "$MENU" ]; then cleanup; fi
 
 install() {
     # The setup program returns when done; polled all the same, with a limit.
-    timeout 120 wine "$SETUP" /S >/dev/null 2>&1 || fail "the setup program failed"
+    timeout 120 wine "$SETUP" /S "$@" >/dev/null 2>&1 || fail "the setup program failed"
     wait_for 60 installed || fail "nothing installed in Program Files"
 }
+# The autostart entry, as the program writes it, or nothing.
+run_value() { wine reg query "$RUN_KEY" /v Quorvane 2>/dev/null | tr -d '\r' | sed -n 's/^ *Quorvane *REG_SZ *//p'; }
+start_with_windows() {
+    tr -d '\r' < "$DIR/Profiles/Quorvane.cfg" 2>/dev/null |
+        awk '/^\[/ {in_s = ($0 == "[Settings]")} in_s && /^StartWithWindows=/ {print substr($0, 18)}'
+}
 install
+[ "$(run_value)" = '"C:\Program Files\Quorvane\Quorvane.exe" /s' ] ||
+    fail "the default install did not register the start with Windows: '$(run_value)'"
+[ "$(start_with_windows)" = 1 ] || fail "the default install did not set StartWithWindows: '$(start_with_windows)'"
 dist_files=$(cd "$PKG/package/Quorvane" && find . -type f | sort)
 while read -r f; do
     cmp -s "$PKG/package/Quorvane/$f" "$DIR/$f" || fail "installed $f differs from the package"
@@ -92,10 +104,18 @@ stray=$(grep -v '^\./Profiles/[^/]*\.cfg$' <<<"$left")
 [ -e "$MENU" ] && fail "the Start menu folder is left"
 reg_has 'HKCR\.hml' && fail "the .hml association is left"
 reg_has 'HKLM\Software\Olvex\Quorvane' && fail "the program's registry key is left"
+[ -z "$(run_value)" ] || fail "the uninstaller left the autostart entry: $(run_value)"
+
+# Without the start with Windows: an entry left by an earlier installation goes, and the kept
+# settings say the option is off.
+wine reg add "$RUN_KEY" /v Quorvane /t REG_SZ /d '"C:\Old\Quorvane.exe" /s' /f >/dev/null 2>&1
+[ -n "$(run_value)" ] || fail "could not plant an earlier autostart entry"
+install /NOAUTOSTART
+[ -f "$DIR/Profiles/Quorvane.cfg" ] || fail "a reinstall lost the kept profiles"
+[ -z "$(run_value)" ] || fail "/NOAUTOSTART left an autostart entry: $(run_value)"
+[ "$(start_with_windows)" = 0 ] || fail "/NOAUTOSTART did not clear StartWithWindows: '$(start_with_windows)'"
 
 # Asked to, the uninstaller removes the profiles as well, and with them the folder.
-install
-[ -f "$DIR/Profiles/Quorvane.cfg" ] || fail "a reinstall lost the kept profiles"
 wine "$DIR/Uninstall.exe" /S /REMOVEPROFILES >/dev/null 2>&1
 wait_for 60 uninstalled || fail "the uninstaller did not finish"
 wait_for 10 test ! -e "$DIR" || fail "/REMOVEPROFILES left $(cd "$DIR" && find . | tr '\n' ' ')"

@@ -2,11 +2,13 @@
 # The main window driven by a user under Wine and Xvfb: a slider moved with the keyboard and
 # applied reaches the emulated GPU (its read-back lands in "Startup"), Ctrl+1 saves slot 1, a
 # restart applies "Startup", and a second instance with /profile1 applies slot 1 in the first.
-#   mainwnd.sh <dist folder> <qv_window.exe> <screenshot folder>
+# Ctrl+I shows the information box and Ctrl+E the external application dialog.
+#   mainwnd.sh <dist folder> <qv_window.exe> <screenshot folder> <qv_dialog.exe>
 set -uo pipefail
 DIST=$1
 QVW=$2
 SHOTS=$3
+QVD=$4
 source "$(dirname "$0")/../../scripts/wine-env.sh"
 command -v xdotool >/dev/null || { echo "xdotool missing: skipped"; exit 77; }
 [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
@@ -104,6 +106,35 @@ apply
 wait_for 15 offset_is "$A" || fail "/profile1 left the card at $(value Startup CoreClkBoost), not $A"
 
 [ -s "$QUORVANE_MESSAGE_LOG" ] && fail "unexpected message boxes: $(cat "$QUORVANE_MESSAGE_LOG")"
+stop
+
+# The information box and the external application dialog, as windows: a start without the
+# message log, keys typed into the main window with no control focused.
+unset QUORVANE_MESSAGE_LOG
+start
+xdotool mousemove 0 0  # no tooltip over the pictures
+xdotool windowfocus --sync "$WIN" 2>/dev/null
+xdotool key ctrl+i
+wait_for 15 wine "$QVD" text || fail "Ctrl+I showed no information box"
+info=$(wine "$QVD" text | tr -d '\r')
+grep -Eq '^Graphics card +: .+' <<<"$info" || fail "the information box names no graphics card: $info"
+grep -Eq '^Display driver +: ' <<<"$info" || fail "the information box has no driver line: $info"
+grep -Eq '^Statistics server +: is not loaded' <<<"$info" || fail "the information box misreports the server: $info"
+import -window root "$SHOTS/mainwnd-information.png" 2>/dev/null
+wine "$QVD" press 1 || fail "the information box has no OK button"
+wait_for 15 bash -c "! wine '$QVD' text" || fail "the information box did not close"
+
+xdotool key ctrl+e
+export QV_DIALOG_TITLE="External application"
+wait_for 15 wine "$QVD" texts || fail "Ctrl+E showed no external application dialog"
+texts=$(wine "$QVD" texts | tr -d '\r')
+for t in "Static: Application :" "Static: Command line :" "Static: Priority :" "Button: OK" "Button: Cancel"; do
+    grep -qxF "$t" <<<"$texts" || fail "the external application dialog lacks '$t': $texts"
+done
+import -window root "$SHOTS/mainwnd-external-app.png" 2>/dev/null
+wine "$QVD" press 2 || fail "the external application dialog has no Cancel button"
+wait_for 15 bash -c "! wine '$QVD' texts" || fail "the external application dialog did not close"
+unset QV_DIALOG_TITLE
 stop
 xdotool mousemove 0 0
 cd / && rm -rf "$WORK"

@@ -132,6 +132,22 @@ close_with ok
 wait_for 10 bash -c "! wine reg query '$RUNKEY' /v Quorvane >/dev/null 2>&1" || fail "start with Windows not removed"
 [ "$(setting StartWithWindows)" = 0 ] || fail "StartWithWindows not cleared"
 
+# Tooltips, then hints, switched off on the Interface page: the running main window's controls
+# keep only the hints, then show nothing.
+tools() { wine "$QVW" tools | tr -d '\r'; }
+all=$(tools)
+[ "$all" -gt 0 ] || fail "the main window shows no tooltips"
+hints_only() { local n; n=$(tools); [ "$n" -gt 0 ] && [ "$n" -lt "$all" ]; }
+open_page 8
+wine "$QVS" check 320 0 || fail "Interface fields not found"
+close_with ok
+wait_for 10 hints_only || fail "with tooltips off the window has $(tools) of $all tools"
+open_page 8
+wine "$QVS" check 321 0
+close_with ok
+wait_for 10 bash -c "[ \"\$(wine '$QVW' tools | tr -d '\r')\" = 0 ]" || fail "with hints off too the window has $(tools) tools"
+[ "$(setting ShowTooltips)" = 0 ] && [ "$(setting ShowHints)" = 0 ] || fail "the switches were not stored"
+
 [ -s "$QUORVANE_MESSAGE_LOG" ] && fail "unexpected message boxes: $(cat "$QUORVANE_MESSAGE_LOG")"
 wine "$QVW" post 16 0 0
 wait_for 30 bash -c "! kill -0 $FIRST 2>/dev/null" || fail "the window did not close"

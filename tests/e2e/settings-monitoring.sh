@@ -4,7 +4,9 @@
 # poll period and a source's OSD switch confirmed with OK: the settings file holds them and the
 # running cycle follows at once (the hardware monitoring block read by zelmread: the passes come
 # at the new period, the source carries its OSD flag and its new place in the list, the log file
-# starts). Cancel leaves the file byte-identical.
+# starts). Cancel leaves the file byte-identical. The group override reaches the selected sources,
+# only the shown one with Ctrl held, every one with Shift held; a plug-in's suggested alarm fills
+# the alarm fields when the user takes it.
 #   settings-monitoring.sh <dist folder> <qv_window.exe> <qv_settings.exe> <zelmread.exe> <KVOX.exe>
 set -uo pipefail
 DIST=$1
@@ -24,6 +26,15 @@ FORMULA=1043
 OSD=1060
 LOG=1004
 DOWN=1022
+SOURCES=1020
+GROUP_OVERRIDE=1046
+GROUP=1047
+ALARM_MAX=1081
+ALARM_SOUND=1083
+ALARM_PROMPT=1089
+ALARM_DEFAULTS=1090
+VK_DOWN=0x28
+VK_END=0x23
 
 fail() {
     echo "FAIL: $*"
@@ -81,7 +92,7 @@ open_page() {
 cp -r "$DIST" "$WORK/Quorvane"
 rm -rf "$WORK/Quorvane/Profiles"
 mkdir -p "$WORK/Quorvane/Profiles"
-printf '[Settings]\r\nHwPollPeriod=200\r\n' > "$CFG"
+printf '[Settings]\r\nHwPollPeriod=200\r\n[Monitoring]\r\nDiskThroughput.dll=1\r\n' > "$CFG"
 export QUORVANE_MESSAGE_LOG="$WORK/messages.log"
 
 # The statistics server is installed before the program starts: sources show in the OSD only then.
@@ -148,6 +159,58 @@ wine "$QVS" press cancel
 wait_for 30 wine "$QVS" closed || fail "Cancel did not close the window"
 cmp -s "$CFG" "$WORK/before.cfg" || fail "Cancel changed the settings file"
 osd_flag_is 1 || fail "Cancel changed the running list"
+
+# The group override on several sources. Rows: GPU2, GPU1, GPU3 temperature, ... Shift+Down
+# selects the first two and shows the second.
+rows_are() { [ "$(wine "$QVS" rows $SOURCES | tr -d '\r' | cut -d' ' -f1,2)" = "$1" ]; }
+groups_are() {  # groups_are <GPU1> <GPU2> <GPU3>: the written group overrides
+    local i want
+    for i in 1 2 3; do
+        want=${!i}
+        [ "$(setting "Source GPU$i temperature" Group)" = "$want" ] ||
+            fail "GPU$i temperature has the group '$(setting "Source GPU$i temperature" Group)', not '$want' ($2)"
+    done
+}
+select_two() {
+    open_page
+    wine "$QVS" key $SOURCES $VK_DOWN s
+    wait_for 10 rows_are "2 1" || fail "Shift+Down did not select two rows: $(wine "$QVS" rows $SOURCES)"
+}
+confirm() {
+    wine "$QVS" press ok
+    wait_for 30 wine "$QVS" closed || fail "OK did not close the window"
+}
+select_two
+wine "$QVS" check $GROUP_OVERRIDE 1
+wine "$QVS" set $GROUP "Pair"
+confirm
+groups_are Pair Pair ""
+# Ctrl held: the shown source only (GPU1 temperature) loses its override.
+select_two
+wine "$QVS" check $GROUP_OVERRIDE 0 c
+confirm
+groups_are "" Pair ""
+# Shift held: every source of the list, whatever is selected.
+open_page
+wine "$QVS" check $GROUP_OVERRIDE 1 s
+wine "$QVS" set $GROUP "All"
+confirm
+groups_are All All All
+
+# A plug-in's suggested alarm: the last row is the disk plug-in's write rate, whose record
+# suggests an alarm above 200 MB/s with the sound; taking it fills the fields, OK stores them.
+open_page
+wine "$QVS" key $SOURCES $VK_END
+last_row() { local r; r=$(wine "$QVS" rows $SOURCES | tr -d '\r'); set -- $r; [ "$1 $2" = "1 $(( $3 - 1 ))" ]; }
+wait_for 10 last_row || fail "End did not select the last row: $(wine "$QVS" rows $SOURCES)"
+[ "$(wine "$QVS" text $ALARM_PROMPT | tr -d '\r')" = "Sound the alarm when the disks write over 200 MB/s?" ] ||
+    fail "the suggested alarm is not offered: '$(wine "$QVS" text $ALARM_PROMPT)'"
+[ -z "$(wine "$QVS" text $ALARM_MAX | tr -d '\r')" ] || fail "the alarm was filled before it was taken"
+wine "$QVS" check $ALARM_DEFAULTS 1
+[ "$(wine "$QVS" text $ALARM_MAX | tr -d '\r')" = 200 ] || fail "taking the suggestion did not fill the threshold"
+confirm
+[ "$(setting "Source Disk write rate" AlarmThresholdMax)" = 200 ] || fail "the suggested threshold was not written"
+[ "$(setting "Source Disk write rate" AlarmFlags)" = 1 ] || fail "the suggested alarm sound was not written"
 
 wine "$QVW" post 273 1001 0 || fail "could not post the exit command"
 wait_for 60 bash -c "! kill -0 $FIRST 2>/dev/null" || fail "the program did not exit"

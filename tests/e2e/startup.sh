@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Wine: a first instance comes up with its window, second instances
 # forward their requests to it and exit, a tool mode ends without a window, and the exit command
-# shuts the first instance down cleanly, writing the main window's bitmap cache first.
+# shuts the first instance down cleanly, writing the main window's bitmap cache first. The
+# start-with-Windows start (/s) stays in the notification area unless "StartMinimized" is off.
 #   startup.sh <dist folder> <qv_window.exe>
 set -uo pipefail
 DIST=$1
@@ -38,6 +39,8 @@ log_has() { [ -f "$CMDLOG" ] && tr -d '\r' < "$CMDLOG" | grep -qx "$1"; }
 wine "$EXE" >/dev/null 2>&1 &
 FIRST=$!
 wait_for 30 wine "$QVW" visible || fail "the first instance's window did not come up"
+# Tooltips and hints are on by default: the skin's controls have tools.
+[ "$(wine "$QVW" tools | tr -d '\r')" -gt 0 ] || fail "the main window shows no tooltips"
 
 # Second instances forward and exit. Each waits until exactly the lines it expects have been
 # added to the command log (in order), not for the first of them: a request that forwards two
@@ -87,6 +90,20 @@ wine "$QVW" post 273 1001 0
 for _ in $(seq 300); do kill -0 "$FIRST" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$FIRST" 2>/dev/null && fail "the hidden instance did not exit after the exit command"
 wait "$FIRST" || fail "the hidden instance did not exit cleanly"
+FIRST=
+
+# With "StartMinimized" off, the start-with-Windows entry (/s) shows the window; with tooltips
+# and hints off, its controls show neither.
+printf '[Settings]\r\nLanguage=\r\nStartMinimized=0\r\nShowTooltips=0\r\nShowHints=0\r\n' \
+    > "$WORK/Quorvane/Profiles/Quorvane.cfg"
+wine "$EXE" /s >/dev/null 2>&1 &
+FIRST=$!
+wait_for 30 wine "$QVW" visible || fail "/s with StartMinimized=0 did not show the window"
+[ "$(wine "$QVW" tools | tr -d '\r')" = 0 ] || fail "tooltips show although they are switched off"
+wine "$QVW" post 273 1001 0
+for _ in $(seq 300); do kill -0 "$FIRST" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$FIRST" 2>/dev/null && fail "the shown instance did not exit after the exit command"
+wait "$FIRST" || fail "the shown instance did not exit cleanly"
 FIRST=
 
 [ -s "$MSGLOG" ] && fail "unexpected message boxes"

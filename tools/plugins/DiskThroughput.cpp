@@ -39,9 +39,11 @@ MONITORING_PLUGIN_EXPORT int32_t MONITORING_PLUGIN_CALL GetSourceDesc(uint32_t i
         return FALSE;
     if (index == 0)
         PluginDescribe(desc, "Disk read rate", "MB/s", "%.1f", "DISK", MONITORING_PLUGIN_SOURCE_ID_FIRST + 2, 0, 500);
-    else if (index == 1)
+    else if (index == 1) {
         PluginDescribe(desc, "Disk write rate", "MB/s", "%.1f", "DISK", MONITORING_PLUGIN_SOURCE_ID_FIRST + 3, 0, 500);
-    else
+        // A suggested alarm the settings window offers: above 200 MB/s, with the alarm sound.
+        PluginCopy(desc->szAlarmDefaults, "Sound the alarm when the disks write over 200 MB/s?,,200,1,,");
+    } else
         return FALSE;
     return TRUE;
 }

@@ -70,6 +70,9 @@ enum {
     IDC_ALARM_APP,
     IDC_ALARM_BROWSE,
     IDC_ALARM_CMDLINE,
+    IDC_ALARM_NOTE,
+    IDC_ALARM_PROMPT,
+    IDC_ALARM_DEFAULTS,
 };
 
 enum { TAB_SOURCE, TAB_SHOW, TAB_ALARM, TAB_COUNT };
@@ -197,6 +200,13 @@ private:
     void UpdateSetupButton();
     void PickColor(DWORD& rgb, int swatchId);
     void PickAlarmApp();
+    // The bound plug-in's alarm defaults, offered on the alarm tab when it has a prompt and a threshold.
+    bool HasAlarmDefaults() const;
+    void ShowAlarmDefaults();
+    void UseAlarmDefaults();
+    // The group override check box and edit reach these sources too (see OnGroupOverride).
+    void OnGroupOverride();
+    void ApplyGroupToTargets();
     void PickLogPath();
     void OnPlugins();
     void OnReset();
@@ -217,6 +227,8 @@ private:
     HBRUSH m_hTrayBrush = nullptr, m_hGraphBrush = nullptr;
     // Provider choices of the shown source: "" for the built-in implementation, else file:index.
     std::vector<std::string> m_providers;
+    // Sources besides the shown one that the group override applies to, chosen at the check box click.
+    std::vector<std::string> m_groupTargets;
 };
 
 // ---- construction ------------------------------------------------------------------------------
@@ -294,9 +306,8 @@ void CMonitoringPage::CreateSources() {
     f.MoveTo(96);
     f.Heading("Sources");
 
-    HWND list = f.Place(WC_LISTVIEWA, IDC_SOURCES, "",
-                        LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | WS_TABSTOP, 7, 114, 128,
-                        112, WS_EX_CLIENTEDGE);
+    HWND list = f.Place(WC_LISTVIEWA, IDC_SOURCES, "", LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | WS_TABSTOP,
+                        7, 114, 128, 112, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     RECT rc;
     GetClientRect(list, &rc);
@@ -393,9 +404,12 @@ void CMonitoringPage::CreateSources() {
     TabLabel(TAB_ALARM, "Argu&ments", x, y, lw);
     TabEdit(TAB_ALARM, IDC_ALARM_CMDLINE, fx, y, fw);
     y += 14;
-    Tabbed(TAB_ALARM,
-           f.Place("STATIC", -1, "Below and above may form a band: with below > above, values in between alarm.",
-                   SS_LEFT | SS_NOPREFIX, x, y, 200, 18));
+    Tabbed(TAB_ALARM, f.Place("STATIC", IDC_ALARM_NOTE,
+                              "Below and above may form a band: with below > above, values in between alarm.",
+                              SS_LEFT | SS_NOPREFIX, x, y, 200, 18));
+    // In the note's place when the source's plug-in suggests an alarm: its question and a button.
+    Tabbed(TAB_ALARM, f.Place("STATIC", IDC_ALARM_PROMPT, "", SS_LEFT | SS_NOPREFIX, x, y, 152, 18));
+    TabButton(TAB_ALARM, IDC_ALARM_DEFAULTS, "Us&e", fx + fw - 40, y, 40);
 
     // The tab control stays beneath its pages' controls, and last in the tab order.
     SetWindowPos(tabs, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -421,6 +435,7 @@ void CMonitoringPage::ShowTab(int tab) {
     TabCtrl_SetCurSel(m_form.Item(IDC_TABS), tab);
     for (const TAB_CONTROL& c : m_tabControls)
         ShowWindow(c.hWnd, c.tab == tab ? SW_SHOW : SW_HIDE);
+    ShowAlarmDefaults();
     // Errors of fields on other tabs hide with them.
     for (const auto& ft : m_fieldTabs) {
         HWND label = GetDlgItem(GetHwnd(), QV_SETTINGS_ERROR_ID_BASE + ft.first);
@@ -546,6 +561,7 @@ void CMonitoringPage::EnableSourceFields(BOOL enable) {
 void CMonitoringPage::LoadFields(int entry) {
     CSettingsForm& f = m_form;
     m_current = entry;
+    m_groupTargets.clear();
     CQuorvaneMonitoringSource* s = SourceAt(entry);
     m_bFilling = TRUE;
     for (const auto& ft : m_fieldTabs)
@@ -558,6 +574,7 @@ void CMonitoringPage::LoadFields(int entry) {
         for (int id : {IDC_GROUP_OVERRIDE, IDC_FILTER, IDC_OSD, IDC_LCD, IDC_TRAY, IDC_ALARM_SOUND, IDC_ALARM_RUN})
             f.SetChecked(id, FALSE);
         SendMessageA(f.Item(IDC_PROVIDER), CB_RESETCONTENT, 0, 0);
+        ShowAlarmDefaults();
         m_bFilling = FALSE;
         return;
     }
@@ -606,7 +623,81 @@ void CMonitoringPage::LoadFields(int entry) {
     f.SetChecked(IDC_ALARM_RUN, (s->GetAlarmFlags() & kAlarmRun) != 0);
     f.SetText(IDC_ALARM_APP, s->GetAlarmApp());
     f.SetText(IDC_ALARM_CMDLINE, s->GetAlarmAppCmdLine());
+    ShowAlarmDefaults();
     m_bFilling = FALSE;
+}
+
+bool CMonitoringPage::HasAlarmDefaults() const {
+    CQuorvaneMonitoringSource* s = SourceAt(m_current);
+    return s && s->GetPlugin() && !s->GetPluginAlarmDefault(0).empty() &&
+           (!s->GetPluginAlarmDefault(1).empty() || !s->GetPluginAlarmDefault(2).empty());
+}
+
+void CMonitoringPage::ShowAlarmDefaults() {
+    bool offered = HasAlarmDefaults(), shown = m_tab == TAB_ALARM;
+    if (offered)
+        m_form.SetText(IDC_ALARM_PROMPT,
+                       g_localizationManager.LoadStringA(SourceAt(m_current)->GetPluginAlarmDefault(0)));
+    ShowWindow(m_form.Item(IDC_ALARM_NOTE), shown && !offered ? SW_SHOW : SW_HIDE);
+    ShowWindow(m_form.Item(IDC_ALARM_PROMPT), shown && offered ? SW_SHOW : SW_HIDE);
+    ShowWindow(m_form.Item(IDC_ALARM_DEFAULTS), shown && offered ? SW_SHOW : SW_HIDE);
+}
+
+// The suggestion fills the alarm fields; OK or Apply stores them like typed values.
+void CMonitoringPage::UseAlarmDefaults() {
+    CQuorvaneMonitoringSource* s = SourceAt(m_current);
+    if (!s || !HasAlarmDefaults())
+        return;
+    CSettingsForm& f = m_form;
+    DWORD flags = (DWORD)std::strtoul(s->GetPluginAlarmDefault(3).c_str(), nullptr, 10);
+    f.SetText(IDC_ALARM_MIN, s->GetPluginAlarmDefault(1));
+    f.SetText(IDC_ALARM_MAX, s->GetPluginAlarmDefault(2));
+    f.SetChecked(IDC_ALARM_SOUND, (flags & kAlarmSound) != 0);
+    f.SetChecked(IDC_ALARM_RUN, (flags & kAlarmRun) != 0);
+    f.SetText(IDC_ALARM_APP, s->GetPluginAlarmDefault(4));
+    f.SetText(IDC_ALARM_CMDLINE, s->GetPluginAlarmDefault(5));
+    PropSheet_Changed(GetParent(GetHwnd()), GetHwnd());
+}
+
+// With Shift held the override reaches every source of the list, with Ctrl only the shown one,
+// else every selected one. The keys are read as the click happens.
+void CMonitoringPage::OnGroupOverride() {
+    BOOL on = m_form.IsChecked(IDC_GROUP_OVERRIDE);
+    EnableWindow(m_form.Item(IDC_GROUP), on);
+    // Cleared: the edit shows the group the source has without an override.
+    CQuorvaneMonitoringSource* s = SourceAt(m_current);
+    if (!on && s) {
+        std::string keep = s->GetGroupOverride();
+        s->SetGroupOverride("");
+        m_bFilling = TRUE;
+        m_form.SetText(IDC_GROUP, s->GetGroup());
+        m_bFilling = FALSE;
+        s->SetGroupOverride(keep.c_str());
+    }
+    m_groupTargets.clear();
+    bool all = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    bool shownOnly = !all && (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    HWND list = m_form.Item(IDC_SOURCES);
+    for (int i = 0; i < (int)m_entries.size() && !shownOnly; i++)
+        if (i != m_current && (all || ListView_GetItemState(list, i, LVIS_SELECTED)))
+            m_groupTargets.push_back(m_entries[i].name);
+    ApplyGroupToTargets();
+}
+
+// The shown source takes the fields when they are stored; the others take them now.
+void CMonitoringPage::ApplyGroupToTargets() {
+    std::string group = m_form.IsChecked(IDC_GROUP_OVERRIDE) ? m_form.GetText(IDC_GROUP) : std::string();
+    bool changed = false;
+    for (const std::string& name : m_groupTargets) {
+        CQuorvaneMonitoringSource* s = m_work ? m_work->FindByName(name.c_str()) : nullptr;
+        if (!s || s->GetGroupOverride() == group)
+            continue;
+        s->SetGroupOverride(group.c_str());
+        s->SetModified(TRUE);
+        changed = true;
+    }
+    if (changed)
+        PropSheet_Changed(GetParent(GetHwnd()), GetHwnd());
 }
 
 void CMonitoringPage::FillProviders() {
@@ -893,18 +984,16 @@ void CMonitoringPage::OnCommand(WORD id, WORD code, HWND) {
             PickAlarmApp();
         break;
     case IDC_GROUP_OVERRIDE:
-        if (code == BN_CLICKED) {
-            BOOL on = m_form.IsChecked(IDC_GROUP_OVERRIDE);
-            EnableWindow(m_form.Item(IDC_GROUP), on);
-            // Cleared: the edit shows the group the source has without an override.
-            if (!on)
-                if (CQuorvaneMonitoringSource* s = SourceAt(m_current)) {
-                    std::string keep = s->GetGroupOverride();
-                    s->SetGroupOverride("");
-                    m_form.SetText(IDC_GROUP, s->GetGroup());
-                    s->SetGroupOverride(keep.c_str());
-                }
-        }
+        if (code == BN_CLICKED)
+            OnGroupOverride();
+        break;
+    case IDC_GROUP:
+        if (code == EN_CHANGE && m_form.IsChecked(IDC_GROUP_OVERRIDE))
+            ApplyGroupToTargets();
+        break;
+    case IDC_ALARM_DEFAULTS:
+        if (code == BN_CLICKED)
+            UseAlarmDefaults();
         break;
     case IDC_PROVIDER:
         if (code == CBN_SELCHANGE)
@@ -940,10 +1029,14 @@ LRESULT CMonitoringPage::OnNotify(NMHDR* hdr) {
     if (hdr->idFrom != IDC_SOURCES || m_bFilling)
         return 0;
     NMLISTVIEW* nm = (NMLISTVIEW*)hdr;
-    if (hdr->code == LVN_ITEMCHANGING && (nm->uChanged & LVIF_STATE) && nm->iItem == m_current &&
-        (nm->uOldState & LVIS_SELECTED) && !(nm->uNewState & LVIS_SELECTED)) {
-        // Leaving a source with a bad field keeps it selected; its message says why.
-        return CommitFields() ? 0 : TRUE;
+    if (hdr->code == LVN_ITEMCHANGING && (nm->uChanged & LVIF_STATE) && m_current >= 0) {
+        // Leaving the shown source, or showing another one (several rows may be selected), stores
+        // its fields first; a bad field keeps the selection as it is, and its message says why.
+        bool leaving = nm->iItem == m_current && (nm->uOldState & LVIS_SELECTED) && !(nm->uNewState & LVIS_SELECTED);
+        bool showing =
+            nm->iItem != m_current && (((nm->uNewState & ~nm->uOldState) & (LVIS_SELECTED | LVIS_FOCUSED)) != 0);
+        if (leaving || showing)
+            return CommitFields() ? 0 : TRUE;
     }
     if (hdr->code == LVN_ITEMCHANGED && (nm->uChanged & LVIF_STATE) && nm->iItem >= 0 &&
         nm->iItem < (int)m_entries.size()) {
@@ -954,8 +1047,10 @@ LRESULT CMonitoringPage::OnNotify(NMHDR* hdr) {
                 PropSheet_Changed(GetParent(GetHwnd()), GetHwnd());
             }
         }
-        if ((nm->uNewState & LVIS_SELECTED) && !(nm->uOldState & LVIS_SELECTED) && nm->iItem != m_current) {
-            LoadFields(nm->iItem);
+        // The fields show the focused row once it is selected (the row a click or key went to).
+        int focused = ListView_GetNextItem(hdr->hwndFrom, -1, LVNI_FOCUSED);
+        if (focused >= 0 && focused != m_current && ListView_GetItemState(hdr->hwndFrom, focused, LVIS_SELECTED)) {
+            LoadFields(focused);
             UpdateButtons();
         }
     }
@@ -1088,8 +1183,7 @@ void CMonitoringPage::Select(int param) {
             if ((int)i != m_current && !CommitFields())
                 return;
             HWND list = m_form.Item(IDC_SOURCES);
-            if (m_current >= 0)
-                ListView_SetItemState(list, m_current, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
             SelectEntry((int)i);
             SetFocus(list);
             return;

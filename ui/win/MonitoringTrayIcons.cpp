@@ -53,7 +53,7 @@ void CQuorvaneMonitoringTrayIcons::RemoveTrayIcons() {
 }
 
 HICON CQuorvaneMonitoringTrayIcons::CreateValueIcon(float value, const std::string& text, int nType, DWORD dwColorRgb,
-                                                    float minLimit, float maxLimit) {
+                                                    float minLimit, float maxLimit, const std::string& fontName) {
     CAutoWindowDC screen(nullptr);
     CAutoMemoryDC dc(screen.Get());
     CAutoGdiObject color(CreateCompatibleBitmap(screen.Get(), ICON, ICON));
@@ -82,7 +82,8 @@ HICON CQuorvaneMonitoringTrayIcons::CreateValueIcon(float value, const std::stri
             }
         } else {
             CAutoGdiObject font(CreateFontA(text.size() > 2 ? -9 : -11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
-                                            0, NONANTIALIASED_QUALITY, 0, "Tahoma"));
+                                            0, NONANTIALIASED_QUALITY, 0,
+                                            fontName.empty() ? "Tahoma" : fontName.c_str()));
             CAutoSelectObject f(dc.Get(), font.Get());
             SetTextColor(dc.Get(), c);
             SetBkMode(dc.Get(), TRANSPARENT);
@@ -142,7 +143,7 @@ void CQuorvaneMonitoringTrayIcons::UpdateTrayIcons(const std::vector<CQuorvaneMo
         lstrcpynA(r->nid.szTip, tip.c_str(), sizeof(r->nid.szTip));
         HICON old = r->nid.hIcon;
         HICON icon = CreateValueIcon(v, value, s->GetTrayIconType(), s->GetTrayTextColor(), s->GetMinLimit(FALSE),
-                                     s->GetMaxLimit(FALSE));
+                                     s->GetMaxLimit(FALSE), m_fontName);
         r->nid.hIcon = icon;
         if (icon != old)
             Notify(NIM_MODIFY, &r->nid);
@@ -158,6 +159,9 @@ void CQuorvaneMonitoringTrayIcons::UpdateTrayIcons(const std::vector<CQuorvaneMo
 }
 
 void CQuorvaneMonitoringTrayIcons::OnPass(const CQuorvaneMonitoringPass& pass) {
-    if (pass.bTrayActive)
-        UpdateTrayIcons(pass.sources.GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
+    if (!pass.bTrayActive)
+        return;
+    // Read each pass, as Fahrenheit is: the settings window may change it while icons show.
+    m_fontName = GetSettingString(QvSetting::TrayIconFont);
+    UpdateTrayIcons(pass.sources.GetSources(), GetSettingInt(QvSetting::Fahrenheit) != 0);
 }

@@ -29,6 +29,8 @@ public:
     CQuorvaneMonitoringTrayIcons& operator=(const CQuorvaneMonitoringTrayIcons&) = delete;
 
     void SetOwner(HWND hWnd) { m_hOwner = hWnd; }
+    // The face of the icons' value text ("" for the default face); the next pass draws with it.
+    void SetFontName(const std::string& name) { m_fontName = name; }
     // One refresh pass over the sources, in list order.
     void UpdateTrayIcons(const std::vector<CQuorvaneMonitoringSource*>& sources, BOOL bFahrenheit);
     // The cycle's tray step, only while a source shows in the tray.
@@ -44,7 +46,7 @@ public:
     void (*m_pfnPause)(DWORD) = DefaultPause;
 
     static HICON CreateValueIcon(float value, const std::string& text, int nType, DWORD dwColorRgb, float minLimit,
-                                 float maxLimit);
+                                 float maxLimit, const std::string& fontName = std::string());
 
 private:
     static BOOL DefaultNotify(DWORD msg, NOTIFYICONDATAA* nid) { return Shell_NotifyIconA(msg, nid); }
@@ -53,5 +55,6 @@ private:
     void Delete(QUORVANE_TRAY_ICON& r);
 
     HWND m_hOwner = nullptr;
+    std::string m_fontName;
     std::vector<std::unique_ptr<QUORVANE_TRAY_ICON>> m_records;
 };

@@ -141,6 +141,10 @@ LPCSTR CSkinnedControl::GetTooltip() const {
     return GetParam("Tooltip", "");
 }
 
+LPCSTR CSkinnedControl::GetHint() const {
+    return GetParam("Hint", "");
+}
+
 void CSkinnedControl::Redraw() {
     if (m_pWnd)
         m_pWnd->RedrawControl(this);

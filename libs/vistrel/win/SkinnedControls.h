@@ -52,6 +52,8 @@ public:
     LPCSTR GetParam(LPCSTR lpKey, LPCSTR lpDefault = "") const;
     int GetIntParam(LPCSTR lpKey, int nDefault) const;
     LPCSTR GetTooltip() const;
+    // A longer explanation shown below the tooltip while the window shows hints.
+    LPCSTR GetHint() const;
 
     DWORD_PTR GetUserData() const { return m_userData; }
     void SetUserData(DWORD_PTR data) { m_userData = data; }

@@ -57,8 +57,8 @@ CSkinnedWnd::CSkinnedWnd()
     : m_hWnd(NULL), m_pSkin(NULL), m_pWndSection(NULL), m_pFocus(NULL), m_pCapture(NULL), m_pHot(NULL),
       m_bTrackingMouse(FALSE), m_nSkinWidth(0), m_nSkinHeight(0), m_nScale(100), m_uTimerRes(10), m_nRedrawLock(0),
       m_rcDirty(), m_dwLayeredMode(SKIN_LAYERED_NONE), m_layeredAlpha(255), m_nLayeredLock(0), m_bLayeredPending(FALSE),
-      m_bLayeredPosted(FALSE), m_nDispatch(0), m_hRegion(NULL), m_hTooltip(NULL), m_bTooltips(TRUE), m_nScalingMode(1),
-      m_bAsyncScaling(TRUE) {}
+      m_bLayeredPosted(FALSE), m_nDispatch(0), m_hRegion(NULL), m_hTooltip(NULL), m_bTooltips(TRUE), m_bHints(TRUE),
+      m_nScalingMode(1), m_bAsyncScaling(TRUE) {}
 
 CSkinnedWnd::~CSkinnedWnd() {
     Destroy();
@@ -121,12 +121,24 @@ BOOL CSkinnedWnd::Create(CSkin* pSkin, LPCSTR lpWndName, HWND hParent, int x, in
 
 void CSkinnedWnd::EnableTooltips(BOOL bEnable) {
     m_bTooltips = bEnable;
-    if (m_hTooltip)
-        SendMessageA(m_hTooltip, TTM_ACTIVATE, bEnable, 0);
+    RefreshTooltips();
 }
 
-// One tool per control that has a tooltip; the text is asked for when shown, so hidden and
-// disabled controls stay silent without rebuilding the tools.
+void CSkinnedWnd::EnableHints(BOOL bEnable) {
+    m_bHints = bEnable;
+    RefreshTooltips();
+}
+
+std::string CSkinnedWnd::GetTipText(const CSkinnedControl* pControl) const {
+    std::string text = m_bTooltips ? pControl->GetTooltip() : "";
+    if (m_bHints && *pControl->GetHint())
+        text += (text.empty() ? "" : "\n") + std::string(pControl->GetHint());
+    return text;
+}
+
+// One tool per control with something to show; the text is asked for when shown, so hidden and
+// disabled controls stay silent without rebuilding the tools. Switched off, the tooltip control
+// holds no tools at all.
 void CSkinnedWnd::RefreshTooltips() {
     if (!m_hWnd)
         return;
@@ -138,7 +150,8 @@ void CSkinnedWnd::RefreshTooltips() {
                                      GetModuleHandleA(NULL), NULL);
         if (!m_hTooltip)
             return;
-        SendMessageA(m_hTooltip, TTM_ACTIVATE, m_bTooltips, 0);
+        // A width limit makes the tooltip break lines: a hint goes below the tooltip text.
+        SendMessageA(m_hTooltip, TTM_SETMAXTIPWIDTH, 0, 320);
     }
     TOOLINFOA ti = {};
     ti.cbSize = sizeof(ti);
@@ -148,7 +161,7 @@ void CSkinnedWnd::RefreshTooltips() {
         ti.cbSize = sizeof(ti);
     }
     for (CSkinnedControl* c : m_controls) {
-        if (!*c->GetTooltip())
+        if (GetTipText(c).empty())
             continue;
         TOOLINFOA t = {};
         t.cbSize = sizeof(t);
@@ -284,7 +297,7 @@ BOOL CSkinnedWnd::AddControl(CSkinnedControl* pControl) {
         return FALSE;
     m_controls.push_back(pControl);
     RedrawControl(pControl);
-    if (m_hTooltip && *pControl->GetTooltip())
+    if (m_hTooltip && !GetTipText(pControl).empty())
         RefreshTooltips();
     return TRUE;
 }
@@ -907,8 +920,10 @@ LRESULT CSkinnedWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             di->lpszText = (LPSTR) "";
             di->szText[0] = 0;
             for (CSkinnedControl* c : m_controls)
-                if ((UINT_PTR)c == di->hdr.idFrom && c->IsVisible() && c->IsEnabled())
-                    di->lpszText = (LPSTR)c->GetTooltip();
+                if ((UINT_PTR)c == di->hdr.idFrom && c->IsVisible() && c->IsEnabled()) {
+                    m_tipText = GetTipText(c);
+                    di->lpszText = (LPSTR)m_tipText.c_str();
+                }
             return 0;
         }
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);

@@ -110,11 +110,16 @@ public:
     // The image at the current scale, decoded on first use (NULL when the skin has none).
     CDIB* GetImage(LPCSTR lpImage, int nWidth, int nHeight);
 
-    // Tooltips from the controls' "Tooltip" parameters (on by default).
+    // Tooltips from the controls' "Tooltip" parameters and hints from their "Hint" parameters,
+    // each on by default; a control shows what is on of the two, and nothing when neither is.
     void EnableTooltips(BOOL bEnable);
     BOOL AreTooltipsEnabled() const { return m_bTooltips; }
     // The tooltip control (null until a control has a tooltip), for relaying mouse events.
     HWND GetTooltipHwnd() const { return m_hTooltip; }
+    void EnableHints(BOOL bEnable);
+    BOOL AreHintsEnabled() const { return m_bHints; }
+    // The text a control's tip shows now ("" for none).
+    std::string GetTipText(const CSkinnedControl* pControl) const;
 
     // A parameter of the window's placeholder list ("WND_MAIN.Placeholders"), by index.
     LPCSTR GetPlaceholderParam(LPCSTR lpPlaceholder, int nIndex, LPCSTR lpDefault = "") const;
@@ -177,6 +182,8 @@ private:
     HRGN m_hRegion;
     HWND m_hTooltip;
     BOOL m_bTooltips;
+    BOOL m_bHints;
+    std::string m_tipText; // the shown tip's text, kept while the tooltip control shows it
     int m_nScalingMode;
     BOOL m_bAsyncScaling;
     CDIB m_backBuffer;

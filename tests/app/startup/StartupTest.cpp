@@ -299,7 +299,12 @@ TEST_F(AppTest, AutostartRunValueOrScheduledTask) {
                                                     "DeleteTask " + dir_ + "\\Quorvane.exe"}));
     EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, ".hml", nullptr), "<missing>") << "/u removes the association";
     Setting("StartupViaTaskScheduler", "0");
+    const std::string user = dir_ + "\\Profiles\\Quorvane.cfg";
+    CreateDirectoryA((dir_ + "\\Profiles").c_str(), nullptr);
+    WritePrivateProfileStringA("Settings", "StartWithWindows", "0", user.c_str());
     EXPECT_FALSE(app_.InitInstance("/i"));
+    EXPECT_EQ(1, (int)GetPrivateProfileIntA("Settings", "StartWithWindows", -1, user.c_str()))
+        << "the setting follows the registration, as the settings window keeps it";
     EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, ".hml", nullptr), "Sorvic.HardwareMonitoringLog") << "/i registers it";
     EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, "Sorvic.HardwareMonitoringLog\\Shell\\open\\command", nullptr),
               dir_ + "\\Quorvane.exe \"%1\"");

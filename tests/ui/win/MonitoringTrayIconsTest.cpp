@@ -9,12 +9,14 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The notification area as the calls left it: icon identifier -> tooltip; failures on demand.
 struct NotificationArea {
     std::map<UINT, std::string> icons;
+    std::map<UINT, std::vector<DWORD>> pictures; // the icons' colour pixels
     std::vector<std::string> calls;
     int failNext = 0;
     int pauses = 0;
@@ -30,8 +32,21 @@ BOOL FakeNotify(DWORD msg, NOTIFYICONDATAA* nid) {
     }
     if (msg == NIM_DELETE)
         g_area->icons.erase(nid->uID);
-    else
+    else {
         g_area->icons[nid->uID] = nid->szTip;
+        ICONINFO ii = {};
+        std::vector<DWORD>& px = g_area->pictures[nid->uID];
+        px.assign(16 * 16, 0);
+        if (nid->hIcon && GetIconInfo(nid->hIcon, &ii)) {
+            BITMAPINFO bi = {};
+            bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            HDC dc = GetDC(nullptr);
+            GetDIBits(dc, ii.hbmColor, 0, 16, px.data(), &bi, DIB_RGB_COLORS);
+            ReleaseDC(nullptr, dc);
+            DeleteObject(ii.hbmColor);
+            DeleteObject(ii.hbmMask);
+        }
+    }
     return TRUE;
 }
 void FakePause(DWORD) {
@@ -129,4 +144,31 @@ TEST_F(TrayIcons, FailedCallsAreRetriedFiveTimesThenLeftForTheNextPass) {
     Pass(12, NONE, NONE);
     EXPECT_EQ(area.calls, std::vector<std::string>{"modify 0"});
     EXPECT_EQ(area.icons[0].substr(0, 14), "CPU usage : 12");
+}
+
+TEST_F(TrayIcons, ValueTextIsDrawnInTheChosenFont) {
+    list.GetAt(1)->SetShowInTray(FALSE);
+    list.GetAt(2)->SetShowInTray(FALSE);
+    list.GetAt(0)->SetTrayTextColor(0xFFFFFF);
+    Pass(42, NONE, NONE);
+    const std::vector<DWORD> standard = area.pictures[0];
+    ASSERT_NE(standard, std::vector<DWORD>(16 * 16, 0)) << "the default face drew nothing";
+    // A face with other glyphs for the digits draws another picture; the empty name is the default.
+    const char* face = "DejaVu Serif";
+    LOGFONTA lf = {};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(lf.lfFaceName, face, LF_FACESIZE);
+    HDC dc = GetDC(nullptr);
+    bool installed = EnumFontFamiliesExA(
+                         dc, &lf, [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM) { return 0; }, 0, 0) == 0;
+    ReleaseDC(nullptr, dc);
+    if (!installed)
+        GTEST_SKIP() << face << " is not installed";
+    tray.SetFontName(face);
+    Pass(42, NONE, NONE);
+    EXPECT_NE(area.pictures[0], standard);
+    EXPECT_NE(area.pictures[0], std::vector<DWORD>(16 * 16, 0));
+    tray.SetFontName("");
+    Pass(42, NONE, NONE);
+    EXPECT_EQ(area.pictures[0], standard);
 }

@@ -2,7 +2,9 @@
 
 #include "win/WinHandles.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -185,6 +187,68 @@ TEST_F(SkinnedWndTest, BuildsEveryControlAndFindsThemByName) {
     CSkinnedButton dup;
     ASSERT_TRUE(dup.Init(&m_wnd, desc));
     EXPECT_FALSE(m_wnd.AddControl(&dup)); // names are unique
+}
+
+// The tooltip control of the window: what another process or the user's mouse reaches.
+HWND TooltipOf(HWND owner) {
+    struct FIND {
+        HWND owner, found;
+    } f = {owner, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM p) -> BOOL {
+            FIND* f = (FIND*)p;
+            char cls[64] = "";
+            GetClassNameA(h, cls, sizeof cls);
+            if (!lstrcmpiA(cls, TOOLTIPS_CLASSA) && GetWindow(h, GW_OWNER) == f->owner) {
+                f->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        (LPARAM)&f);
+    return f.found;
+}
+
+// The text the tooltip control is given when it shows the tip of a control.
+std::string ShownTip(CSkinnedWnd& w, HWND tooltip, const char* control) {
+    NMTTDISPINFOA di = {};
+    di.hdr.hwndFrom = tooltip;
+    di.hdr.idFrom = (UINT_PTR)w.GetControlByName(control);
+    di.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(w.GetHwnd(), WM_NOTIFY, 0, (LPARAM)&di);
+    return di.lpszText ? di.lpszText : "";
+}
+
+TEST_F(SkinnedWndTest, TooltipsAndHintsFollowTheirSwitches) {
+    HWND tooltip = TooltipOf(m_wnd.GetHwnd());
+    ASSERT_NE(nullptr, tooltip);
+    const std::string applyTip = "Apply to the GPU", applyHint = "Sends the values of all controls to the GPU.";
+    struct {
+        BOOL tooltips, hints;
+        std::string apply, gpu; // shown texts; "" means the control has no tool
+    } cases[] = {
+        {TRUE, TRUE, applyTip + "\n" + applyHint, "Select GPU 1"},
+        {TRUE, FALSE, applyTip, "Select GPU 1"},
+        {FALSE, TRUE, applyHint, ""},
+        {FALSE, FALSE, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tooltips) + std::to_string(c.hints));
+        m_wnd.EnableTooltips(c.tooltips);
+        m_wnd.EnableHints(c.hints);
+        int tools = (int)SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+        EXPECT_EQ(c.tooltips ? 40 : c.hints ? 5 : 0, tools);
+        if (tools) {
+            EXPECT_EQ(c.apply, ShownTip(m_wnd, tooltip, "BUTTON_APPLY"));
+        }
+        if (c.tooltips) {
+            EXPECT_EQ(c.gpu, ShownTip(m_wnd, tooltip, "BUTTON_GPU1"));
+        }
+    }
+    // Rescaling rebuilds the tools with the switches as they are.
+    m_wnd.SetScaleFactor(150);
+    EXPECT_EQ(0, (int)SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
 }
 
 TEST_F(SkinnedWndTest, SliderFollowsMouseWheelAndKeys) {
