@@ -3,10 +3,12 @@
 #include "app/QuorvaneWnd.h"
 #include "update/win/UpdateCheck.h"
 
+#include "Doskor.h"
 #include "LocalizationManager.h"
 #include "app/TaskSchedulerHelper.h"
 #include "modeldb/ModelDatabase.h"
 #include "monitoring/MonitoringLog.h"
+#include "server/win/ServerRequests.h"
 #include "settings/Settings.h"
 #include "ui/LogViewerWnd.h"
 #include "win/MessageBoxSeam.h"
@@ -998,6 +1000,14 @@ BOOL CQuorvaneApp::CompareLocalization(const std::string& name) {
     std::string text = name + ": " + std::to_string(problems) + " difference(s)\n" + report;
     ShowMessage(text.c_str(), MB_ICONINFORMATION);
     return TRUE;
+}
+
+BOOL CQuorvaneApp::StartStatisticsServer(const std::string& args) {
+    return CQuorvaneServerRequests::StartServer(args);
+}
+
+void CQuorvaneApp::UnloadDriver() {
+    GetDoskorDriver().Unload();
 }
 
 BOOL CQuorvaneApp::LanguageTool(HWND hRunning) {

@@ -111,8 +111,10 @@ protected:
     virtual BOOL OpenLogViewer(const std::string& path);
     // "/hmlcsv <file.hml> <session> <out.csv>": one log session as CSV, without a window.
     virtual BOOL ExportLogCsv(const std::vector<std::string>& args);
-    virtual BOOL StartStatisticsServer(const std::string& /*args*/) { return FALSE; }
-    virtual void UnloadDriver() {}
+    // Starts the installed statistics server with the arguments; FALSE when it is not installed.
+    virtual BOOL StartStatisticsServer(const std::string& args);
+    // Removes the driver access library's driver service.
+    virtual void UnloadDriver();
     virtual BOOL InitTaskScheduler();
     virtual BOOL SetScheduledTask(BOOL bCreate, const std::string& exePath);
     virtual BOOL IsVistaOrLater();

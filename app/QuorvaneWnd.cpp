@@ -1,5 +1,6 @@
 #include "app/QuorvaneWnd.h"
 
+#include "Doskor.h"
 #include "LocalizationManager.h"
 #include "app/QuorvaneApp.h"
 #include "modeldb/ModelDatabase.h"
@@ -663,6 +664,7 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             m_curves.OnExit();
             Destroy();
             m_pApp->GetHAL().Uninit();
+            GetDoskorDriver().Uninit();
         }
         return 0;
     case WM_CLOSE:

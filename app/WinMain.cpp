@@ -1,3 +1,4 @@
+#include "Doskor.h"
 #include "app/QuorvaneApp.h"
 #include "control/win/PluginExports.h"
 
@@ -14,5 +15,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     int exitCode = app.ExitInstance();
     SetPluginExportsHAL(nullptr);
     hal.Uninit();
+    GetDoskorDriver().Uninit();
     return result ? result : exitCode;
 }

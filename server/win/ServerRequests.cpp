@@ -66,7 +66,7 @@ void ReplaceNoCase(std::string& text, const std::string& what, const std::string
 
 } // namespace
 
-std::string CQuorvaneServerRequests::GetHooksPath() {
+std::string CQuorvaneServerRequests::GetServerPath() {
     CAutoRegKey key;
     if (key.Open(HKEY_LOCAL_MACHINE, "Software\\Sorvic\\KVOX", KEY_READ) != ERROR_SUCCESS)
         return std::string();
@@ -77,11 +77,32 @@ std::string CQuorvaneServerRequests::GetHooksPath() {
         return std::string();
     path[size < MAX_PATH ? size : MAX_PATH] = 0;
     std::string exe = path;
-    size_t cut = exe.find_last_of('\\');
     // Only a full path names a folder; a bare name would make the loader search.
-    if (cut == std::string::npos)
+    if (exe.find_last_of('\\') == std::string::npos)
         return std::string();
-    return exe.substr(0, cut) + "\\KVOXHooks.dll";
+    return exe;
+}
+
+std::string CQuorvaneServerRequests::GetHooksPath() {
+    std::string exe = GetServerPath();
+    return exe.empty() ? exe : exe.substr(0, exe.find_last_of('\\')) + "\\KVOXHooks.dll";
+}
+
+BOOL CQuorvaneServerRequests::StartServer(const std::string& args) {
+    std::string exe = GetServerPath();
+    if (exe.empty())
+        return FALSE;
+    std::string folder = exe.substr(0, exe.find_last_of('\\'));
+    // The path is quoted so that a folder with blanks cannot split it into another program.
+    std::string cmdLine = "\"" + exe + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+        return FALSE;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return TRUE;
 }
 
 BOOL CQuorvaneServerRequests::IsServerRunning() {

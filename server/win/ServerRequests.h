@@ -25,9 +25,14 @@ public:
     void SetSettings(const CAPTURE_SETTINGS& s) { m_settings = s; }
     const CAPTURE_SETTINGS& GetSettings() const { return m_settings; }
 
-    // Where the hook library lives: the folder of HKLM "Software\Sorvic\KVOX" "InstallPath"
-    // (the full path of KVOX.exe) + "\KVOXHooks.dll"; "" when the server is not installed.
+    // The server's executable: HKLM "Software\Sorvic\KVOX" "InstallPath" when it is a full path;
+    // "" when the server is not installed.
+    static std::string GetServerPath();
+    // Where the hook library lives: the server's folder + "\KVOXHooks.dll"; "" when not installed.
     static std::string GetHooksPath();
+    // Starts the installed server with the arguments, from its own folder. FALSE when it is not
+    // installed or does not start.
+    static BOOL StartServer(const std::string& args);
     static BOOL IsServerRunning();
 
     // One function per request; each returns whether the server runs.

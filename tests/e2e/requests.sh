@@ -11,7 +11,8 @@
 #    notices: screenshot, benchmark, log status, "G-ASSIST : <text>" of assistant commands;
 #  - the assistant's ShowOSD/HideOSD reach the library, DisableOSD/EnableOSD release and claim the
 #    program's OSD slot (the simulator prints its slots), LoadSkin switches and stores the skin;
-#  - a tray icon's callback number that once was the hotkey report's is no key press.
+#  - a tray icon's callback number that once was the hotkey report's is no key press;
+#  - the language tool starts the installed server with "/lang <name>".
 #   requests.sh <dist> <qv_window.exe> <qv_hotkey_helper.exe> <KVOX.exe> <KVOXHooks.dll>
 #               <KVOXHooksNoEx.dll> <screenshot folder>
 set -uo pipefail
@@ -187,6 +188,10 @@ kill "$FOCUS" 2>/dev/null; FOCUS=
 wine "$QVW" post 273 1001 0
 wait_for 30 bash -c "! kill -0 $FIRST 2>/dev/null" || fail "the window did not close"
 FIRST=
+# The language tool stores the language and starts the installed server with it.
+wine Quorvane.exe /lang German >/dev/null 2>&1
+wait_for 10 bash -c "[ \"\$(tr -d '\r' <'$SERVER/KVOX.lang' 2>/dev/null)\" = German ]" ||
+    fail "the language tool did not start the server with /lang German"
 kill "$SIM" 2>/dev/null; SIM=
 wine "$SERVER/KVOX.exe" --uninstall >/dev/null 2>&1
 cd / && rm -rf "$WORK"

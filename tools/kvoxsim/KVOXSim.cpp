@@ -37,7 +37,9 @@ const char kUsage[] =
     "  --duration S          quit after S seconds\n"
     "  --install             record this executable as the installed server (HKLM\\Software\\Sorvic\\KVOX,\n"
     "                        value InstallPath) and exit\n"
-    "  --uninstall           remove that record and exit\n";
+    "  --uninstall           remove that record and exit\n"
+    "  /lang NAME            the user interface language chosen in the tuning program: recorded in\n"
+    "                        KVOX.lang beside this executable, then exit\n";
 
 const char kRegKey[] = "Software\\Sorvic\\KVOX";
 
@@ -45,6 +47,7 @@ struct Options {
     KVOXSimConfig config;
     int apps = -1;
     bool printOsd = false, window = true, install = false, uninstall = false;
+    std::string language;
     DWORD durationMs = 0;
 };
 
@@ -95,7 +98,12 @@ std::string Parse(int argc, char** argv, Options& o) {
             o.config.prerecord = true;
         else if (a == "--install")
             o.install = true;
-        else if (a == "--uninstall")
+        else if (a == "/lang") {
+            const char* v = need();
+            if (!v || !*v)
+                return "/lang wants a language name";
+            o.language = v;
+        } else if (a == "--uninstall")
             o.uninstall = true;
         else if (a == "--x86")
             target->x64 = false;
@@ -202,6 +210,22 @@ int Install(bool install) {
         return 1;
     }
     printf("KVOX: installed as %s\n", path);
+    return 0;
+}
+
+// What a server does with the language is its own affair; the simulator leaves a trace of it.
+int RecordLanguage(const std::string& name) {
+    char path[MAX_PATH];
+    DWORD len = GetModuleFileNameA(nullptr, path, sizeof(path));
+    if (!len || len >= sizeof(path))
+        return 1;
+    std::string file(path, len);
+    file = file.substr(0, file.find_last_of('\\') + 1) + "KVOX.lang";
+    FILE* f = fopen(file.c_str(), "w");
+    if (!f)
+        return 1;
+    fprintf(f, "%s\n", name.c_str());
+    fclose(f);
     return 0;
 }
 
@@ -439,6 +463,8 @@ int main(int argc, char** argv) {
     }
     if (o.install || o.uninstall)
         return Install(o.install);
+    if (!o.language.empty())
+        return RecordLanguage(o.language);
 
     CKVOXSimulation sim(o.config);
     size_t size = sim.AreaSize();
