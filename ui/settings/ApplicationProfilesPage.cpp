@@ -10,7 +10,7 @@
 namespace {
 
 enum {
-    IDC_RULES = 201,
+    IDC_RULES = 901,
     IDC_APPLICATION,
     IDC_SLOT,
     IDC_GPU,

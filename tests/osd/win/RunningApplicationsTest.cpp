@@ -27,7 +27,8 @@ bool WaitFor(const std::function<bool()>& done, DWORD limitMs = 20000) {
     return done();
 }
 
-// A program from beside the tests, ended with the object.
+// A program from beside the tests, ended with the object. Detached: a console of its own would
+// be a console host process that outlives it and holds the test runner's output open.
 class Child {
 public:
     explicit Child(const std::string& commandLine) {
@@ -35,7 +36,7 @@ public:
         si.cb = sizeof(si);
         std::string cmd = commandLine;
         PROCESS_INFORMATION pi = {};
-        if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+        if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi)) {
             m_process.Reset(pi.hProcess);
             CloseHandle(pi.hThread);
         }

@@ -57,6 +57,11 @@ HWND CreatePageDialog() {
     return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), (LPCDLGTEMPLATEA)t.data(), nullptr, NoDialogProc, 0);
 }
 
+// The Applications page: controls by id (rules list, application, slot, GPU, Add, Replace, Remove,
+// Up, Down, running list, Refresh, grace period).
+const int kRules = 901, kApplication = 902, kSlot = 903, kGpu = 904, kAdd = 905, kReplace = 906, kRemove = 907,
+          kUp = 908, kDown = 909, kRunning = 910;
+
 class SettingsGeneralPages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,11 +88,11 @@ protected:
     // Selects a row of the Applications page's rules list as a click would: the hidden test
     // dialog does not route notifications, so the page gets the list's one here.
     void SelectRule(int index) {
-        HWND list = page->Form().Item(201);
+        HWND list = page->Form().Item(kRules);
         ListView_SetItemState(list, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         NMLISTVIEW nm = {};
         nm.hdr.hwndFrom = list;
-        nm.hdr.idFrom = 201;
+        nm.hdr.idFrom = kRules;
         nm.hdr.code = LVN_ITEMCHANGED;
         nm.iItem = index;
         nm.uChanged = LVIF_STATE;
@@ -207,11 +212,6 @@ TEST_F(SettingsGeneralPages, FiveSlotSkinOffersFiveSlots) {
     EXPECT_TRUE(IsWindowEnabled(form.Item(224)));  // slot 5
     EXPECT_FALSE(IsWindowEnabled(form.Item(225))); // slot 6
 }
-
-// The Applications page: controls by id (rules list, application, slot, GPU, Add, Replace, Remove,
-// Up, Down, running list, Refresh, grace period).
-const int kRules = 201, kApplication = 202, kSlot = 203, kGpu = 204, kAdd = 205, kReplace = 206, kRemove = 207,
-          kUp = 208, kDown = 209, kRunning = 210;
 
 TEST_F(SettingsGeneralPages, ApplicationRulesAreEditedInOrderAndSavedOnApply) {
     dir.Write("Profiles\\Quorvane.cfg", "[ApplicationProfiles]\r\nApplication0=old.exe\r\nSlot0=5\r\nGPU0=2\r\n");
