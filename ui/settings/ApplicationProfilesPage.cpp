@@ -64,12 +64,12 @@ public:
         std::vector<std::string> gpus = {"All GPUs"};
         for (size_t i = 0; i < m_gpuNames.size(); i++)
             gpus.push_back("GPU" + std::to_string(i + 1) + (m_gpuNames[i].empty() ? "" : ": " + m_gpuNames[i]));
-        f.MoveTo(130);
         f.SetColumn(7, 214, 46);
-        f.AddEdit(IDC_APPLICATION, "&Application", 168);
+        f.MoveTo(130);
+        f.AddEdit(IDC_APPLICATION, "Application", 168);
         f.AddErrorRow(IDC_APPLICATION);
-        f.AddCombo(IDC_SLOT, "&Profile", slots, 60);
-        f.AddCombo(IDC_GPU, "&GPU", gpus, 168);
+        f.AddCombo(IDC_SLOT, "Profile", slots, 60);
+        f.AddCombo(IDC_GPU, "GPU", gpus, 168);
         int y = f.GetRow() + 2;
         f.Place("BUTTON", IDC_ADD, "A&dd", BS_PUSHBUTTON | WS_TABSTOP, 7, y, 40, 14);
         f.Place("BUTTON", IDC_REPLACE, "R&eplace", BS_PUSHBUTTON | WS_TABSTOP, 50, y, 40, 14);
@@ -88,7 +88,7 @@ public:
         f.SetColumn(7, 346, 150);
         f.MoveTo(214);
         f.Heading("Switching back");
-        f.AddEdit(IDC_GRACE, "Wait after an application &ends", 40, ES_NUMBER, "ms");
+        f.AddEdit(IDC_GRACE, "Wait after an application ends", 40, ES_NUMBER, "ms");
         f.BindInt(IDC_GRACE, QvSetting::ApplicationProfileGracePeriod, QV_SETTINGS_CHANGED_APP_PROFILES, 0, 600000);
 
         FillRules(-1);
