@@ -7,7 +7,9 @@
 #include "settings/Settings.h"
 #include "tuning/TuningState.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 const char* const g_lpAppProfilePreviousSection = "ApplicationProfilePrevious";
 
@@ -61,18 +63,20 @@ void CQuorvaneAppProfilesLink::OnProfileLoad() {
 }
 
 std::string CQuorvaneAppProfilesLink::GetActiveRuleText() const {
-    std::string text;
     int gpus = m_wnd.m_halAdapter.GetGpuCount();
-    for (int gpu = 0; gpu < (gpus > 0 ? gpus : 1); gpu++) {
-        if (m_switcher.GetActiveRule(gpu) < 0)
-            continue;
-        std::string line = Format(kStringRuleActive, "Application profile: %s, profile %d",
-                                  FileName(m_switcher.GetActiveApplication(gpu)), m_switcher.GetActiveSlot(gpu));
-        if (gpus > 1)
-            line += " (GPU" + std::to_string(gpu + 1) + ")";
-        if (text.find(line) == std::string::npos)
-            text += (text.empty() ? "" : "\n") + line;
-    }
+    std::vector<std::string> lines;
+    for (int gpu = 0; gpu < (gpus > 0 ? gpus : 1); gpu++)
+        lines.push_back(m_switcher.GetActiveRule(gpu) < 0
+                            ? std::string()
+                            : Format(kStringRuleActive, "Application profile: %s, profile %d",
+                                     FileName(m_switcher.GetActiveApplication(gpu)), m_switcher.GetActiveSlot(gpu)));
+    // One line when every GPU follows the same rule (the tooltip holds 127 characters).
+    if (std::all_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == lines[0]; }))
+        return lines[0];
+    std::string text;
+    for (size_t gpu = 0; gpu < lines.size(); gpu++)
+        if (!lines[gpu].empty())
+            text += (text.empty() ? "" : "\n") + lines[gpu] + " (GPU" + std::to_string(gpu + 1) + ")";
     return text;
 }
 
