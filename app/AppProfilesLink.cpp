@@ -7,9 +7,7 @@
 #include "settings/Settings.h"
 #include "tuning/TuningState.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 const char* const g_lpAppProfilePreviousSection = "ApplicationProfilePrevious";
 
@@ -63,21 +61,9 @@ void CQuorvaneAppProfilesLink::OnProfileLoad() {
 }
 
 std::string CQuorvaneAppProfilesLink::GetActiveRuleText() const {
-    int gpus = m_wnd.m_halAdapter.GetGpuCount();
-    std::vector<std::string> lines;
-    for (int gpu = 0; gpu < (gpus > 0 ? gpus : 1); gpu++)
-        lines.push_back(m_switcher.GetActiveRule(gpu) < 0
-                            ? std::string()
-                            : Format(kStringRuleActive, "Application profile: %s, profile %d",
-                                     FileName(m_switcher.GetActiveApplication(gpu)), m_switcher.GetActiveSlot(gpu)));
-    // One line when every GPU follows the same rule (the tooltip holds 127 characters).
-    if (std::all_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == lines[0]; }))
-        return lines[0];
-    std::string text;
-    for (size_t gpu = 0; gpu < lines.size(); gpu++)
-        if (!lines[gpu].empty())
-            text += (text.empty() ? "" : "\n") + lines[gpu] + " (GPU" + std::to_string(gpu + 1) + ")";
-    return text;
+    return m_switcher.DescribeActive(m_wnd.m_halAdapter.GetGpuCount(), [](const std::string& name, int slot) {
+        return Format(kStringRuleActive, "Application profile: %s, profile %d", name, slot);
+    });
 }
 
 void CQuorvaneAppProfilesLink::Execute(const APP_PROFILE_ACTION_DESC& action) {

@@ -181,6 +181,26 @@ int CQuorvaneAppProfileSwitcher::GetActiveSlot(int gpu) const {
     return gpu >= 0 && gpu < (int)m_gpus.size() ? m_gpus[gpu].nSlot : -1;
 }
 
+std::string
+CQuorvaneAppProfileSwitcher::DescribeActive(int gpuCount,
+                                            const std::function<std::string(const std::string&, int)>& line) const {
+    std::vector<std::string> lines;
+    for (int gpu = 0; gpu < (gpuCount > 0 ? gpuCount : 1); gpu++)
+        lines.push_back(GetActiveRule(gpu) < 0 ? std::string()
+                                               : line(FileName(GetActiveApplication(gpu)), GetActiveSlot(gpu)));
+    // One line when every GPU follows the same rule: the tooltip holds 127 characters.
+    bool same = true;
+    for (const std::string& l : lines)
+        same = same && l == lines[0];
+    if (same)
+        return lines[0];
+    std::string text;
+    for (size_t gpu = 0; gpu < lines.size(); gpu++)
+        if (!lines[gpu].empty())
+            text += (text.empty() ? "" : "\n") + lines[gpu] + " (GPU" + std::to_string(gpu + 1) + ")";
+    return text;
+}
+
 std::string CQuorvaneAppProfileSwitcher::GetActiveApplication(int gpu) const {
     return gpu >= 0 && gpu < (int)m_gpus.size() ? m_gpus[gpu].display : std::string();
 }

@@ -6,6 +6,7 @@
 // gets back, so the whole state machine runs natively against plain data.
 #include "WinTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
     int GetActiveRule(int gpu) const;
     int GetActiveSlot(int gpu) const;
     std::string GetActiveApplication(int gpu) const;
+    // The rules in force, for the tray tooltip: line(file name, slot) for each, one line when
+    // every GPU follows the same one, else one per GPU that follows one with " (GPU<n>)"; "" for none.
+    std::string DescribeActive(int gpuCount, const std::function<std::string(const std::string&, int)>& line) const;
 
 private:
     struct GPU_STATE {

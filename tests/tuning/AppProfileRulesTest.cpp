@@ -302,6 +302,23 @@ TEST_F(Switching, ManualLoadDuringTheGracePeriodStands) {
     EXPECT_EQ(Run(7000, {alpha}), "save, rule 1");
 }
 
+TEST_F(Switching, TheActiveRulesAreDescribedOncePerDistinctRule) {
+    auto line = [](const std::string& name, int slot) { return name + " " + std::to_string(slot); };
+    gpus = 3;
+    // bravo's rule for GPU 3 comes first, so it takes GPU 3 from alpha's rule for all GPUs.
+    sw.SetRules({{"bravo.exe", 2, 2}, {"alpha.exe", 1, -1}});
+    EXPECT_EQ(sw.DescribeActive(3, line), "");
+    Run(0, {alpha});
+    EXPECT_EQ(sw.DescribeActive(3, line), "alpha.exe 1");
+    Run(1000, {alpha, bravo});
+    EXPECT_EQ(sw.DescribeActive(3, line), "alpha.exe 1 (GPU1)\nalpha.exe 1 (GPU2)\nbravo.exe 2 (GPU3)");
+    // Held through the grace period, then gone.
+    Run(2000, {bravo});
+    EXPECT_EQ(sw.DescribeActive(3, line), "alpha.exe 1 (GPU1)\nalpha.exe 1 (GPU2)\nbravo.exe 2 (GPU3)");
+    Run(6000, {bravo});
+    EXPECT_EQ(sw.DescribeActive(3, line), "bravo.exe 2 (GPU3)");
+}
+
 TEST_F(Switching, ZeroGracePeriodRestoresInTheSameCycle) {
     sw.SetGracePeriod(0);
     EXPECT_EQ(Run(0, {alpha}), "save, rule 1");
