@@ -151,6 +151,7 @@ void CQuorvaneMonitoringHost::Start() {
     list.Populate(FALSE);
     m_cycle.RecomputeActiveFlags();
     LoadOSDLayouts();
+    m_appProfiles.ReloadSettings();
     m_serverRequests->SetSettings(capture::Load());
     m_serverRequests->SyncAutoPrerecord(FALSE);
     m_cycle.StartMonitoringThread();
@@ -383,12 +384,9 @@ void CQuorvaneMonitoringHost::SwitchAutoProfiles() {
     m_wnd.m_hal.Set3DApplicationState(m_detector.Detect(nullptr));
     int slot2D = GetSettingInt(QvSetting::Profile2D);
     int slot3D = GetSettingInt(QvSetting::Profile3D);
-    if (slot2D == -1 && slot3D == -1)
-        return;
-    int state = m_detector.PollForChange();
-    if (state < 0)
-        return;
-    m_wnd.ApplyAutoProfile(state ? slot3D : slot2D);
+    int state = slot2D == -1 && slot3D == -1 ? -1 : m_detector.PollForChange();
+    // Application rules take precedence over the 2D/3D slots, GPU by GPU.
+    m_appProfiles.Run(state, slot2D, slot3D);
 }
 
 // ---- Metrics endpoint ---------------------------------------------------------------------------

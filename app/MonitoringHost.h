@@ -11,6 +11,7 @@
 #include "server/win/ServerRequests.h"
 #include "ui/MonitoringAlarms.h"
 
+#include "app/AppProfilesLink.h"
 #include "app/LCDLink.h"
 #include "ui/win/MonitoringTrayIcons.h"
 #include "ui/win/QuorvaneMonitoringWnd.h"
@@ -44,6 +45,8 @@ public:
     // The 2D or 3D slot was saved again, or Ctrl+A: apply the matching slot at the next cycle.
     void ResetAutoProfiles() { m_detector.Reset(); }
     BOOL IsAutoProfileSlot(int slot) const;
+    // Per-application profiles, run together with the 2D/3D slots.
+    CQuorvaneAppProfilesLink& GetAppProfiles() { return m_appProfiles; }
 
     // The hardware monitoring log: the begin and end commands, and a new session whenever the
     // sources list was rebuilt.
@@ -146,6 +149,7 @@ private:
     CQuorvaneWnd& m_wnd;
     CQuorvaneMonitoringCycle m_cycle;
     CQuorvaneHardwareAccelerationDetector m_detector;
+    CQuorvaneAppProfilesLink m_appProfiles{m_wnd};
     CAutoHandle m_pollMutex;
     CQuorvaneLogFileWin m_logFile;
     CQuorvaneMonitoringLog m_log{this, &m_logFile};

@@ -224,8 +224,25 @@ void CQuorvaneWnd::UpdateProgramTrayIcon() {
     nid.uCallbackMessage = QV_MSG_TRAY;
     nid.hIcon = (HICON)LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON,
                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
-    lstrcpynA(nid.szTip, "Quorvane", sizeof nid.szTip);
+    lstrcpynA(nid.szTip, ProgramTrayTip().c_str(), sizeof nid.szTip);
     m_bProgramTrayIcon = Shell_NotifyIconA(NIM_ADD, &nid);
+}
+
+std::string CQuorvaneWnd::ProgramTrayTip() {
+    std::string rule = m_monitoring.GetAppProfiles().GetActiveRuleText();
+    return rule.empty() ? std::string("Quorvane") : "Quorvane\n" + rule;
+}
+
+void CQuorvaneWnd::RefreshProgramTrayTip() {
+    if (!m_bProgramTrayIcon)
+        return;
+    NOTIFYICONDATAA nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = GetHwnd();
+    nid.uID = 0xFFFF;
+    nid.uFlags = NIF_TIP;
+    lstrcpynA(nid.szTip, ProgramTrayTip().c_str(), sizeof nid.szTip);
+    Shell_NotifyIconA(NIM_MODIFY, &nid);
 }
 
 void CQuorvaneWnd::RemoveProgramTrayIcon() {
@@ -814,6 +831,7 @@ void CQuorvaneWnd::OnProfileSlotSaved(int slot) {
 // ---- services --------------------------------------------------------------------------------
 
 BOOL CQuorvaneWnd::LoadProfileAllGpus(LPCSTR section, BOOL apply) {
+    m_monitoring.GetAppProfiles().OnProfileLoad();
     return m_profiles.LoadProfileAllGpus(section, apply, nullptr, FALSE);
 }
 

@@ -66,6 +66,7 @@ public:
 private:
     friend class CQuorvaneMonitoringHost;
     friend class CQuorvaneSettingsWindowLink;
+    friend class CQuorvaneAppProfilesLink;
     // The poll timer's cycle, the fan control step and the LCD timer, with queued ticks collapsed.
     void RunTimer(UINT_PTR nIDEvent);
     // The selected GPU's newest values in the telemetry texts (end of each monitoring cycle).
@@ -118,6 +119,9 @@ private:
     // the hide command); left out in single-icon mode while a source shows an icon there.
     void UpdateProgramTrayIcon();
     void RemoveProgramTrayIcon();
+    // The icon's tooltip: the program's name and the active application rule.
+    void RefreshProgramTrayTip();
+    std::string ProgramTrayTip();
     BOOL m_bProgramTrayIcon = FALSE;
     CQuorvaneTuningHAL& Hal() { return m_halAdapter; }
 

@@ -3,9 +3,12 @@
 #include "app/QuorvaneApp.h"
 #include "app/QuorvaneWnd.h"
 #include "app/TaskSchedulerHelper.h"
+#include "osd/win/RunningApplications.h"
+
 #include "settings/Settings.h"
 #include "update/win/UpdateCheck.h"
 #include "win/OSVersion.h"
+#include <algorithm>
 
 HWND CQuorvaneSettingsWindowLink::GetMainHwnd() {
     return m_wnd.GetHwnd();
@@ -35,6 +38,36 @@ void CQuorvaneSettingsWindowLink::OnSettingsApplied(DWORD changed) {
     }
     if (changed & QV_SETTINGS_CHANGED_METRICS)
         m_wnd.m_monitoring.ReloadMetricsEndpoint();
+    if (changed & QV_SETTINGS_CHANGED_APP_PROFILES)
+        m_wnd.m_monitoring.GetAppProfiles().ReloadSettings();
+}
+
+// ---- Applications page ----
+
+std::vector<std::string> CQuorvaneSettingsWindowLink::GetGpuNames() {
+    std::vector<std::string> names;
+    CHAL& hal = m_wnd.m_hal;
+    int selected = hal.GetSelectedGpu();
+    for (int gpu = 0; gpu < hal.GetGpuCount(); gpu++) {
+        LPCSTR name = hal.SelectGpuFast(gpu) ? hal.GetDeviceStrShort() : nullptr;
+        names.push_back(name ? name : "");
+    }
+    if (selected >= 0)
+        hal.SelectGpuFast(selected);
+    return names;
+}
+
+std::vector<std::string> CQuorvaneSettingsWindowLink::ListRunningApplications() {
+    // The server's 3D applications first (while it runs), then every process.
+    std::vector<std::string> apps;
+    QV_APPLICATIONS_SOURCE source;
+    std::vector<std::string> running = CollectRunningApplications(&source);
+    if (source == QV_APPLICATIONS_SERVER)
+        apps = running;
+    for (const std::string& path : ListProcessApplications())
+        if (std::find(apps.begin(), apps.end(), path) == apps.end())
+            apps.push_back(path);
+    return apps;
 }
 
 // ---- General, Profiles and User interface pages ----

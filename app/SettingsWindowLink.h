@@ -32,6 +32,9 @@ public:
     // ---- Fan, On-Screen Display, Benchmark, Screen capture and Video capture pages ----
     CQuorvaneCurves* GetCurves() override;
     void RequestAutoPrerecordSync() override { m_bSyncAutoPrerecord = TRUE; }
+    // ---- Applications page ----
+    std::vector<std::string> GetGpuNames() override;
+    std::vector<std::string> ListRunningApplications() override;
 
 private:
     // What the General, Profiles and User interface pages changed, picked up by the running program.

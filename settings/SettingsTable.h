@@ -75,6 +75,12 @@
     X(UnlockAutomaticProfilesManagement, "Settings", "UnlockAutomaticProfilesManagement", Int, "0")                    \
     X(Profile2D, "Settings", "Profile2D", SInt, "-1")                                                                  \
     X(Profile3D, "Settings", "Profile3D", SInt, "-1")                                                                  \
+    /* per-application profiles: milliseconds an application must stay gone before the state from */                   \
+    /* before its rule comes back. The rules are section [ApplicationProfiles] of the user file, */                    \
+    /* numbered from 0 in order (the first rule that matches wins, the first gap ends the list): */                    \
+    /* "Application<N>" file name or full path, '?' one character; "Slot<N>" 0..9 (default 1); */                      \
+    /* "GPU<N>" GPU index or -1 for all (default -1). tuning/AppProfileRules reads and writes them. */                 \
+    X(ApplicationProfileGracePeriod, "Settings", "ApplicationProfileGracePeriod", Int, "3000")                         \
     X(ExternalClockTestPath, "Settings", "ExternalClockTestPath", Str, "")                                             \
     X(ExternalClockTestParam, "Settings", "ExternalClockTestParam", Str, "")                                           \
     /* monitoring and log */                                                                                           \
@@ -294,4 +300,5 @@
     X(ShowScreenCaptureTab, "Properties", "ShowScreenCaptureTab", Int, "1")                                            \
     X(ShowVideoCaptureTab, "Properties", "ShowVideoCaptureTab", Int, "1")                                              \
     X(ShowProfilesTab, "Properties", "ShowProfilesTab", Int, "1")                                                      \
-    X(ShowUserInterfaceTab, "Properties", "ShowUserInterfaceTab", Int, "1")
+    X(ShowUserInterfaceTab, "Properties", "ShowUserInterfaceTab", Int, "1")                                            \
+    X(ShowApplicationProfilesTab, "Properties", "ShowApplicationProfilesTab", Int, "1")

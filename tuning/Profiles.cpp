@@ -475,6 +475,41 @@ void CQuorvaneProfiles::SaveProfile(CQuorvaneContext* context, const char* secti
     }
 }
 
+BOOL CQuorvaneProfiles::LoadProfileGpu(int gpu, const char* section, BOOL apply) {
+    int slot = 0;
+    // As for all GPUs: a slot saved without hardware settings loads no hardware keys.
+    if (IsSlotSection(section, slot) && !(GetSlotContents(section) & 1))
+        return FALSE;
+    int windowGpu = m_host.GetWindowGpu();
+    if (gpu == windowGpu)
+        return LoadProfile(nullptr, section, apply, nullptr, FALSE);
+    if (gpu < 0 || gpu >= m_hardware.GetGpuCount())
+        return FALSE;
+    m_hardware.SelectGpu(gpu);
+    CQuorvaneContext context;
+    m_host.FillContextFromHardware(context);
+    context.MarkApplied();
+    BOOL result = LoadProfile(&context, section, apply, nullptr, FALSE);
+    m_hardware.SelectGpu(windowGpu);
+    return result;
+}
+
+void CQuorvaneProfiles::SaveProfileGpu(int gpu, const char* section, BOOL clear) {
+    int windowGpu = m_host.GetWindowGpu();
+    if (gpu == windowGpu) {
+        SaveProfile(nullptr, section, clear);
+        return;
+    }
+    if (gpu < 0 || gpu >= m_hardware.GetGpuCount())
+        return;
+    m_hardware.SelectGpu(gpu);
+    CQuorvaneContext context;
+    m_host.FillContextFromHardware(context);
+    context.MarkApplied();
+    SaveProfile(&context, section, clear);
+    m_hardware.SelectGpu(windowGpu);
+}
+
 void CQuorvaneProfiles::SaveProfileAllGpus(const char* section, BOOL clear) {
     int count = m_hardware.GetGpuCount();
     if (count > 1) {

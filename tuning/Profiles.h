@@ -88,6 +88,10 @@ public:
     BOOL LoadProfile(CQuorvaneContext* context, const char* section, BOOL apply, std::string* description,
                      BOOL localize);
     BOOL LoadProfileAllGpus(const char* section, BOOL apply, std::string* description, BOOL localize);
+    // One GPU alone (per-application profiles): loads section from that GPU's profile file and
+    // applies it to that GPU, or saves that GPU's applied values; the window's GPU stays selected.
+    BOOL LoadProfileGpu(int gpu, const char* section, BOOL apply);
+    void SaveProfileGpu(int gpu, const char* section, BOOL clear);
     // Writes the applied values of context (the window's when null), or empty values with clear.
     void SaveProfile(CQuorvaneContext* context, const char* section, BOOL clear);
     void SaveProfileAllGpus(const char* section, BOOL clear);

@@ -73,6 +73,7 @@ public:
     CQuorvaneContext& Context() { return m_ctx; }
     CQuorvaneTuner& Tuner() { return m_tuner; }
     const CQuorvaneProfileSlots& Slots() const { return m_slots; }
+    CQuorvaneProfileSlots& Slots() { return m_slots; }
     int GetCurrentGpu() const { return m_currentGpu; }
     int GetCurrentFan() const { return m_currentFan; }
     BOOL GetFanSync() const { return m_fanSync; }

@@ -52,6 +52,10 @@ const LOCALIZED_STRING_DESC g_english[] = {
     {207, "Built-in"},
     {263, "No description is available for this plug-in."},
     {265, "External profile loaded"},
+    {601, "%s started: profile %d applied"},
+    {602, "%s ended: previous settings restored"},
+    {603, "Application profile: %s, profile %d"},
+    {604, "%s ended: profile %d applied"},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class CQuorvaneMonitoringSourcesList;
 class CQuorvaneCurves;
@@ -24,6 +25,7 @@ enum : DWORD {
     QV_SETTINGS_CHANGED_UPDATE = 0x0400,         // update checking
     QV_SETTINGS_CHANGED_METRICS = 0x0800,        // metrics endpoint
     QV_SETTINGS_CHANGED_MONITORING_WND = 0x1000, // monitoring window and graphs
+    QV_SETTINGS_CHANGED_APP_PROFILES = 0x2000,   // application rules and their grace period
 };
 
 class IQuorvaneSettingsHost {
@@ -73,4 +75,10 @@ public:
     // server's automatic pre-recording, forced (a running pre-recording restarts with the new
     // settings).
     virtual void RequestAutoPrerecordSync() {}
+
+    // ---- Applications page ----
+    // The GPUs' names, by index, for rules that hold one GPU.
+    virtual std::vector<std::string> GetGpuNames() = 0;
+    // The applications running now (full paths), for picking a rule's application.
+    virtual std::vector<std::string> ListRunningApplications() = 0;
 };

@@ -18,6 +18,7 @@ enum QUORVANE_SETTINGS_PAGE {
     QV_SETTINGS_PAGE_VIDEO_CAPTURE,
     QV_SETTINGS_PAGE_PROFILES,
     QV_SETTINGS_PAGE_USER_INTERFACE,
+    QV_SETTINGS_PAGE_APPLICATION_PROFILES,
     QV_SETTINGS_PAGE_COUNT
 };
 
@@ -69,3 +70,4 @@ std::unique_ptr<CSettingsPage> CreateScreenCapturePage(IQuorvaneSettingsHost& ho
 std::unique_ptr<CSettingsPage> CreateVideoCapturePage(IQuorvaneSettingsHost& host);
 std::unique_ptr<CSettingsPage> CreateProfilesPage(IQuorvaneSettingsHost& host);
 std::unique_ptr<CSettingsPage> CreateUserInterfacePage(IQuorvaneSettingsHost& host);
+std::unique_ptr<CSettingsPage> CreateApplicationProfilesPage(IQuorvaneSettingsHost& host);

@@ -18,9 +18,11 @@ CQuorvaneSettingsWnd* g_pOpening = nullptr;
 HWND* g_pSheetHandle = nullptr;
 
 const QvSetting kShowTab[QV_SETTINGS_PAGE_COUNT] = {
-    QvSetting::ShowGeneralTab,         QvSetting::ShowFanTab,       QvSetting::ShowMonitoringTab,
-    QvSetting::ShowOnScreenDisplayTab, QvSetting::ShowBenchmarkTab, QvSetting::ShowScreenCaptureTab,
-    QvSetting::ShowVideoCaptureTab,    QvSetting::ShowProfilesTab,  QvSetting::ShowUserInterfaceTab,
+    QvSetting::ShowGeneralTab,       QvSetting::ShowFanTab,
+    QvSetting::ShowMonitoringTab,    QvSetting::ShowOnScreenDisplayTab,
+    QvSetting::ShowBenchmarkTab,     QvSetting::ShowScreenCaptureTab,
+    QvSetting::ShowVideoCaptureTab,  QvSetting::ShowProfilesTab,
+    QvSetting::ShowUserInterfaceTab, QvSetting::ShowApplicationProfilesTab,
 };
 
 std::unique_ptr<CSettingsPage> CreatePage(int page, IQuorvaneSettingsHost& host) {
@@ -43,6 +45,8 @@ std::unique_ptr<CSettingsPage> CreatePage(int page, IQuorvaneSettingsHost& host)
         return CreateProfilesPage(host);
     case QV_SETTINGS_PAGE_USER_INTERFACE:
         return CreateUserInterfacePage(host);
+    case QV_SETTINGS_PAGE_APPLICATION_PROFILES:
+        return CreateApplicationProfilesPage(host);
     }
     return nullptr;
 }

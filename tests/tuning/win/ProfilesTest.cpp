@@ -580,3 +580,46 @@ TEST(Profiles, EveryFieldRoundTrips) {
             EXPECT_FALSE(description.empty());
     }
 }
+
+TEST(Profiles, OneGpuLoadAndSaveLeaveTheOthersAlone) {
+    CTempInstallDir dir;
+    CFakeGpus gpus;
+    gpus.hardware = {AbsoluteGpu(), AbsoluteGpu(), AbsoluteGpu()};
+    gpus.hardware[2].coreClock.nApplied = gpus.hardware[2].coreClock.nPending = 2000000;
+    gpus.windowGpu = gpus.selected = 1;
+    gpus.window = AbsoluteGpu();
+    gpus.window.coreClock.nApplied = 2200000;
+    CQuorvaneProfiles profiles(gpus, gpus);
+
+    // Another GPU: its own file only, read from its hardware; the window's GPU selected again.
+    profiles.SaveProfileGpu(2, "ApplicationProfilePrevious", FALSE);
+    EXPECT_NE(ProfileFile(dir, 2).find("[ApplicationProfilePrevious]\r\nFormat=2"), std::string::npos);
+    EXPECT_NE(ProfileFile(dir, 2).find("CoreClk=2000000"), std::string::npos);
+    EXPECT_EQ(ProfileFile(dir, 0), "");
+    EXPECT_EQ(ProfileFile(dir, 1), "");
+    EXPECT_EQ(gpus.selected, 1);
+    // The window's GPU: its context's applied values.
+    profiles.SaveProfileGpu(1, "ApplicationProfilePrevious", FALSE);
+    EXPECT_NE(ProfileFile(dir, 1).find("CoreClk=2200000"), std::string::npos);
+
+    // Loading applies to that GPU alone, without the multi-GPU bracket.
+    gpus.hardware[2].coreClock.nPending = 1000000;
+    EXPECT_TRUE(profiles.LoadProfileGpu(2, "ApplicationProfilePrevious", TRUE));
+    EXPECT_EQ(gpus.appliedGpus, (std::vector<int>{2}));
+    ASSERT_EQ(gpus.loaded.size(), 1u);
+    EXPECT_EQ(gpus.loaded[0].coreClock.nPending, 2000000);
+    EXPECT_EQ(gpus.selected, 1);
+    EXPECT_TRUE(gpus.log.empty());
+    // Nothing stored for GPU 0, and no GPU 3.
+    EXPECT_FALSE(profiles.LoadProfileGpu(0, "ApplicationProfilePrevious", TRUE));
+    EXPECT_FALSE(profiles.LoadProfileGpu(3, "ApplicationProfilePrevious", TRUE));
+    EXPECT_EQ(gpus.appliedGpus, (std::vector<int>{2}));
+
+    // A slot saved without hardware settings loads nothing on one GPU either.
+    dir.Write("Profiles\\Profile6.cfg", "[Settings]\r\nProfileContents=2\r\n");
+    gpus.selected = 2;
+    SetProfileString("Profile6", "CoreClk", "1500000");
+    gpus.selected = 1;
+    EXPECT_FALSE(profiles.LoadProfileGpu(2, "Profile6", TRUE));
+    EXPECT_EQ(gpus.loaded.size(), 1u);
+}

@@ -1,4 +1,4 @@
-// The General, Profiles and Interface settings pages on a hidden dialog, over a temporary
+// The General, Profiles, Interface and Applications settings pages on a hidden dialog, over a temporary
 // installation folder and a host that records what the pages ask of the program.
 #include <gtest/gtest.h>
 
@@ -27,12 +27,16 @@ struct CFakeHost : IQuorvaneSettingsHost {
         return TRUE;
     }
     BOOL HasTenProfileSlots() override { return ten; }
+    std::vector<std::string> GetGpuNames() override { return gpuNames; }
+    std::vector<std::string> ListRunningApplications() override { return running; }
 
     std::string dir;
     BOOL registered = FALSE;
     BOOL succeed = TRUE;
     BOOL ten = TRUE;
     std::vector<std::pair<bool, bool>> calls;
+    std::vector<std::string> gpuNames = {"RTX A", "RTX A", "RX B"};
+    std::vector<std::string> running = {"C:\\Games\\Alpha\\alpha.exe", "C:\\Windows\\explorer.exe"};
 };
 
 INT_PTR CALLBACK NoDialogProc(HWND, UINT msg, WPARAM, LPARAM) {
@@ -52,6 +56,11 @@ HWND CreatePageDialog() {
     t.push_back(0);
     return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), (LPCDLGTEMPLATEA)t.data(), nullptr, NoDialogProc, 0);
 }
+
+// The Applications page: controls by id (rules list, application, slot, GPU, Add, Replace, Remove,
+// Up, Down, running list, Refresh, grace period).
+const int kRules = 901, kApplication = 902, kSlot = 903, kGpu = 904, kAdd = 905, kReplace = 906, kRemove = 907,
+          kUp = 908, kDown = 909, kRunning = 910;
 
 class SettingsGeneralPages : public ::testing::Test {
 protected:
@@ -76,6 +85,20 @@ protected:
         page->OnCommand((WORD)id, BN_CLICKED, page->Form().Item(id));
     }
     std::string UserFile() { return dir.Read("Profiles\\Quorvane.cfg"); }
+    // Selects a row of the Applications page's rules list as a click would: the hidden test
+    // dialog does not route notifications, so the page gets the list's one here.
+    void SelectRule(int index) {
+        HWND list = page->Form().Item(kRules);
+        ListView_SetItemState(list, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        NMLISTVIEW nm = {};
+        nm.hdr.hwndFrom = list;
+        nm.hdr.idFrom = kRules;
+        nm.hdr.code = LVN_ITEMCHANGED;
+        nm.iItem = index;
+        nm.uChanged = LVIF_STATE;
+        nm.uNewState = LVIS_SELECTED | LVIS_FOCUSED;
+        page->OnNotify(&nm.hdr);
+    }
 
     CTempInstallDir dir;
     CFakeHost host;
@@ -88,7 +111,8 @@ const int kStartWithWindows = 101, kViaTaskScheduler = 102, kProxyPassword = 143
 TEST_F(SettingsGeneralPages, UntouchedPagesWriteNothing) {
     dir.Write("Localization\\German\\Language.lng", "[Strings]\r\n");
     dir.Write("Skins\\default.usf", "x");
-    for (auto factory : {CreateGeneralPage, CreateProfilesPage, CreateUserInterfacePage}) {
+    for (auto factory :
+         {CreateGeneralPage, CreateProfilesPage, CreateUserInterfacePage, CreateApplicationProfilesPage}) {
         Open(factory);
         ASSERT_TRUE(page->Validate());
         EXPECT_EQ(0u, page->Apply());
@@ -187,6 +211,64 @@ TEST_F(SettingsGeneralPages, FiveSlotSkinOffersFiveSlots) {
     EXPECT_EQ(6, (int)SendMessageA(form.Item(211), CB_GETCOUNT, 0, 0));
     EXPECT_TRUE(IsWindowEnabled(form.Item(224)));  // slot 5
     EXPECT_FALSE(IsWindowEnabled(form.Item(225))); // slot 6
+}
+
+TEST_F(SettingsGeneralPages, ApplicationRulesAreEditedInOrderAndSavedOnApply) {
+    dir.Write("Profiles\\Quorvane.cfg", "[ApplicationProfiles]\r\nApplication0=old.exe\r\nSlot0=5\r\nGPU0=2\r\n");
+    CSettingsForm& form = Open(CreateApplicationProfilesPage);
+    HWND rules = form.Item(kRules);
+    ASSERT_EQ(1, ListView_GetItemCount(rules));
+    // GPU choices: all, then each GPU with its name.
+    EXPECT_EQ(4, (int)SendMessageA(form.Item(kGpu), CB_GETCOUNT, 0, 0));
+
+    // An empty application is refused with its reason.
+    Click(kAdd, FALSE);
+    char text[128] = {};
+    GetWindowTextA(GetDlgItem(hDlg, QV_SETTINGS_ERROR_ID_BASE + kApplication), text, sizeof text);
+    EXPECT_STREQ("Type or pick an application.", text);
+    EXPECT_EQ(1, ListView_GetItemCount(rules));
+
+    // Picked from the running applications: the file name goes into the field.
+    SendMessageA(form.Item(kRunning), LB_SETCURSEL, 0, 0);
+    page->OnCommand((WORD)kRunning, LBN_SELCHANGE, form.Item(kRunning));
+    EXPECT_EQ("alpha.exe", form.GetText(kApplication));
+    form.SetChoice(kSlot, 9); // "Profile 0"
+    form.SetChoice(kGpu, 0);  // all GPUs
+    Click(kAdd, FALSE);
+    // Typed with a folder, for GPU 2.
+    form.SetText(kApplication, "  C:\\Games\\b?ta.exe ");
+    form.SetChoice(kSlot, 1);
+    form.SetChoice(kGpu, 2);
+    Click(kAdd, FALSE);
+    ASSERT_EQ(3, ListView_GetItemCount(rules));
+    // The new last rule is selected: move it to the top, then remove the old one (now second).
+    EXPECT_FALSE(IsWindowEnabled(form.Item(kDown)));
+    Click(kUp, FALSE);
+    Click(kUp, FALSE);
+    EXPECT_FALSE(IsWindowEnabled(form.Item(kUp)));
+    SelectRule(1);
+    EXPECT_EQ("old.exe", form.GetText(kApplication)); // selecting a rule shows it for editing
+    EXPECT_EQ(4, form.GetChoice(kSlot));
+    EXPECT_EQ(3, form.GetChoice(kGpu));
+    Click(kRemove, FALSE);
+    // Replacing the (now selected) alpha rule's slot.
+    SelectRule(1);
+    EXPECT_EQ("alpha.exe", form.GetText(kApplication));
+    form.SetChoice(kSlot, 2);
+    Click(kReplace, FALSE);
+
+    // Nothing is written before Apply.
+    EXPECT_EQ(std::string::npos, UserFile().find("b?ta"));
+    EXPECT_NE(0u, page->Apply() & QV_SETTINGS_CHANGED_APP_PROFILES);
+    EXPECT_EQ("C:\\Games\\b?ta.exe", GetSettingString("ApplicationProfiles", "Application0", ""));
+    EXPECT_EQ(2, GetSettingInt("ApplicationProfiles", "Slot0", ""));
+    EXPECT_EQ(1, GetSettingInt("ApplicationProfiles", "GPU0", ""));
+    EXPECT_EQ("alpha.exe", GetSettingString("ApplicationProfiles", "Application1", ""));
+    EXPECT_EQ(3, GetSettingInt("ApplicationProfiles", "Slot1", ""));
+    EXPECT_EQ(-1, GetSettingInt("ApplicationProfiles", "GPU1", ""));
+    EXPECT_EQ("", GetSettingString("ApplicationProfiles", "Application2", ""));
+    // Applied once: a second Apply without edits writes nothing.
+    EXPECT_EQ(0u, page->Apply());
 }
 
 TEST_F(SettingsGeneralPages, LanguagesAreInstalledPacksAndEnglishIsStoredEmpty) {
