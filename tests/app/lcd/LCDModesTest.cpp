@@ -107,6 +107,11 @@ TEST(LCDGraphMode, EachLCDSourceGetsAGraphOfTheConfiguredHeight) {
         link.Start(nullptr, InstallDir(env), 1, &DefaultSkin());
         link.Update(sources.list, FALSE);
         Pump();
+        if (const char* shot = getenv("QV_LCD_SCREENSHOT_PAUSE_MS")) {
+            // Lets a screenshot of the emulator window be taken from outside.
+            for (DWORD until = GetTickCount() + static_cast<DWORD>(atoi(shot)); GetTickCount() < until; Sleep(20))
+                Pump();
+        }
         const CLogitechLCDEmulator& emulator = link.GetEmulator();
         ASSERT_TRUE(link.GetOutput().IsColor());
         ASSERT_EQ(emulator.GetShownFrame().size(), static_cast<size_t>(LCD_COLOR_WIDTH * LCD_COLOR_HEIGHT * 4));
