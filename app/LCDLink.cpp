@@ -4,6 +4,8 @@
 #include "monitoring/MonitoringSourcesList.h"
 #include "osd/win/KVOXSharedMemory.h"
 #include "settings/Settings.h"
+#include "win/DIB.h"
+#include "win/Skin.h"
 
 BOOL CQuorvaneLogitechLCDEmulator::LoadWindowPos(int& x, int& y) {
     x = GetSettingInt(QvSetting::LCDEmulatorWindowX);
@@ -48,10 +50,40 @@ std::vector<LCD_TEXT_ITEM> CollectLCDItems(CQuorvaneMonitoringSourcesList& list,
     return items;
 }
 
-void CQuorvaneLCDLink::Start(HWND hMainWnd, const std::string& installDir, UINT_PTR timerId) {
+BOOL LoadSkinLCDFont(const CSkin& skin, const std::string& imageName, LCD_FONT& font) {
+    CDIB dib;
+    if (!skin.LoadImage(imageName.empty() ? "LCDFont" : imageName.c_str(), &dib) || !dib.ConvertToTrueColor())
+        return FALSE;
+    // One grey byte per pixel; a transparent pixel is paper whatever its colour.
+    const int width = dib.GetWidth(), height = dib.GetHeight();
+    const BOOL bAlpha = dib.HasAlpha();
+    std::vector<BYTE> grey(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; y++) {
+        const BYTE* row = dib.GetImage() + static_cast<size_t>(y) * dib.GetStride();
+        for (int x = 0; x < width; x++) {
+            const BYTE* p = row + x * 4;
+            int luma = (p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8;
+            int alpha = bAlpha ? p[3] : 0xFF;
+            grey[static_cast<size_t>(y) * width + x] = static_cast<BYTE>(255 - (255 - luma) * alpha / 255);
+        }
+    }
+    return LoadLCDFontFromGrid(grey.data(), width, height, font);
+}
+
+void CQuorvaneLCDLink::Start(HWND hMainWnd, const std::string& installDir, UINT_PTR timerId, const CSkin* pSkin) {
     m_hMainWnd = hMainWnd;
     m_emulator.Init((installDir + "\\LGLCDEmulator.cfg").c_str());
-    m_output.Configure(&m_emulator, installDir, nullptr);
+    m_bSkinFont = pSkin && LoadSkinLCDFont(*pSkin, GetSettingString(QvSetting::LCDFont), m_font);
+    m_output.Configure(&m_emulator, installDir, GetSkinFont());
+    m_graphs.SetMetrics(GetSettingInt(QvSetting::MinMonitoringGraphHeightLCD),
+                        GetSettingInt(QvSetting::LCDGraphFontSize));
+    LCD_OUTPUT_OPTIONS options;
+    options.nOriginX = GetSettingInt(QvSetting::LCDOriginX);
+    options.nOriginY = GetSettingInt(QvSetting::LCDOriginY);
+    options.bTextInvert = GetSettingInt(QvSetting::LCDTextInvert) != 0;
+    options.nConnectRetryCount = GetSettingInt(QvSetting::LCDConnectRetryCount);
+    options.pGraphPainter = GetSettingInt(QvSetting::LCDGraph) ? &m_graphs : nullptr;
+    m_output.SetOptions(options);
     int period = GetSettingInt(QvSetting::LCDScrollTimerPeriod);
     m_timerId = timerId;
     m_timerPeriod = period > 0 ? static_cast<UINT>(period) : 0;
@@ -72,6 +104,7 @@ void CQuorvaneLCDLink::OnPass(const CQuorvaneMonitoringPass& pass) {
 }
 
 void CQuorvaneLCDLink::Update(CQuorvaneMonitoringSourcesList& list, BOOL bFahrenheit) {
+    m_graphs.SetSources(&list, bFahrenheit, GetSettingInt(QvSetting::Time24) == 0);
     m_output.Show(BuildLCDText(CollectLCDItems(list, bFahrenheit, CKVOXSharedMemory().GetForegroundApplicationAPI())));
     // The buttons are polled only while a screen shows the text: a timer every few tens of
     // milliseconds with nothing to poll would cost more than the whole monitoring cycle.

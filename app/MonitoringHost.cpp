@@ -155,7 +155,7 @@ void CQuorvaneMonitoringHost::Start() {
     m_serverRequests->SetSettings(capture::Load());
     m_serverRequests->SyncAutoPrerecord(FALSE);
     m_cycle.StartMonitoringThread();
-    m_lcd.Start(m_wnd.GetHwnd(), GetSettingsRoot(), QV_TIMER_LCD);
+    m_lcd.Start(m_wnd.GetHwnd(), GetSettingsRoot(), QV_TIMER_LCD, m_wnd.GetSkin());
     m_alarms.SetSound(m_alarmPlayer.get(), m_wnd.GetInstallDir() + "\\Sound\\Alarm.wav");
     RegisterConsumers();
     m_bStarted = TRUE;

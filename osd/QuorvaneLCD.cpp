@@ -1,41 +1,23 @@
 #include "osd/QuorvaneLCD.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "osd/OSDComposer.h"
 #include "osd/QuorvaneLCDFontData.h"
 
 std::string BuildLCDText(const std::vector<LCD_TEXT_ITEM>& items) {
-    struct LINE {
-        std::string label, values;
-    };
-    std::vector<LINE> lines;
+    // A labelled line needs room for its label's separator besides its data.
+    CGroupedString lines(LCD_TEXT_CAPACITY, strlen(LCD_NAME_SEPARATOR));
     for (const LCD_TEXT_ITEM& item : items) {
         std::string value = item.strValue;
         if (!item.strUnits.empty())
             value += " " + item.strUnits;
-        if (item.strGroup.empty()) {
-            lines.push_back({item.strName, value});
-            continue;
-        }
-        auto it = std::find_if(lines.begin(), lines.end(), [&](const LINE& l) { return l.label == item.strGroup; });
-        if (it == lines.end())
-            lines.push_back({item.strGroup, value});
-        else
-            it->values += ", " + value;
+        // A value without its name would be a bare number: ungrouped items are labelled by name.
+        lines.AddItem(value, item.strGroup.empty() ? item.strName : item.strGroup, "\n", ", ");
     }
-    size_t width = 0;
-    for (const LINE& l : lines)
-        width = std::max(width, l.label.size());
-    std::string text;
-    for (const LINE& l : lines) {
-        std::string line = l.label + std::string(width - l.label.size(), ' ') + " : " + l.values;
-        if (text.size() + line.size() + (text.empty() ? 0 : 1) > LCD_TEXT_CAPACITY)
-            break;
-        if (!text.empty())
-            text += '\n';
-        text += line;
-    }
-    return text;
+    BOOL bOverflow = FALSE;
+    return lines.FormatLines(TRUE, LCD_NAME_SEPARATOR, {}, bOverflow);
 }
 
 namespace {
@@ -93,20 +75,30 @@ BOOL LoadLCDFontFromGrid(const BYTE* bitmap, int width, int height, LCD_FONT& fo
 
 namespace {
 
-int TextWidth(const std::string& text, const LCD_FONT& font) {
+int GlyphsWidth(const std::string& text, const LCD_FONT& font) {
     int width = 0;
     for (unsigned char c : text)
         width += font.glyphs[c].h ? font.glyphs[c].w : 0;
     return width;
 }
 
-void WrapLine(const std::string& line, const LCD_FONT& font, int width, std::string& out) {
-    if (TextWidth(line, font) <= width) {
+// Width of one line drawn with the given tab stop.
+int TextWidth(const std::string& line, const LCD_FONT& font, int tabStop) {
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos)
+        return GlyphsWidth(line, font);
+    return std::max(GlyphsWidth(line.substr(0, tab), font), tabStop) + GlyphsWidth(line.substr(tab + 1), font);
+}
+
+void WrapLine(const std::string& line, const LCD_FONT& font, int width, int tabStop, std::string& out) {
+    if (TextWidth(line, font, tabStop) <= width) {
         out += line;
         return;
     }
     // The label and its separator, then the items.
-    size_t valuesAt = line.find(" : ");
+    size_t valuesAt = line.find("\t: ");
+    if (valuesAt == std::string::npos)
+        valuesAt = line.find(" : ");
     valuesAt = valuesAt == std::string::npos ? 0 : valuesAt + 3;
     std::vector<std::string> items;
     for (size_t at = valuesAt;;) {
@@ -116,16 +108,24 @@ void WrapLine(const std::string& line, const LCD_FONT& font, int width, std::str
             break;
         at = comma + 2;
     }
-    // Continuations start under the first value unless that leaves too little room.
+    // Continuations start under the first value unless that leaves too little room: after a tab
+    // stop the tab itself reaches the values' column, blanks cover the ": ".
     const int blank = std::max<int>(1, font.glyphs[' '].w);
-    int indentWidth = TextWidth(line.substr(0, valuesAt), font);
-    std::string indent(indentWidth <= width / 2 ? static_cast<size_t>((indentWidth + blank - 1) / blank) : 0, ' ');
-    std::string current = line.substr(0, valuesAt) + items[0];
-    const int commaWidth = TextWidth(",", font);
+    const std::string head = line.substr(0, valuesAt);
+    int indentWidth = TextWidth(head, font, tabStop);
+    std::string indent;
+    if (indentWidth <= width / 2) {
+        size_t tab = head.find('\t');
+        int rest = tab == std::string::npos ? indentWidth : GlyphsWidth(head.substr(tab + 1), font);
+        indent =
+            (tab == std::string::npos ? "" : "\t") + std::string(static_cast<size_t>((rest + blank - 1) / blank), ' ');
+    }
+    std::string current = head + items[0];
+    const int commaWidth = GlyphsWidth(",", font);
     for (size_t i = 1; i < items.size(); i++) {
         std::string longer = current + ", " + items[i];
         int trailing = i + 1 < items.size() ? commaWidth : 0;
-        if (TextWidth(longer, font) + trailing <= width) {
+        if (TextWidth(longer, font, tabStop) + trailing <= width) {
             current = longer;
             continue;
         }
@@ -137,12 +137,28 @@ void WrapLine(const std::string& line, const LCD_FONT& font, int width, std::str
 
 } // namespace
 
+int GetLCDTabStop(const std::string& text, const LCD_FONT& font) {
+    int stop = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t tab = text.find('\t', start);
+        if (tab < end)
+            stop = std::max(stop, GlyphsWidth(text.substr(start, tab - start), font));
+        start = end + 1;
+    }
+    return stop;
+}
+
 std::string WrapLCDText(const std::string& text, const LCD_FONT& font, int width) {
+    const int tabStop = GetLCDTabStop(text, font);
     std::string out;
     size_t start = 0;
     for (;;) {
         size_t end = text.find('\n', start);
-        WrapLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start), font, width, out);
+        WrapLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start), font, width, tabStop,
+                 out);
         if (end == std::string::npos)
             break;
         out += '\n';
@@ -157,11 +173,16 @@ void DrawLCDText(LCD_FRAME& frame, const std::string& text, const LCD_FONT& font
     if (frame.bits.size() < static_cast<size_t>(frame.nWidth) * frame.nHeight * bpp)
         return;
     const int lineAdvance = font.glyphs[' '].h;
+    const int tabStop = GetLCDTabStop(text, font);
     int x = left, y = top;
     for (unsigned char c : text) {
         if (c == '\n') {
             x = left;
             y += lineAdvance;
+            continue;
+        }
+        if (c == '\t') {
+            x = std::max(x, left + tabStop);
             continue;
         }
         const LCD_GLYPH& g = font.glyphs[c];
@@ -187,6 +208,12 @@ void DrawLCDText(LCD_FRAME& frame, const std::string& text, const LCD_FONT& font
         }
         x += g.w;
     }
+}
+
+void InvertLCDFrame(LCD_FRAME& frame) {
+    for (size_t i = 0; i < frame.bits.size(); i++)
+        if (frame.nBytesPerPixel != 4 || i % 4 != 3)
+            frame.bits[i] = static_cast<BYTE>(~frame.bits[i]);
 }
 
 BOOL ScrollLCDOrigin(DWORD button, const LCD_FONT& font, int& left, int& top) {

@@ -15,6 +15,9 @@ constexpr int LCD_COLOR_HEIGHT = 240;
 constexpr DWORD LCD_BUTTON_HOLD_MS = 3000;
 // Capacity of the text, as for the grouped OSD text.
 constexpr size_t LCD_TEXT_CAPACITY = 1023;
+// Between a line's label and its values. The tab is a stop: drawn, it moves to the column after
+// the widest label, so that the values line up with a proportional font too.
+constexpr const char* LCD_NAME_SEPARATOR = "  \t: ";
 
 // One source with "ShowInLCD" and a value, already formatted.
 struct LCD_TEXT_ITEM {
@@ -24,9 +27,9 @@ struct LCD_TEXT_ITEM {
     std::string strUnits;
 };
 
-// One line per group label in order of first appearance, "label  : value units, value units";
-// an item without a group label gets a line of its own under its name. Labels are padded to one
-// width so the values line up; the text is cut at a line end to fit the capacity.
+// One line per group label in order of first appearance, "label  \t: value units, value units";
+// an item without a group label gets a line under its name. Labels are padded to one width; an
+// item that would take its line beyond the capacity is dropped, never cut.
 std::string BuildLCDText(const std::vector<LCD_TEXT_ITEM>& items);
 
 struct LCD_GLYPH {
@@ -60,15 +63,20 @@ struct LCD_FRAME {
     }
 };
 
+// Pixel column of the tab stop: the widest text before a line's tab (0 without tabs).
+int GetLCDTabStop(const std::string& text, const LCD_FONT& font);
+
 // The text with every line wider than `width` pixels broken after one of its items (at ", "),
-// the continuation indented under the line's first value ("label : "), so that the screen shows
-// whole values instead of cutting them at its right edge. A single item wider than the screen
-// stays on one line.
+// the continuation indented under the line's first value (after "label\t: " or "label : "), so
+// that the screen shows whole values instead of cutting them at its right edge. A single item
+// wider than the screen stays on one line.
 std::string WrapLCDText(const std::string& text, const LCD_FONT& font, int width);
 
 // Fills the frame with 0xFF and draws the text from the origin (left, top may be negative while
-// scrolled); glyphs are clipped to the frame.
+// scrolled); glyphs are clipped to the frame. A tab moves to the text's tab stop.
 void DrawLCDText(LCD_FRAME& frame, const std::string& text, const LCD_FONT& font, int left, int top);
+// Light text on a dark screen: every colour channel inverted, alpha kept.
+void InvertLCDFrame(LCD_FRAME& frame);
 
 // Soft buttons of the keyboard library.
 enum : DWORD {

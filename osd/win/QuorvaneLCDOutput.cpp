@@ -2,6 +2,8 @@
 
 #include "win/LogitechLCDEmulator.h"
 
+#include <algorithm>
+
 namespace {
 
 // Polled in this order; the first pressed one is the action.
@@ -20,7 +22,7 @@ void CQuorvaneLCDOutput::Configure(CLogitechLCDEmulator* emulator, const std::st
     m_pEmulator = emulator;
     m_installDir = installDir;
     m_pFont = font;
-    m_bTried = FALSE;
+    m_nAttempts = 0;
 }
 
 BOOL CQuorvaneLCDOutput::LoadLibraryExports() {
@@ -51,10 +53,11 @@ BOOL CQuorvaneLCDOutput::LoadLibraryExports() {
 BOOL CQuorvaneLCDOutput::Connect() {
     if (m_bConnected)
         return TRUE;
-    // One attempt per configuration: a missing screen is not retried every cycle.
-    if (m_bTried)
+    // A missing screen is not retried every cycle: one attempt per configuration and as many more
+    // as "LCDConnectRetryCount" allows, one per cycle.
+    if (m_nAttempts > std::max(0, m_options.nConnectRetryCount))
         return FALSE;
-    m_bTried = TRUE;
+    m_nAttempts++;
     const int both = LOGI_LCD_TYPE_MONO | LOGI_LCD_TYPE_COLOR;
     if (m_pEmulator && m_pEmulator->IsInitialized()) {
         if (!m_pEmulator->LogiLcdInit("Quorvane", both))
@@ -75,7 +78,19 @@ BOOL CQuorvaneLCDOutput::Connect() {
 
 void CQuorvaneLCDOutput::Draw() {
     const LCD_FONT& font = m_pFont ? *m_pFont : GetDefaultLCDFont();
-    DrawLCDText(m_frame, WrapLCDText(m_text, font, m_frame.nWidth), font, m_nLeft, m_nTop);
+    int left = 0, top = 0;
+    GetOrigin(left, top);
+    if (m_bColor && m_options.pGraphPainter && !m_text.empty()) {
+        std::fill(m_frame.bits.begin(), m_frame.bits.end(), BYTE(0xFF));
+        m_options.pGraphPainter->PaintLCDGraphs(m_frame, left, top);
+    } else {
+        // The text wraps at the screen's right edge as seen from the origin; scrolling leaves the
+        // lines as they are.
+        int width = m_frame.nWidth - std::max(0, m_options.nOriginX);
+        DrawLCDText(m_frame, WrapLCDText(m_text, font, width), font, left, top);
+        if (m_options.bTextInvert)
+            InvertLCDFrame(m_frame);
+    }
     if (m_pEmulator && m_pEmulator->IsInitialized()) {
         if (m_bColor)
             m_pEmulator->LogiLcdColorSetBackground(m_frame.bits.data());
@@ -130,5 +145,5 @@ void CQuorvaneLCDOutput::Shutdown() {
     }
     m_library.Reset();
     m_bConnected = FALSE;
-    m_bTried = FALSE;
+    m_nAttempts = 0;
 }

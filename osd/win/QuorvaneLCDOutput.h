@@ -20,6 +20,23 @@ typedef void(__cdecl* LOGI_LCD_UPDATE)();
 typedef void(__cdecl* LOGI_LCD_SHUTDOWN)();
 typedef bool(__cdecl* LOGI_LCD_SET_BACKGROUND)(BYTE* bitmap);
 
+// Graph mode on a colour screen: draws the graphs of the LCD sources into the frame in place of
+// the text, shifted by the scroll origin. Called on the main window's thread.
+class IQuorvaneLCDGraphPainter {
+public:
+    virtual ~IQuorvaneLCDGraphPainter() = default;
+    virtual void PaintLCDGraphs(LCD_FRAME& frame, int left, int top) = 0;
+};
+
+// What the settings decide about the screen's content.
+struct LCD_OUTPUT_OPTIONS {
+    int nOriginX = 0, nOriginY = 0; // where the text starts; scrolling moves from here
+    BOOL bTextInvert = FALSE;       // light text on a dark screen
+    int nConnectRetryCount = 0;     // further cycles that try a screen after the first one failed
+    // Graph mode: used on colour screens only, the monochrome one keeps the text.
+    IQuorvaneLCDGraphPainter* pGraphPainter = nullptr;
+};
+
 class CQuorvaneLCDOutput {
 public:
     CQuorvaneLCDOutput() = default;
@@ -29,6 +46,7 @@ public:
 
     // The emulator (owned by the caller, may be null) and the folder of the keyboard library.
     void Configure(CLogitechLCDEmulator* emulator, const std::string& installDir, const LCD_FONT* font);
+    void SetOptions(const LCD_OUTPUT_OPTIONS& options) { m_options = options; }
     // Draws the text and sends the frame; held still for a while after a button action.
     // FALSE when there is no screen.
     BOOL Show(const std::string& text);
@@ -37,10 +55,12 @@ public:
     void Shutdown();
 
     BOOL IsConnected() const { return m_bConnected; }
+    BOOL IsColor() const { return m_bColor; }
     const LCD_FRAME& GetFrame() const { return m_frame; }
+    // Where the text starts now: the configured origin moved by the buttons.
     void GetOrigin(int& left, int& top) const {
-        left = m_nLeft;
-        top = m_nTop;
+        left = m_options.nOriginX + m_nLeft;
+        top = m_options.nOriginY + m_nTop;
     }
 
 private:
@@ -52,6 +72,7 @@ private:
     CLogitechLCDEmulator* m_pEmulator = nullptr;
     std::string m_installDir;
     const LCD_FONT* m_pFont = nullptr;
+    LCD_OUTPUT_OPTIONS m_options;
     CAutoModule m_library;
     LOGI_LCD_INIT m_pfnInit = nullptr;
     LOGI_LCD_IS_CONNECTED m_pfnIsConnected = nullptr;
@@ -59,10 +80,11 @@ private:
     LOGI_LCD_UPDATE m_pfnUpdate = nullptr;
     LOGI_LCD_SHUTDOWN m_pfnShutdown = nullptr;
     LOGI_LCD_SET_BACKGROUND m_pfnMono = nullptr, m_pfnColor = nullptr;
-    BOOL m_bConnected = FALSE, m_bTried = FALSE, m_bColor = FALSE;
+    BOOL m_bConnected = FALSE, m_bColor = FALSE;
+    int m_nAttempts = 0; // connection attempts since the configuration
     std::string m_text;
     LCD_FRAME m_frame;
-    int m_nLeft = 0, m_nTop = 0;
+    int m_nLeft = 0, m_nTop = 0; // scroll offset from the origin
     DWORD m_dwLastButton = 0;
     BOOL m_bButtonUsed = FALSE;
     BOOL m_bHadText = FALSE;

@@ -7,19 +7,25 @@
 
 TEST(LCDText, GroupsShareALineAndLabelsAlign) {
     std::vector<LCD_TEXT_ITEM> items = {
-        {"GPU temperature", "GPU", "65", "C"}, {"Framerate", "D3D11", "144", "FPS"},  {"GPU usage", "GPU", "99", "%"},
-        {"CPU clock", "", "4200", "MHz"},      {"Fan tachometer", "FAN", "1500", ""},
+        {"GPU temperature", "GPU", "65", "C"}, {"Framerate", "D3D11", "144", "FPS"},
+        {"GPU usage", "GPU", "99", "%"},       {"CPU clock", "", "4200", "MHz"},
+        {"Fan tachometer", "FAN", "1500", ""}, {"GPU clock", "gpu", "1800", "MHz"},
     };
-    EXPECT_EQ(BuildLCDText(items), "GPU       : 65 C, 99 %\n"
-                                   "D3D11     : 144 FPS\n"
-                                   "CPU clock : 4200 MHz\n"
-                                   "FAN       : 1500");
+    // Labels padded to the widest, then the name separator with its tab stop; a label's case does
+    // not split its line.
+    EXPECT_EQ(BuildLCDText(items), "GPU        \t: 65 C, 99 %, 1800 MHz\n"
+                                   "D3D11      \t: 144 FPS\n"
+                                   "CPU clock  \t: 4200 MHz\n"
+                                   "FAN        \t: 1500");
     EXPECT_EQ(BuildLCDText({}), "");
-    // Too many sources: whole lines are kept, never half a value.
+    // Too many sources: the line keeps whole values and the text stays within the capacity.
     std::vector<LCD_TEXT_ITEM> many(200, LCD_TEXT_ITEM{"Power", "", "123.4", "W"});
+    many.push_back({"Fan speed", "FAN", "40", "%"});
     std::string text = BuildLCDText(many);
-    EXPECT_LE(text.size(), LCD_TEXT_CAPACITY);
-    EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Power : 123.4 W");
+    EXPECT_LT(text.size(), LCD_TEXT_CAPACITY);
+    EXPECT_EQ(text.substr(0, 17), "Power  \t: 123.4 W");
+    EXPECT_EQ(text.substr(text.size() - 9), ", 123.4 W");
+    EXPECT_EQ(text.find("Fan"), std::string::npos); // no room left for its line
 }
 
 namespace {
@@ -125,6 +131,43 @@ TEST(LCDWrap, LongLinesBreakAfterAnItemUnderTheFirstValue) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WrapLCDText(c.text, font, 120), c.wrapped) << c.text;
+}
+
+TEST(LCDDraw, TabsAlignTheValuesOfAProportionalFont) {
+    LCD_FONT font = TinyFont();
+    font.glyphs['B'].w = 1; // narrower than "A"
+    EXPECT_EQ(GetLCDTabStop("B\tA\nAA\tB\nBBBBBB", font), 4);
+    LCD_FRAME frame;
+    frame.Init(8, 9, 1);
+    DrawLCDText(frame, "B\tA\nAA\tB\nBB", font, 1, 0);
+    EXPECT_EQ(Row(frame, 0, 8), ".#...##.");
+    EXPECT_EQ(Row(frame, 3, 8), ".#####..");
+    EXPECT_EQ(Row(frame, 6, 8), ".##....."); // a line without a tab is not moved
+}
+
+TEST(LCDWrap, ContinuationsStartAtTheTabStopUnderTheFirstValue) {
+    const LCD_FONT& font = GetDefaultLCDFont(); // 6 pixels a glyph, 120 pixels = 20 glyphs
+    EXPECT_EQ(WrapLCDText("GPU1  \t: 48 C, 83 %, 1995 MHz, 45 %\nCPU   \t: 5 %", font, 120),
+              "GPU1  \t: 48 C, 83 %,\n\t  1995 MHz,\n\t  45 %\nCPU   \t: 5 %");
+    // The tab stop counts: a wide label elsewhere pushes this line's values right so that it
+    // breaks, and past half the screen the continuation starts at the left edge.
+    EXPECT_EQ(WrapLCDText("A\t: 1 W, 2 W, 3 W\nLONGER LABEL\t: 4 W", font, 120),
+              "A\t: 1 W,\n2 W, 3 W\nLONGER LABEL\t: 4 W");
+}
+
+TEST(LCDDraw, InversionTurnsInkAndPaperButKeepsAlpha) {
+    for (int bpp : {1, 4}) {
+        SCOPED_TRACE(bpp);
+        LCD_FRAME frame;
+        frame.Init(3, 1, bpp);
+        frame.bits[0] = 0;
+        InvertLCDFrame(frame);
+        EXPECT_EQ(frame.bits[0], 0xFF);
+        EXPECT_EQ(frame.bits[1], 0x00);
+        if (bpp == 4) {
+            EXPECT_EQ(frame.bits[3], 0xFF);
+        }
+    }
 }
 
 TEST(LCDFont, RejectsGridsThatDoNotDivide) {

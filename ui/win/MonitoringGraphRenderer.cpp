@@ -278,7 +278,8 @@ void CQuorvaneMonitoringGraphRenderer::Draw(HDC hDC, const RECT& rc, CQuorvaneMo
     }
 
     // Texts: label and current value above the plot, range at the left, newest time at the right.
-    EnsureFonts(scale);
+    // The fonts are 13 units high at a scale of 100: an LCD font size picks the matching scale.
+    EnsureFonts(d.bLCD && d.nLCDFontSize > 0 ? (d.nLCDFontSize * 100 + 12) / 13 : scale);
     SetBkMode(hDC, TRANSPARENT);
     CAutoSelectObject font(hDC, m_hFont);
     std::string label = s->GetDisplayName(TRUE);

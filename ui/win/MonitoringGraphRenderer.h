@@ -33,6 +33,7 @@ struct MONITORING_GRAPH_DRAW {
     int nHover = -1;         // hover marker column inside the plot, -1 none
     int nScalePercent = 100; // skin units to pixels
     BOOL bLCD = FALSE;
+    int nLCDFontSize = 0; // with bLCD: height of the label font in pixels, 0 the panel's
     BOOL bFahrenheit = FALSE;
     BOOL bTwelveHour = FALSE;
     // Other graphs of the same view, drawn under the graph's own curve and named in a legend.

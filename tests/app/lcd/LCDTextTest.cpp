@@ -39,14 +39,14 @@ TEST(LCDText, FrameRateItemsNameTheForegroundApiOrStayOff) {
         const char* api;
         const char* text;
     } cases[] = {
-        {"D3D11", "GPU1  : 65 \xB0"
+        {"D3D11", "GPU1   \t: 65 \xB0"
                   "C, 99 %\n"
-                  "D3D11 : 144 FPS, 6.9 ms, 97 FPS"},
-        {"VULKAN", "GPU1   : 65 \xB0"
+                  "D3D11  \t: 144 FPS, 6.9 ms, 97 FPS"},
+        {"VULKAN", "GPU1    \t: 65 \xB0"
                    "C, 99 %\n"
-                   "VULKAN : 144 FPS, 6.9 ms, 97 FPS"},
+                   "VULKAN  \t: 144 FPS, 6.9 ms, 97 FPS"},
         // No 3D application in the foreground: no frame-rate line, and no "<APP>" either.
-        {"", "GPU1 : 65 \xB0"
+        {"", "GPU1  \t: 65 \xB0"
              "C, 99 %"},
     };
     for (const auto& c : cases)
@@ -54,9 +54,9 @@ TEST(LCDText, FrameRateItemsNameTheForegroundApiOrStayOff) {
 
     // A user's group label keeps its text apart from "<APP>".
     list.GetAt(1)->SetGroupOverride("FPS of <APP>");
-    EXPECT_EQ("GPU1         : 65 \xB0"
+    EXPECT_EQ("GPU1          \t: 65 \xB0"
               "C, 99 %\n"
-              "FPS of D3D12 : 144 FPS\n"
-              "D3D12        : 6.9 ms, 97 FPS",
+              "FPS of D3D12  \t: 144 FPS\n"
+              "D3D12         \t: 6.9 ms, 97 FPS",
               BuildLCDText(CollectLCDItems(list, FALSE, "D3D12")));
 }

@@ -117,7 +117,7 @@ TEST(DefaultSkin, CarriesEveryControlTheMainWindowBinds) {
 TEST(SkinFormat, CompileThenLoadGivesTheSameDescriptions) {
     CSkinData source;
     ASSERT_EQ(SKIN_OK, source.LoadSource(kDefaultSource.c_str()));
-    ASSERT_EQ(4u, source.images.size());
+    ASSERT_EQ(5u, source.images.size()); // logo, three button icons, the LCD font
     std::vector<BYTE> compiled = source.WriteCompiled();
     CSkinData loaded;
     ASSERT_EQ(SKIN_OK, loaded.ReadCompiled(compiled.data(), compiled.size()));

@@ -43,7 +43,7 @@ inline std::string ReadAll(const std::string& path) {
 
 // Copies the default skin source and its images into a folder.
 inline void CopyDefaultSkin(const std::string& dir) {
-    for (const char* f : {"default.uxf", "logo.png", "close.png", "minimize.png", "settings.png"})
+    for (const char* f : {"default.uxf", "logo.png", "close.png", "minimize.png", "settings.png", "lcdfont.bmp"})
         std::filesystem::copy_file(DefaultSkinDir() + "/" + f, dir + "/" + f,
                                    std::filesystem::copy_options::overwrite_existing);
 }
