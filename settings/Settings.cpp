@@ -83,8 +83,9 @@ bool CacheUsable() {
     FILE_STAMP userStamp = StampOf(user), mainStamp = StampOf(main);
     if (!IsSettled(userStamp) || !IsSettled(mainStamp))
         return false;
-    if (!(userStamp == g_userStamp) || !(mainStamp == g_mainStamp) || g_cachePaths.size() != user.size() + 1 + main.size() ||
-        g_cachePaths.compare(0, user.size(), user) != 0 || g_cachePaths.compare(user.size() + 1, main.size(), main) != 0) {
+    if (!(userStamp == g_userStamp) || !(mainStamp == g_mainStamp) ||
+        g_cachePaths.size() != user.size() + 1 + main.size() || g_cachePaths.compare(0, user.size(), user) != 0 ||
+        g_cachePaths.compare(user.size() + 1, main.size(), main) != 0) {
         g_cache.clear();
         ++g_generation;
         g_userStamp = userStamp;

@@ -833,7 +833,8 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
         return 1;
     case WM_PAINT: {
         CSettingsReadScope settingsScope;
-        QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); }, &m_backBuffer);
+        QvPaintBuffered(
+            m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); }, &m_backBuffer);
         return 0;
     }
     case WM_PRINTCLIENT: {
