@@ -8,11 +8,14 @@
 #  5. loading a 100 MB log against a plain read, split and strtof loop (and bytes per sample).
 # Needs the win build (dist/Quorvane, build/win/bin) and the bench build of bench_sources_list and
 # bench_monitoring_log (cmake --preset bench && cmake --build --preset bench --target ...).
+# The CPU windows start once start-up is over (SETTLE seconds, default 30: on a loaded two-core
+# machine a start takes over ten seconds, and its tail would count as monitoring cost).
 #   bench/ratios.sh [seconds visible, default 60] [seconds hidden, default 30] [start runs, default 5]
 set -uo pipefail
 SECONDS_VISIBLE=${1:-60}
 SECONDS_HIDDEN=${2:-30}
 RUNS=${3:-5}
+SETTLE=${SETTLE:-30}
 QV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$QV_ROOT/scripts/wine-env.sh"
 BIN="$QV_ROOT/build/win/bin"
@@ -47,13 +50,13 @@ server_pid() {
 WS=$(server_pid) || { echo "ratios: no wineserver for $WINEPREFIX" >&2; exit 1; }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 
-# cpu <seconds> <exe> [args] -> "process_ms_per_s server_ms_per_s" after a 10 s settle
+# cpu <seconds> <exe> [args] -> "process_ms_per_s server_ms_per_s" after the settle
 cpu() {
   local secs=$1 exe=$2
   shift 2
   wine "$exe" "$@" >/dev/null 2>&1 &
   local pid=$! a b sa sb
-  sleep 10
+  sleep "$SETTLE"
   a=$(ticks "$pid") sa=$(ticks "$WS")
   sleep "$secs"
   b=$(ticks "$pid") sb=$(ticks "$WS")
