@@ -58,6 +58,9 @@ CHAL& CQuorvaneWnd::ResolveHAL(CQuorvaneApp* pApp) {
     return hal;
 }
 
+// Posted when the window shows after refreshes were skipped while it was hidden.
+constexpr UINT QV_MSG_REFRESH_TELEMETRY = 0x8066;
+
 CQuorvaneWnd::CQuorvaneWnd(CQuorvaneApp* pApp)
     : m_pApp(pApp), m_hal(ResolveHAL(pApp)), m_halAdapter(m_hal), m_ctl(m_halAdapter, *this, *this),
       m_profiles(*this, *this), m_curves(m_hal, *this),
@@ -660,6 +663,14 @@ LRESULT CQuorvaneWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         OnTimer(wParam);
         return 0;
+    case WM_SHOWWINDOW:
+        if (wParam && m_bTelemetryStale)
+            PostMessageA(GetHwnd(), QV_MSG_REFRESH_TELEMETRY, 0, 0); // once the window is visible
+        break;
+    case QV_MSG_REFRESH_TELEMETRY:
+        if (m_bTelemetryStale)
+            RefreshTelemetry();
+        return 0;
     case QV_MSG_TRAY:
         if (lParam == WM_LBUTTONUP) {
             ::ShowWindow(GetHwnd(), SW_RESTORE);
@@ -774,6 +785,10 @@ void CQuorvaneWnd::RunTimer(UINT_PTR nIDEvent) {
 }
 
 void CQuorvaneWnd::RefreshTelemetry() {
+    // Texts nobody sees are brought up to date when the window shows again.
+    m_bTelemetryStale = !IsWindowVisible(GetHwnd());
+    if (m_bTelemetryStale)
+        return;
     int gpu = m_hal.GetSelectedGpu();
     // A value as the source prints it, with its units; a dash while it has none.
     auto show = [&](const char* text, int id) {
@@ -892,7 +907,8 @@ void CQuorvaneWnd::HideExpiredNotification(DWORD dwTick) {
 void CQuorvaneWnd::RelayTooltips() {
     HWND tip = GetTooltipHwnd();
     POINT pt;
-    if (!tip || !AreTooltipsEnabled() || !GetCursorPos(&pt) || WindowFromPoint(pt) != GetHwnd())
+    if (!tip || !AreTooltipsEnabled() || !IsWindowVisible(GetHwnd()) || !GetCursorPos(&pt) ||
+        WindowFromPoint(pt) != GetHwnd())
         return;
     // A resting cursor sends no mouse messages: the tooltip learns of controls that appeared,
     // vanished or changed under it only through this relay.

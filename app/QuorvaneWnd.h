@@ -220,6 +220,7 @@ private:
     CQuorvaneProfiles m_profiles;
     CQuorvanePollTimer m_monitoringTimer;
     DWORD m_dwNotificationDeadline = 0; // tick count; 0 none
+    BOOL m_bTelemetryStale = FALSE;     // a refresh was skipped while the window was hidden
     DWORD m_dwFanReadbackDue = 0;       // tick count; 0 none
     BOOL m_bLayeredLocked = FALSE;
     CQuorvaneMonitoringHost m_monitoring{*this};

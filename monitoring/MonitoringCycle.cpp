@@ -209,6 +209,8 @@ void CQuorvaneMonitoringCycle::PollHardware() {
 }
 
 void CQuorvaneMonitoringCycle::Run() {
+    // The pass reads many settings; the files are looked at once.
+    CSettingsReadScope settingsScope;
     CQuorvaneMonitoringPass pass{m_sources,    m_dwCycles,   GetMonitoringEnvironment()->GetTickCount(),
                                  m_bOSDActive, m_bLCDActive, m_bTrayActive,
                                  0.0f};

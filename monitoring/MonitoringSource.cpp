@@ -415,11 +415,13 @@ BOOL CQuorvaneMonitoringSource::GetParsedId(int* lpSourceId, int* lpNumber) {
     const char* name = m_lpPlugin ? m_lpPlugin->GetSourceName() : m_internalName.c_str();
     if (m_lpPlugin)
         return ParseSourceName(name, lpSourceId, lpNumber);
+    // A name outside the table is remembered as such too: it is asked about several times a pass.
     if (!m_bIdCacheValid) {
-        if (!ParseSourceName(name, &m_nCachedId, &m_nCachedNumber))
-            return FALSE;
+        m_bIdParsed = ParseSourceName(name, &m_nCachedId, &m_nCachedNumber);
         m_bIdCacheValid = TRUE;
     }
+    if (!m_bIdParsed)
+        return FALSE;
     *lpSourceId = m_nCachedId;
     *lpNumber = m_nCachedNumber;
     return TRUE;
@@ -626,7 +628,11 @@ BOOL CQuorvaneMonitoringSource::ParseThreshold(const std::string& text, float& v
 }
 
 void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatLast) {
-    auto start = std::chrono::steady_clock::now();
+    // Only a reading of the hardware is timed; a replayed or repeated value costs no clock read.
+    bool timed = !bPushed && !bRepeatLast;
+    std::chrono::steady_clock::time_point start;
+    if (timed)
+        start = std::chrono::steady_clock::now();
     CQuorvaneMonitoringData* data = new CQuorvaneMonitoringData();
 
     float reading = bPushed ? m_fPushedValue : bRepeatLast ? GetLastValue() : GetData();
@@ -671,12 +677,21 @@ void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatL
     if (!m_history.Add(data))
         delete data;
 
-    m_valueText = MonitoringFormat::PrintFloat(GetFormat().c_str(), (double)v);
+    m_fValueTextValue = v;
+    m_bValueTextStale = TRUE;
 
-    if (!bPushed && !bRepeatLast) {
+    if (timed) {
         std::chrono::duration<float, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         m_fPollTime = elapsed.count();
     }
+}
+
+const std::string& CQuorvaneMonitoringSource::GetValueText() {
+    if (m_bValueTextStale) {
+        m_valueText = MonitoringFormat::PrintFloat(GetFormat().c_str(), (double)m_fValueTextValue);
+        m_bValueTextStale = FALSE;
+    }
+    return m_valueText;
 }
 
 void CQuorvaneMonitoringSource::GetRange(int nFirst, int nLast) {

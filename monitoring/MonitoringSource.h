@@ -116,7 +116,9 @@ public:
     void Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatLast);
     float GetLastValue() const;
     float GetLastRawValue() const;
-    const std::string& GetValueText() const { return m_valueText; }
+    // The newest value in the source's format; made when asked for, not by every update (a log
+    // replay updates millions of times and shows none of them).
+    const std::string& GetValueText();
     void SetPushedValue(float f) { m_fPushedValue = f; }
     float GetPushedValue() const { return m_fPushedValue; }
     // Window extremes over global positions first..last-1 (read them from GetHistory()).
@@ -294,7 +296,10 @@ protected:
     std::string m_placeholder;
     std::string m_formatCache;
     std::string m_valueText;
+    float m_fValueTextValue = 0;
+    BOOL m_bValueTextStale = FALSE;
     BOOL m_bIdCacheValid = FALSE;
+    BOOL m_bIdParsed = FALSE;
     int m_nCachedId = 0;
     int m_nCachedNumber = 0;
     int m_nUserData = 0;

@@ -52,6 +52,18 @@ std::mutex g_cacheLock;
 std::map<std::string, std::string> g_cache;
 std::string g_cachePaths;
 FILE_STAMP g_userStamp, g_mainStamp;
+// Advanced whenever the remembered reads are dropped; a typed read remembered under an older
+// generation is read again.
+uint32_t g_generation = 1;
+struct TYPED_READ {
+    uint32_t generation = 0;
+    int value = 0;
+};
+TYPED_READ g_typedReads[static_cast<int>(QvSetting::Count)];
+// Inside a read scope the files' stamps are checked by the first read only: a pass reads dozens
+// of settings, and each check costs two file-system queries.
+int g_readScopes = 0;
+bool g_scopeVerified = false;
 
 // File times advance in steps of a few milliseconds, so two writes of the same size in quick
 // succession can leave the same stamp: a file written within the last two seconds is read
@@ -63,17 +75,32 @@ BOOL IsSettled(const FILE_STAMP& stamp) {
     return now > stamp.qwWriteTime && now - stamp.qwWriteTime > 2 * 10000000ull;
 }
 
-std::string ReadSettingsFile(const char* section, const char* key, const char* def, const std::string& path) {
+// Whether the remembered reads hold; drops them when either file changed. Caller holds the lock.
+bool CacheUsable() {
+    if (g_readScopes > 0 && g_scopeVerified)
+        return true;
     const std::string user = GetUserSettingsPath(), main = GetMainSettingsPath();
     FILE_STAMP userStamp = StampOf(user), mainStamp = StampOf(main);
     if (!IsSettled(userStamp) || !IsSettled(mainStamp))
-        return ReadPrivateProfile(section, key, def, path);
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (!(userStamp == g_userStamp) || !(mainStamp == g_mainStamp) || g_cachePaths != user + '|' + main) {
+        return false;
+    if (!(userStamp == g_userStamp) || !(mainStamp == g_mainStamp) ||
+        g_cachePaths.size() != user.size() + 1 + main.size() || g_cachePaths.compare(0, user.size(), user) != 0 ||
+        g_cachePaths.compare(user.size() + 1, main.size(), main) != 0) {
         g_cache.clear();
+        ++g_generation;
         g_userStamp = userStamp;
         g_mainStamp = mainStamp;
         g_cachePaths = user + '|' + main;
+    }
+    g_scopeVerified = g_readScopes > 0;
+    return true;
+}
+
+std::string ReadSettingsFile(const char* section, const char* key, const char* def, const std::string& path) {
+    std::unique_lock<std::mutex> lock(g_cacheLock);
+    if (!CacheUsable()) {
+        lock.unlock();
+        return ReadPrivateProfile(section, key, def, path);
     }
     std::string id = path + '|' + (section ? section : "") + '|' + (key ? key : "") + '|' + def;
     auto it = g_cache.find(id);
@@ -115,6 +142,19 @@ void InvalidateSettingsCache() {
     std::lock_guard<std::mutex> lock(g_cacheLock);
     g_cache.clear();
     g_cachePaths.clear();
+    ++g_generation;
+    g_scopeVerified = false;
+}
+
+CSettingsReadScope::CSettingsReadScope() {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    ++g_readScopes;
+}
+
+CSettingsReadScope::~CSettingsReadScope() {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    if (--g_readScopes == 0)
+        g_scopeVerified = false;
 }
 
 void SetSettingsRoot(const char* installDir) {
@@ -201,7 +241,24 @@ std::string GetSettingString(QvSetting id) {
 
 int GetSettingInt(QvSetting id) {
     const QV_SETTING_DESC& desc = GetSettingDesc(id);
-    return GetSettingInt(desc.lpSection, desc.lpKey, desc.lpDefault);
+    TYPED_READ& typed = g_typedReads[static_cast<int>(id)];
+    uint32_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (CacheUsable()) {
+            if (typed.generation == g_generation)
+                return typed.value;
+            generation = g_generation;
+        }
+    }
+    int value = GetSettingInt(desc.lpSection, desc.lpKey, desc.lpDefault);
+    if (generation) {
+        // Remembered under the generation it was read in: a change meanwhile makes it stale.
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        typed.generation = generation;
+        typed.value = value;
+    }
+    return value;
 }
 
 int GetMainSettingInt(QvSetting id) {

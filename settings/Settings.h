@@ -30,6 +30,17 @@ std::string GetSettingsRoot();
 // through the setters below.
 void InvalidateSettingsCache();
 
+// While one lives, the settings pair's stamps are checked by the first read only, so that the
+// many reads of one monitoring pass or one paint cost one check; this process's own writes still
+// take effect at once. Scopes nest.
+class CSettingsReadScope {
+public:
+    CSettingsReadScope();
+    ~CSettingsReadScope();
+    CSettingsReadScope(const CSettingsReadScope&) = delete;
+    CSettingsReadScope& operator=(const CSettingsReadScope&) = delete;
+};
+
 // Settings file pair by section and key: only for the families of keys whose section or name is
 // made at run time ("Source <name>" sections, "OSDLayout<N>", a plug-in's switch in "Monitoring",
 // a fan's curve record). Every fixed key is declared in the settings table and read through it

@@ -408,7 +408,12 @@ void CQuorvaneMonitoringWnd::Refresh() {
 }
 
 void CQuorvaneMonitoringWnd::OnPass(const CQuorvaneMonitoringPass&) {
-    if (m_hWnd) {
+    BOOL visible = m_hWnd && IsWindowVisible(m_hWnd);
+    if (m_hWnd && !visible) {
+        // The cursor cannot rest on a panel nobody sees: no need to ask where it is.
+        m_bHoverFreeze = FALSE;
+        m_nHoverGraph = -1;
+    } else if (m_hWnd) {
         POINT pt;
         RECT rc;
         GetClientRect(m_hWnd, &rc);
@@ -424,7 +429,7 @@ void CQuorvaneMonitoringWnd::OnPass(const CQuorvaneMonitoringPass&) {
         if (!m_bHoverFreeze && (!inside || GraphAt(pt.x, pt.y, nullptr) < 0))
             m_nHoverGraph = -1;
     }
-    if (!m_hWnd || IsWindowVisible(m_hWnd) || m_pViewsList)
+    if (!m_hWnd || visible || m_pViewsList)
         Refresh();
 }
 
@@ -799,16 +804,23 @@ void CQuorvaneMonitoringWnd::RunCommand(UINT uCmd, int nGraph) {
         InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
-void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render) {
+void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render, CQvBackBuffer* lpBuffer) {
     PAINTSTRUCT ps;
     HDC hDC = BeginPaint(hWnd, &ps);
     RECT rc;
     GetClientRect(hWnd, &rc);
-    // Everything goes through one back buffer: no flicker at a 100 ms poll.
+    int cx = std::max(1, (int)rc.right), cy = std::max(1, (int)rc.bottom);
+    // Everything goes through one back buffer: no flicker at a 100 ms poll. It is kept while the
+    // size holds: a new bitmap every paint is fresh memory for the system to map and fault in.
+    CQvBackBuffer local;
+    CQvBackBuffer& buffer = lpBuffer ? *lpBuffer : local;
+    if (!buffer.bitmap.IsValid() || buffer.cx != cx || buffer.cy != cy) {
+        buffer.bitmap.Reset(CreateCompatibleBitmap(hDC, cx, cy));
+        buffer.cx = cx, buffer.cy = cy;
+    }
     CAutoMemoryDC mem(hDC);
-    CAutoGdiObject bmp(CreateCompatibleBitmap(hDC, std::max(1, (int)rc.right), std::max(1, (int)rc.bottom)));
-    if (mem.IsValid() && bmp.IsValid()) {
-        CAutoSelectObject sel(mem.Get(), bmp.Get());
+    if (mem.IsValid() && buffer.bitmap.IsValid()) {
+        CAutoSelectObject sel(mem.Get(), buffer.bitmap.Get());
         render(mem.Get(), rc.right, rc.bottom);
         BitBlt(hDC, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, SRCCOPY);
     }
@@ -819,9 +831,12 @@ LRESULT CQuorvaneMonitoringWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lPar
     switch (uMsg) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT:
-        QvPaintBuffered(m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); });
+    case WM_PAINT: {
+        CSettingsReadScope settingsScope;
+        QvPaintBuffered(
+            m_hWnd, [this](HDC dc, int w, int h) { Render(dc, w, h); }, &m_backBuffer);
         return 0;
+    }
     case WM_PRINTCLIENT: {
         // Another program (or PrintWindow) asks for the panel's own pixels, wherever it is shown.
         RECT rc;

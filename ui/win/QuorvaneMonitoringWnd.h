@@ -8,6 +8,7 @@
 #include "monitoring/MonitoringSourcesList.h"
 #include "ui/MonitoringDetachedGraphs.h"
 #include "ui/win/MonitoringGraphRenderer.h"
+#include "win/WinHandles.h"
 
 #include <functional>
 #include <memory>
@@ -45,7 +46,12 @@ public:
 };
 
 // Paints a window through one back buffer: render draws the whole client area (width, height).
-void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render);
+// The bitmap a window paints through, kept between paints.
+struct CQvBackBuffer {
+    CAutoGdiObject bitmap;
+    int cx = 0, cy = 0;
+};
+void QvPaintBuffered(HWND hWnd, const std::function<void(HDC, int, int)>& render, CQvBackBuffer* lpBuffer = nullptr);
 
 #define QV_MONWND_CLASS "QuorvaneMonitoringWnd"
 // The message area's child window (hidden; its text is the last message shown), so that screen
@@ -212,6 +218,7 @@ private:
     int m_nDragY = 0;
     int m_nDragScroll = 0;
     HFONT m_hStatusFont = nullptr;
+    CQvBackBuffer m_backBuffer;
     HFONT m_hOverlayFont = nullptr;
     // The profiler panel: the last poll and interface times, newest last.
     std::vector<std::pair<float, float>> m_profile;

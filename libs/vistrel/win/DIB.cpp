@@ -24,13 +24,17 @@ bool ReadWholeFile(LPCSTR path, std::vector<BYTE>* out) {
 
 } // namespace
 
-CDIB::CDIB() : m_hBitmap(NULL), m_lpBits(NULL), m_nWidth(0), m_nHeight(0), m_nDepth(0), m_nStride(0) {}
+CDIB::CDIB()
+    : m_hBitmap(NULL), m_lpBits(NULL), m_nWidth(0), m_nHeight(0), m_nDepth(0), m_nStride(0), m_pBlend(NULL),
+      m_qwBlendHash(0), m_bBlendUseAlpha(FALSE) {}
 
 CDIB::~CDIB() {
     Destroy();
 }
 
 void CDIB::Destroy() {
+    delete m_pBlend;
+    m_pBlend = NULL;
     if (m_hBitmap)
         DeleteObject(m_hBitmap);
     m_hBitmap = NULL;
@@ -247,27 +251,64 @@ BOOL CDIB::AlphaBlt(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE constAl
     if (pMask &&
         (!pMask->IsValid() || pMask->m_nWidth != m_nWidth || pMask->m_nHeight != m_nHeight || pMask->m_nDepth != 8))
         return FALSE;
-    CDIB tmp;
-    if (!tmp.CopyDIB(this) || !tmp.ConvertToTrueColor())
-        return FALSE;
-    bool ownAlpha = bUseAlpha && m_nDepth == 32;
-    for (int yy = 0; yy < m_nHeight; ++yy) {
-        BYTE* p = tmp.m_lpBits + yy * tmp.m_nStride;
-        const BYTE* m = pMask ? pMask->m_lpBits + yy * pMask->m_nStride : NULL;
-        for (int xx = 0; xx < m_nWidth; ++xx, p += 4) {
-            unsigned a = ownAlpha ? p[3] : 255;
-            if (m)
-                a = a * m[xx] / 255;
-            p[0] = (BYTE)(p[0] * a / 255);
-            p[1] = (BYTE)(p[1] * a / 255);
-            p[2] = (BYTE)(p[2] * a / 255);
-            p[3] = (BYTE)a;
+    CDIB masked;
+    CDIB* tmp = &masked;
+    unsigned long long hash = 0;
+    if (!pMask) {
+        hash = HashBits();
+        if (m_pBlend && m_qwBlendHash == hash && m_bBlendUseAlpha == bUseAlpha)
+            tmp = NULL;
+        else {
+            if (!m_pBlend)
+                m_pBlend = new CDIB;
+            tmp = m_pBlend;
         }
     }
+    if (tmp) {
+        if (!tmp->CopyDIB(this) || !tmp->ConvertToTrueColor()) {
+            if (tmp == m_pBlend)
+                m_pBlend->Destroy();
+            return FALSE;
+        }
+        bool ownAlpha = bUseAlpha && m_nDepth == 32;
+        for (int yy = 0; yy < m_nHeight; ++yy) {
+            BYTE* p = tmp->m_lpBits + yy * tmp->m_nStride;
+            const BYTE* m = pMask ? pMask->m_lpBits + yy * pMask->m_nStride : NULL;
+            for (int xx = 0; xx < m_nWidth; ++xx, p += 4) {
+                unsigned a = ownAlpha ? p[3] : 255;
+                if (m)
+                    a = a * m[xx] / 255;
+                p[0] = (BYTE)(p[0] * a / 255);
+                p[1] = (BYTE)(p[1] * a / 255);
+                p[2] = (BYTE)(p[2] * a / 255);
+                p[3] = (BYTE)a;
+            }
+        }
+        if (tmp == m_pBlend)
+            m_qwBlendHash = hash, m_bBlendUseAlpha = bUseAlpha;
+    } else {
+        tmp = m_pBlend;
+    }
     CAutoMemoryDC mem(hDC);
-    CAutoSelectObject sel(mem.Get(), tmp.m_hBitmap);
+    CAutoSelectObject sel(mem.Get(), tmp->m_hBitmap);
     BLENDFUNCTION bf = {AC_SRC_OVER, 0, constAlpha, AC_SRC_ALPHA};
     return AlphaBlend(hDC, x, y, nWidth, nHeight, mem.Get(), 0, 0, m_nWidth, m_nHeight, bf);
+}
+
+unsigned long long CDIB::HashBits() const {
+    // FNV-1a over the pixels and the shape.
+    unsigned long long h = 1469598103934665603ull;
+    auto mix = [&h](unsigned long long v) { h = (h ^ v) * 1099511628211ull; };
+    mix((unsigned long long)m_nWidth << 32 | (unsigned)m_nHeight);
+    mix((unsigned long long)m_nDepth);
+    DWORD size = GetSizeB();
+    DWORD words = size / 8;
+    const unsigned long long* w = (const unsigned long long*)m_lpBits;
+    for (DWORD i = 0; i < words; ++i)
+        mix(w[i]);
+    for (DWORD i = words * 8; i < size; ++i)
+        mix(m_lpBits[i]);
+    return h;
 }
 
 BOOL CDIB::HasAlpha() const {

@@ -57,4 +57,11 @@ private:
     int m_nHeight;
     int m_nDepth;
     int m_nStride;
+    // The premultiplied copy AlphaBlt blends from, kept while the pixels it was made from stay the
+    // same (checked by a hash, since the bits are open to writers): a fresh DIB section per blend
+    // is fresh memory for the system to map on every paint.
+    mutable CDIB* m_pBlend;
+    mutable unsigned long long m_qwBlendHash;
+    mutable BOOL m_bBlendUseAlpha;
+    unsigned long long HashBits() const;
 };

@@ -5,6 +5,8 @@
 #include "win/WinHandles.h"
 
 #include "GdiPlusHeaders.h"
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -96,6 +98,56 @@ void RoundPath(Gdiplus::GraphicsPath& path, const RECT& rc, int r) {
     path.CloseFigure();
 }
 
+// Anti-aliased shapes drawn once into premultiplied bitmaps and blended with GDI afterwards: GDI+
+// rasterises every fill into fresh memory (under Wine a new DIB section each time), which costs
+// more than the rest of a paint, while the shapes of a skin are the same from paint to paint.
+class ShapeCache {
+public:
+    ~ShapeCache() { Clear(); }
+    HBITMAP Get(const std::string& key, int w, int h, const std::function<void(Gdiplus::Graphics&)>& draw) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_shapes.find(key);
+        if (it != m_shapes.end())
+            return it->second;
+        // Skins have a few hundred shapes; anything beyond that is sizes that came and went.
+        if (m_shapes.size() >= 1024)
+            Clear();
+        BITMAPINFO bmi = {};
+        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+        bmi.bmiHeader.biWidth = w;
+        bmi.bmiHeader.biHeight = -h; // top-down
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        void* bits = NULL;
+        CAutoGdiObject bitmap(CreateDIBSection(NULL, &bmi, DIB_RGB_COLORS, &bits, NULL, 0));
+        if (!bitmap.IsValid() || !bits)
+            return NULL;
+        {
+            Gdiplus::Bitmap image(w, h, w * 4, PixelFormat32bppPARGB, (BYTE*)bits);
+            Gdiplus::Graphics g(&image);
+            g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+            g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+            draw(g);
+            g.Flush(Gdiplus::FlushIntentionSync);
+        }
+        HBITMAP shape = (HBITMAP)bitmap.Release();
+        m_shapes[key] = shape;
+        return shape;
+    }
+
+private:
+    void Clear() {
+        for (auto& s : m_shapes)
+            DeleteObject(s.second);
+        m_shapes.clear();
+    }
+    std::mutex m_lock;
+    std::map<std::string, HBITMAP> m_shapes;
+};
+
+ShapeCache g_shapes;
+
 } // namespace
 
 HFONT VistrelGetFont(const CSkin* pSkin, const char* lpFont, int scale) {
@@ -121,6 +173,26 @@ void* CSkinCanvas::Graphics() {
         m_pGraphics = g;
     }
     return m_pGraphics;
+}
+
+BOOL CSkinCanvas::BlendShape(const RECT& r, const char* lpKind, COLORREF cr1, COLORREF cr2, int radius, int width,
+                             const std::function<void(void*)>& draw) {
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0 || !Graphics())
+        return FALSE;
+    char key[96];
+    snprintf(key, sizeof(key), "%s|%dx%d|%06lX|%06lX|%d|%d", lpKind, w, h, (unsigned long)cr1, (unsigned long)cr2,
+             radius, width);
+    HBITMAP shape = g_shapes.Get(key, w, h, [&](Gdiplus::Graphics& g) { draw(&g); });
+    if (!shape)
+        return FALSE;
+    // GDI draws next: let GDI+ finish first.
+    ((Gdiplus::Graphics*)m_pGraphics)->Flush(Gdiplus::FlushIntentionSync);
+    CAutoMemoryDC mem(m_hDC);
+    CAutoSelectObject sel(mem.Get(), shape);
+    BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(m_hDC, r.left, r.top, w, h, mem.Get(), 0, 0, w, h, bf);
+    return TRUE;
 }
 
 int CSkinCanvas::S(int skin) const {
@@ -153,13 +225,22 @@ void CSkinCanvas::FillRoundRect(const RECT& rc, int radius, COLORREF cr) {
     if (cr == CLR_NONE)
         return;
     RECT r = S(rc);
-    if (Gdiplus::Graphics* g = (Gdiplus::Graphics*)Graphics()) {
-        Gdiplus::GraphicsPath path;
-        RoundPath(path, r, S(radius));
-        Gdiplus::SolidBrush brush(ToColor(cr));
-        g->FillPath(&brush, &path);
+    if (S(radius) <= 0 && Graphics()) { // square corners: exactly the pixels GDI fills
+        if (m_pGraphics)
+            ((Gdiplus::Graphics*)m_pGraphics)->Flush(Gdiplus::FlushIntentionSync);
+        CAutoGdiObject brush(CreateSolidBrush(cr));
+        ::FillRect(m_hDC, &r, (HBRUSH)brush.Get());
         return;
     }
+    int rad = S(radius);
+    if (BlendShape(r, "fill", cr, 0, rad, 0, [&](void* g) {
+            Gdiplus::GraphicsPath path;
+            RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
+            RoundPath(path, local, rad);
+            Gdiplus::SolidBrush brush(ToColor(cr));
+            ((Gdiplus::Graphics*)g)->FillPath(&brush, &path);
+        }))
+        return;
     CAutoGdiObject brush(CreateSolidBrush(cr));
     CAutoSelectObject sb(m_hDC, brush.Get());
     CAutoSelectObject sp(m_hDC, GetStockObject(NULL_PEN));
@@ -170,14 +251,17 @@ void CSkinCanvas::FillGradient(const RECT& rc, int radius, COLORREF crTop, COLOR
     RECT r = S(rc);
     if (r.bottom <= r.top || r.right <= r.left)
         return;
-    if (Gdiplus::Graphics* g = (Gdiplus::Graphics*)Graphics()) {
-        Gdiplus::GraphicsPath path;
-        RoundPath(path, r, S(radius));
-        Gdiplus::LinearGradientBrush brush(Gdiplus::Point(0, r.top - 1), Gdiplus::Point(0, r.bottom + 1),
-                                           ToColor(crTop), ToColor(crBottom));
-        g->FillPath(&brush, &path);
+    int rad = S(radius);
+    if (BlendShape(r, "gradient", crTop, crBottom, rad, 0, [&](void* g) {
+            Gdiplus::GraphicsPath path;
+            int h = r.bottom - r.top;
+            RECT local = {0, 0, r.right - r.left, h};
+            RoundPath(path, local, rad);
+            Gdiplus::LinearGradientBrush brush(Gdiplus::Point(0, -1), Gdiplus::Point(0, h + 1), ToColor(crTop),
+                                               ToColor(crBottom));
+            ((Gdiplus::Graphics*)g)->FillPath(&brush, &path);
+        }))
         return;
-    }
     FillRoundRect(rc, radius, Mix(crTop, crBottom, 128));
 }
 
@@ -186,18 +270,18 @@ void CSkinCanvas::FrameRoundRect(const RECT& rc, int radius, COLORREF cr, int wi
         return;
     RECT r = S(rc);
     int w = S(width) > 0 ? S(width) : 1;
-    if (Gdiplus::Graphics* g = (Gdiplus::Graphics*)Graphics()) {
-        // Inset by half the pen so the stroke stays inside the rectangle.
-        float h = w / 2.0f;
-        Gdiplus::GraphicsPath path;
-        RECT in = r;
-        Gdiplus::RectF f(in.left + h, in.top + h, in.right - in.left - w, in.bottom - in.top - w);
-        RECT ri = {(LONG)f.X, (LONG)f.Y, (LONG)(f.X + f.Width), (LONG)(f.Y + f.Height)};
-        RoundPath(path, ri, S(radius));
-        Gdiplus::Pen pen(ToColor(cr), (float)w);
-        g->DrawPath(&pen, &path);
+    int rad = S(radius);
+    if (BlendShape(r, "frame", cr, 0, rad, w, [&](void* g) {
+            // Inset by half the pen so the stroke stays inside the rectangle.
+            float h = w / 2.0f;
+            Gdiplus::GraphicsPath path;
+            Gdiplus::RectF f(h, h, (float)(r.right - r.left - w), (float)(r.bottom - r.top - w));
+            RECT ri = {(LONG)f.X, (LONG)f.Y, (LONG)(f.X + f.Width), (LONG)(f.Y + f.Height)};
+            RoundPath(path, ri, rad);
+            Gdiplus::Pen pen(ToColor(cr), (float)w);
+            ((Gdiplus::Graphics*)g)->DrawPath(&pen, &path);
+        }))
         return;
-    }
     CAutoGdiObject pen(CreatePen(PS_SOLID, w, cr));
     CAutoSelectObject sp(m_hDC, pen.Get());
     CAutoSelectObject sb(m_hDC, GetStockObject(NULL_BRUSH));

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 class CSkin;
 class CSkinnedWnd;
 class CDIB;
@@ -39,6 +41,10 @@ public:
 
 private:
     void* Graphics(); // Gdiplus::Graphics*, created on first use
+    // Blends a shape (drawn by draw into a Gdiplus::Graphics* at the origin) from the shape cache;
+    // FALSE when GDI+ is off or the bitmap could not be made.
+    BOOL BlendShape(const RECT& r, const char* lpKind, COLORREF cr1, COLORREF cr2, int radius, int width,
+                    const std::function<void(void*)>& draw);
 
     HDC m_hDC;
     CSkinnedWnd* m_pWnd;
