@@ -627,10 +627,10 @@ BOOL CQuorvaneMonitoringSource::ParseThreshold(const std::string& text, float& v
 
 void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatLast) {
     auto start = std::chrono::steady_clock::now();
-    CQuorvaneMonitoringData* data = new CQuorvaneMonitoringData();
+    CQuorvaneMonitoringData data;
 
     float reading = bPushed ? m_fPushedValue : bRepeatLast ? GetLastValue() : GetData();
-    data->m_fRawValue = reading;
+    data.m_fRawValue = reading;
     float v = reading;
 
     if (m_dwSpikeEmulation) {
@@ -666,10 +666,9 @@ void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatL
         m_bAlarmAppStarted = FALSE;
     }
 
-    data->m_dwTime = dwTime;
-    data->m_fValue = v;
-    if (!m_history.Add(data))
-        delete data;
+    data.m_dwTime = dwTime;
+    data.m_fValue = v;
+    m_history.Add(data);
 
     m_valueText = MonitoringFormat::PrintFloat(GetFormat().c_str(), (double)v);
 
