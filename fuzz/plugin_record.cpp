@@ -46,15 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_readings.push_back(f);
     }
 
-    CQuorvaneMonitoringSourcesList list;
-    CQuorvaneMonitoringSource* s = new CQuorvaneMonitoringSource;
-    if (!s->AttachPlugin(desc)) {
-        delete s;
+    // One list and source for the whole run: entering the list loads the source's settings, which
+    // is file work that tells nothing about the record. Each input binds the source anew.
+    static CQuorvaneMonitoringSourcesList list;
+    static CQuorvaneMonitoringSource* s = [] {
+        CQuorvaneMonitoringSource* source = new CQuorvaneMonitoringSource;
+        list.AddSource(source);
+        source->GetHistory().Resize(4);
+        return source;
+    }();
+    if (!s->AttachPlugin(desc))
         return 0;
-    }
-    list.AddSource(s);
-    s->GetHistory().Resize(4);
-    s->SetShowInOSD(TRUE);
     for (size_t i = 0; i < std::max<size_t>(g_readings.size(), 1) && i < 16; i++) {
         s->Update((DWORD)i, FALSE, FALSE);
         s->GetValueText();
