@@ -497,7 +497,8 @@ std::string CQuorvaneMonitoringSource::GetTextValue() {
     if (!m_lpPlugin || !*m_lpPlugin->GetTextTable())
         return "";
     float v = GetLastValue();
-    if (v == MONITORING_NO_VALUE || v < 0 || v >= 2147483647.0f)
+    // !(v >= 0) also refuses NaN, which a plug-in may return and no index can be made of.
+    if (v == MONITORING_NO_VALUE || !(v >= 0) || v >= 2147483647.0f)
         return "";
     CStringLite field;
     if (!CTextFile::GetParam((int)v, m_lpPlugin->GetTextTable(), field, ",", 1))
