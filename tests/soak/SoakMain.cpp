@@ -362,9 +362,11 @@ int main(int argc, char** argv) {
                 if (memoryAtWarmUp == 0)
                     memoryAtWarmUp = bytes;
                 memoryMax = std::max(memoryMax, bytes);
-                if (report)
+                if (report) {
                     printf("pass %lld: %zu bytes allocated, median pass %.1f us\n", p + 1, bytes,
                            windowMedianUs.back());
+                    fflush(stdout); // a long run is watched through a file
+                }
             }
         }
     }
