@@ -273,3 +273,16 @@ std::string QvRenderMetricsPage(const QV_METRICS_SNAPSHOT& snapshot, BOOL bOpenM
         out += "# EOF\n";
     return out;
 }
+
+void CQuorvaneMetricsExchange::Publish(std::shared_ptr<const QV_METRICS_SNAPSHOT> snapshot) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_snapshot.swap(snapshot);
+    }
+    // The previous snapshot is freed here, outside the lock (or later by a scrape holding it).
+}
+
+std::shared_ptr<const QV_METRICS_SNAPSHOT> CQuorvaneMetricsExchange::Take() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_snapshot;
+}

@@ -5,6 +5,8 @@
 // server thread renders, the cycle only captures.
 #include "WinTypes.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,21 @@ struct QV_METRICS_SNAPSHOT {
     std::vector<QV_METRICS_SAMPLE> samples; // sources with a value, in list order
     DWORD dwPasses = 0;
     float fPassMs = 0;
+};
+
+// The hand-off between the cycle, which publishes a snapshot after each pass, and the endpoint's
+// server thread, which takes the newest one for each scrape. Publishing only swaps a pointer, so
+// the cycle never waits for a client; a snapshot lives until its last scrape lets it go.
+class CQuorvaneMetricsExchange {
+public:
+    // Cycle's thread.
+    void Publish(std::shared_ptr<const QV_METRICS_SNAPSHOT> snapshot);
+    // Server thread; null before the first pass.
+    std::shared_ptr<const QV_METRICS_SNAPSHOT> Take();
+
+private:
+    std::mutex m_lock; // guards m_snapshot only
+    std::shared_ptr<const QV_METRICS_SNAPSHOT> m_snapshot;
 };
 
 // Copies the newest values of the list; sources without a value and log sources are left out.

@@ -2,25 +2,14 @@
 
 #include <algorithm>
 
-CQuorvaneMonitoringDataBuffer::~CQuorvaneMonitoringDataBuffer() {
-    FreeAll();
-}
+CQuorvaneMonitoringDataBuffer::~CQuorvaneMonitoringDataBuffer() = default;
 
-void CQuorvaneMonitoringDataBuffer::FreeAll() {
-    if (!m_lpItems)
-        return;
-    for (int i = 0; i < m_nCapacity; i++)
-        delete m_lpItems[i];
-    delete[] m_lpItems;
-    m_lpItems = nullptr;
-}
-
-int CQuorvaneMonitoringDataBuffer::Add(CQuorvaneMonitoringData* lpData) {
+int CQuorvaneMonitoringDataBuffer::Add(const CQuorvaneMonitoringData& data) {
     if (!m_lpItems || m_nCapacity <= 0)
         return 0;
-    delete m_lpItems[m_nWritePosition];
-    UpdateExtremes(lpData);
-    m_lpItems[m_nWritePosition] = lpData;
+    UpdateExtremes(&data);
+    m_lpItems[m_nWritePosition] = data;
+    m_lpHeld[m_nWritePosition] = 1;
     if (++m_nWritePosition >= m_nCapacity)
         m_nWritePosition = 0;
     if (m_nCount < m_nCapacity)
@@ -30,21 +19,28 @@ int CQuorvaneMonitoringDataBuffer::Add(CQuorvaneMonitoringData* lpData) {
     return 1;
 }
 
-CQuorvaneMonitoringData* CQuorvaneMonitoringDataBuffer::Get(int nIndex) const {
+int CQuorvaneMonitoringDataBuffer::Add(CQuorvaneMonitoringData* lpData) {
+    if (!lpData || !Add(*lpData))
+        return 0;
+    delete lpData;
+    return 1;
+}
+
+const CQuorvaneMonitoringData* CQuorvaneMonitoringDataBuffer::Get(int nIndex) const {
     if (!m_lpItems || m_nCapacity <= 0)
         return nullptr;
     // 64-bit so that an index far outside the ring (a stale window position) cannot overflow.
     long long slot = ((long long)m_nWritePosition + nIndex) % m_nCapacity;
     if (slot < 0)
         slot += m_nCapacity;
-    return m_lpItems[slot];
+    return m_lpHeld[slot] ? &m_lpItems[slot] : nullptr;
 }
 
 void CQuorvaneMonitoringDataBuffer::Resize(int nCapacity) {
     if (nCapacity == m_nCapacity || nCapacity <= 0)
         return;
-    CQuorvaneMonitoringData** lpItems = new CQuorvaneMonitoringData*[nCapacity]();
-    int nOverflow = m_nOverflow;
+    std::unique_ptr<CQuorvaneMonitoringData[]> lpItems(new CQuorvaneMonitoringData[nCapacity]);
+    std::unique_ptr<BYTE[]> lpHeld(new BYTE[nCapacity]());
     int nWritePosition = 0;
     int nCount = 0;
     if (m_lpItems && m_nCapacity > 0) {
@@ -53,26 +49,21 @@ void CQuorvaneMonitoringDataBuffer::Resize(int nCapacity) {
         for (int b = 0; b < k; b++) {
             int from = (m_nWritePosition + b + skip) % m_nCapacity;
             lpItems[b] = m_lpItems[from];
-            m_lpItems[from] = nullptr;
+            lpHeld[b] = m_lpHeld[from];
         }
         nWritePosition = k == nCapacity ? 0 : k;
         nCount = std::min(nCapacity, m_nCount);
     }
-    FreeAll();
-    m_lpItems = lpItems;
+    m_lpItems = std::move(lpItems);
+    m_lpHeld = std::move(lpHeld);
     m_nCapacity = nCapacity;
     m_nWritePosition = nWritePosition;
     m_nCount = nCount;
-    m_nOverflow = nOverflow;
 }
 
 void CQuorvaneMonitoringDataBuffer::Clear() {
-    if (m_lpItems) {
-        for (int i = 0; i < m_nCapacity; i++) {
-            delete m_lpItems[i];
-            m_lpItems[i] = nullptr;
-        }
-    }
+    if (m_lpHeld)
+        std::fill(m_lpHeld.get(), m_lpHeld.get() + m_nCapacity, BYTE(0));
     ResetExtremes();
     ResetWindow();
 }

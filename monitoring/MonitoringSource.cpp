@@ -499,7 +499,8 @@ std::string CQuorvaneMonitoringSource::GetTextValue() {
     if (!m_lpPlugin || !*m_lpPlugin->GetTextTable())
         return "";
     float v = GetLastValue();
-    if (v == MONITORING_NO_VALUE || v < 0 || v >= 2147483647.0f)
+    // !(v >= 0) also refuses NaN, which a plug-in may return and no index can be made of.
+    if (v == MONITORING_NO_VALUE || !(v >= 0) || v >= 2147483647.0f)
         return "";
     CStringLite field;
     if (!CTextFile::GetParam((int)v, m_lpPlugin->GetTextTable(), field, ",", 1))
@@ -633,10 +634,10 @@ void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatL
     std::chrono::steady_clock::time_point start;
     if (timed)
         start = std::chrono::steady_clock::now();
-    CQuorvaneMonitoringData* data = new CQuorvaneMonitoringData();
+    CQuorvaneMonitoringData data;
 
     float reading = bPushed ? m_fPushedValue : bRepeatLast ? GetLastValue() : GetData();
-    data->m_fRawValue = reading;
+    data.m_fRawValue = reading;
     float v = reading;
 
     if (m_dwSpikeEmulation) {
@@ -672,10 +673,9 @@ void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatL
         m_bAlarmAppStarted = FALSE;
     }
 
-    data->m_dwTime = dwTime;
-    data->m_fValue = v;
-    if (!m_history.Add(data))
-        delete data;
+    data.m_dwTime = dwTime;
+    data.m_fValue = v;
+    m_history.Add(data);
 
     m_fValueTextValue = v;
     m_bValueTextStale = TRUE;

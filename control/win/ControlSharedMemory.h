@@ -9,27 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "sdk/CorvSharedMemory.h"
-#include "tuning/Context.h"
+#include "control/ControlMemoryBlock.h"
 #include "win/NamedSharedBlock.h"
-
-namespace QvControlMemory {
-// One GPU as publication sees it.
-struct GPU_STATE {
-    const CQuorvaneContext* context;
-    BOOL similar; // similar to the master GPU
-    int currentFan;
-    const char* identifier;
-};
-
-// Writes one entry (ENTRY_SIZE bytes); the identifier only when withIdentifier.
-void WriteEntry(BYTE* entry, const GPU_STATE& gpu, BOOL withIdentifier);
-
-// The requested value of key for gpu in a block of blockSize bytes, as profile text. False (the
-// caller's default) when the block is not a valid published one, the GPU is not in it or the
-// key's flag is clear.
-BOOL ReadRequestedKey(const BYTE* block, size_t blockSize, int gpu, const char* key, std::string& value);
-} // namespace QvControlMemory
 
 // What publication needs of the program.
 class IQuorvaneControlMemorySource {

@@ -17,6 +17,7 @@ struct CONNECTION {
     std::string out;
     size_t sent = 0;
     ULONGLONG deadline = 0;
+    ULONGLONG lastActivity = 0; // accept, or the last byte that moved either way
 };
 
 // After the answer the client is left to close first (it has what Content-Length promised), so
@@ -111,16 +112,7 @@ void CQuorvaneMetricsServer::Stop() {
 }
 
 void CQuorvaneMetricsServer::Publish(std::shared_ptr<const QV_METRICS_SNAPSHOT> snapshot) {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_snapshot.swap(snapshot);
-    }
-    // The previous snapshot is freed here, outside the lock (or later by a scrape holding it).
-}
-
-std::shared_ptr<const QV_METRICS_SNAPSHOT> CQuorvaneMetricsServer::GetSnapshot() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_snapshot;
+    m_exchange.Publish(std::move(snapshot));
 }
 
 // Runs on the metrics server thread.
@@ -147,12 +139,20 @@ void CQuorvaneMetricsServer::Run() {
                 CAutoSocket s(accept(m_listener.Get(), nullptr, nullptr));
                 if (s.Get() == INVALID_SOCKET)
                     break;
-                if ((int)connections.size() >= kMaxConnections)
-                    continue; // over the limit: closed at once
+                // At the limit the idlest connection makes room: a newcomer is most likely a
+                // scrape about to ask, while a connection that has moved nothing for longest is
+                // most likely one that never will.
+                if ((int)connections.size() >= kMaxConnections) {
+                    auto idlest = std::min_element(
+                        connections.begin(), connections.end(),
+                        [](const CONNECTION& a, const CONNECTION& b) { return a.lastActivity < b.lastActivity; });
+                    connections.erase(idlest);
+                }
                 SetNonBlocking(s.Get());
                 CONNECTION& c = connections.emplace_back();
                 c.socket.Reset(s.Release());
                 c.deadline = now + kRequestTimeoutMs;
+                c.lastActivity = now;
             }
         }
 
@@ -164,12 +164,13 @@ void CQuorvaneMetricsServer::Run() {
                 if (got == 0 || (got < 0 && WSAGetLastError() != WSAEWOULDBLOCK)) {
                     close = true;
                 } else if (got > 0 && c.state == CONN_READ) {
+                    c.lastActivity = now;
                     // Keep one byte past the cap so that the parser sees the overflow.
                     c.in.append(buffer, std::min<size_t>(got, QV_HTTP_MAX_REQUEST + 1 - c.in.size()));
                     QV_HTTP_REQUEST request;
                     QV_HTTP_PARSE state = QvParseHttpRequest(c.in.data(), c.in.size(), request);
                     if (state != QV_HTTP_INCOMPLETE) {
-                        std::shared_ptr<const QV_METRICS_SNAPSHOT> snapshot = GetSnapshot();
+                        std::shared_ptr<const QV_METRICS_SNAPSHOT> snapshot = m_exchange.Take();
                         c.out = QvAnswerHttpRequest(state, request, snapshot ? *snapshot : QV_METRICS_SNAPSHOT());
                         c.in.clear();
                         c.state = CONN_WRITE;
@@ -180,9 +181,10 @@ void CQuorvaneMetricsServer::Run() {
             if (!close && c.state == CONN_WRITE) {
                 int n = send(c.socket.Get(), c.out.data() + c.sent,
                              (int)std::min<size_t>(c.out.size() - c.sent, 1 << 20), 0);
-                if (n > 0)
+                if (n > 0) {
                     c.sent += n;
-                else if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK)
+                    c.lastActivity = now;
+                } else if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK)
                     close = true;
                 if (!close && c.sent == c.out.size()) {
                     c.out.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The metrics endpoint: a Winsock listener on its own thread that answers scrapes from the last
 // published snapshot. Publishing only swaps a pointer, so the monitoring cycle never waits for a
-// client; a slow or hostile client costs at most one of a few connection slots for a few seconds.
+// client; a slow or hostile client holds a connection slot only until its deadline or until a
+// newer client needs the slot.
 #include "metrics/MetricsPage.h"
 #include "monitoring/MonitoringCycle.h"
 #include "win/WinSocketHandle.h"
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -39,15 +39,15 @@ public:
     // The cycle's metrics step: while serving, the values of the pass that just ended.
     void OnPass(const CQuorvaneMonitoringPass& pass) override;
 
-    // Limits: open connections (more are closed at once), request head size (see MetricsHttp.h)
-    // and how long a connection may take to send its request and to read the answer.
+    // Limits: open connections (at the limit a newcomer sheds the connection idle for longest),
+    // request head size (see MetricsHttp.h) and how long a connection may take to send its
+    // request and to read the answer.
     static constexpr int kMaxConnections = 16;
     static constexpr DWORD kRequestTimeoutMs = 5000;
     static constexpr DWORD kResponseTimeoutMs = 10000;
 
 private:
     void Run();
-    std::shared_ptr<const QV_METRICS_SNAPSHOT> GetSnapshot();
 
     CAutoSocket m_listener;
     std::string m_address;
@@ -55,7 +55,6 @@ private:
     BOOL m_bWinsock = FALSE;
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
-    std::mutex m_lock; // guards m_snapshot only
-    std::shared_ptr<const QV_METRICS_SNAPSHOT> m_snapshot;
+    CQuorvaneMetricsExchange m_exchange;
     QV_METRICS_SNAPSHOT m_identity; // UI thread
 };

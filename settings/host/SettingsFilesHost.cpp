@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -144,12 +145,22 @@ BOOL WriteValue(const char* section, const char* key, const char* value, const s
             lines.push_back(std::string(key) + "=" + value);
         }
     }
-    std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
-    if (!out)
+    // Written beside the file, then put in its place: a save that fails (a full disk, a file that
+    // cannot be replaced) leaves the file as it was, never a half-written one.
+    const std::string native = Native(path), temp = native + ".tmp";
+    bool good;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << "\r\n";
+        out.flush();
+        good = out.good();
+    }
+    if (!good || std::rename(temp.c_str(), native.c_str()) != 0) {
+        unlink(temp.c_str()); // a file only: whatever else stands in the way stays
         return FALSE;
-    for (const std::string& line : lines)
-        out << line << "\r\n";
-    return out.good() ? TRUE : FALSE;
+    }
+    return TRUE;
 }
 
 FILE_STAMP StampOf(const std::string& path) {

@@ -22,8 +22,22 @@ std::string ReadValue(const char* section, const char* key, const char* def, con
     return std::string(buffer.data());
 }
 
+// The change is made in a copy beside the file, which then replaces it: a save that fails (a full
+// disk, the file locked by another program) leaves the file as it was, never a half-written one.
 BOOL WriteValue(const char* section, const char* key, const char* value, const std::string& path) {
-    return WritePrivateProfileStringA(section, key, value, path.c_str());
+    const std::string temp = path + ".tmp";
+    DeleteFileA(temp.c_str());
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !CopyFileA(path.c_str(), temp.c_str(), FALSE))
+        return FALSE;
+    // The private-profile functions write through a cache of the last file they used: flush it so
+    // the copy is read afresh and the write reaches the disk before the replace.
+    BOOL written = WritePrivateProfileStringA(section, key, value, temp.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp.c_str());
+    if (!written || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temp.c_str());
+        return FALSE;
+    }
+    return TRUE;
 }
 
 FILE_STAMP StampOf(const std::string& path) {

@@ -108,7 +108,7 @@ query 'up{job="quorvane"}' && grep -q '"value":\[[0-9.]*,"1"\]' "$WORK/query.jso
 
 # Bad requests from a raw client: each is answered with its status or closed, never served.
 python3 - "$PORT" <<'PY' || fail "bad requests were not answered or closed cleanly"
-import socket, sys, time
+import socket, sys, time, urllib.request
 port = int(sys.argv[1])
 
 def exchange(data, read=True):
@@ -143,9 +143,14 @@ for data, want in cases:
     got = status(data)
     assert got in (want if isinstance(want, tuple) else (want,)), (data[:40], got)
 
-# More connections than the endpoint takes, all idle: the surplus is closed at once, the rest when
+# More connections than the endpoint takes, all idle: a scrape among them is answered within a
+# second (the idlest make room), and every idle one is closed, the oldest at once and the rest when
 # they have sent nothing for a while; none is left hanging.
 idle = [socket.create_connection(("127.0.0.1", port), timeout=30) for _ in range(40)]
+start = time.time()
+page = urllib.request.urlopen("http://127.0.0.1:%d/metrics" % port, timeout=10).read()
+assert b"quorvane_monitoring_passes_total" in page, page[:200]
+assert time.time() - start < 1.0, "idle clients delayed a scrape by %.1f s" % (time.time() - start)
 deadline = time.time() + 30
 for s in idle:
     try:

@@ -3,7 +3,40 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Every allocation of this test program passes through here so that a test can see what the
+// history costs the allocator.
+namespace {
+std::atomic<long long> g_allocations{0};
+std::atomic<long long> g_allocatedBytes{0};
+} // namespace
+
+void* operator new(std::size_t n) {
+    g_allocations++;
+    g_allocatedBytes += (long long)n;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 CQuorvaneMonitoringData* Sample(float v) {
@@ -46,6 +79,26 @@ TEST(MonitoringDataBuffer, RingWrapsAndIndexesRelativeToTheWritePosition) {
     EXPECT_EQ(5, ValueAt(b, -4)); // wraps both ways
     EXPECT_EQ(1, b.GetMin());     // overall extremes survive the samples leaving the ring
     EXPECT_EQ(5, b.GetMax());
+}
+
+// The longest default history (7200 samples) for 60 sources must cost a few bytes per sample and
+// nothing per pass: the ring is allocated once and samples are written in place.
+TEST(MonitoringDataBuffer, SamplesLiveInPlaceAndCostNoAllocation) {
+    constexpr int kSources = 60, kCapacity = 7200;
+    long long bytesBefore = g_allocatedBytes;
+    std::vector<CQuorvaneMonitoringDataBuffer> history(kSources);
+    for (CQuorvaneMonitoringDataBuffer& b : history)
+        b.Resize(kCapacity);
+    long long ringBytes = g_allocatedBytes - bytesBefore;
+    EXPECT_LE(ringBytes, (long long)kSources * kCapacity * 14); // 12-byte sample and a slot flag
+
+    long long allocationsBefore = g_allocations;
+    for (int pass = 0; pass < kCapacity + 1000; pass++)
+        for (CQuorvaneMonitoringDataBuffer& b : history)
+            ASSERT_EQ(1, b.Add(CQuorvaneMonitoringData((DWORD)pass, (float)pass, (float)pass)));
+    EXPECT_EQ(allocationsBefore, (long long)g_allocations);
+    EXPECT_EQ(0.0f, history[59].GetMin());
+    EXPECT_NE(nullptr, history[59].Get(-1));
 }
 
 TEST(MonitoringDataBuffer, NoValueIsStoredButNeverAnExtreme) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,45 @@ TEST_F(LogTest, WriteFailuresKeepWhatWasWritten) {
         EXPECT_EQ(ReadFile(path).size() > before.size(), c.dontStop != FALSE);
     }
 }
+
+#ifdef __linux__
+// A real full disk: a 64 KB file system fills while the log writes. The log stops with its
+// message, and the file holds whole records only, up to the last one that fitted. Needs the right
+// to mount (the test machines run as root); skipped elsewhere.
+TEST_F(LogTest, AFullDiskStopsTheLogAfterTheLastWholeRecord) {
+    fs::path small = dir / "small";
+    fs::create_directories(small);
+    std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + small.string() + "' 2>/dev/null";
+    if (std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::string cmd;
+        ~Unmount() { (void)!std::system(cmd.c_str()); }
+    } unmount{"umount '" + small.string() + "'"};
+    host.dir = small.string();
+    Settings(TRUE, 0, FALSE);
+    log.StartLogSession();
+    int polls = 0;
+    for (; log.IsEnabled() && polls < 100000; polls++)
+        Poll((float)polls, 1.0f);
+    EXPECT_FALSE(log.IsEnabled());
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back(), "Log session terminated due to write failure");
+    std::string text = ReadFile(small / "Test.hml");
+    ASSERT_GT(text.size(), 60000u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    size_t records = 0;
+    for (size_t at = 0, end; at < text.size(); at = end + 2) {
+        end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        QV_LOG_LINE line;
+        ASSERT_TRUE(MonitoringLog::ParseLine(text.data() + at, end - at, line)) << text.substr(at, 80);
+        records++;
+    }
+    // Header, hardware, names and two descriptions, then every poll but the last, which did not fit.
+    EXPECT_EQ(records, 5 + (size_t)polls - 1);
+}
+#endif
 
 TEST_F(LogTest, AppendOpenNeverTruncates) {
     WriteFile(path, "00, 01-01-2026 00:00:00, kept\r\n");

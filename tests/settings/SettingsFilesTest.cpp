@@ -73,6 +73,25 @@ TEST_F(SettingsFilesTest, WritesGoToTheUserFileAndWinOverTheMainFile) {
     EXPECT_EQ(ReadFile("Quorvane.cfg"), "[Settings]\r\nA=main\r\nB=main\r\n[Tail]\r\nT=1\r\n");
 }
 
+// A save that cannot complete (here the file it is written to first cannot be created) fails and
+// leaves the settings file exactly as it was; the next save works and leaves no stray file.
+TEST_F(SettingsFilesTest, AFailedSaveLeavesTheFileWhole) {
+    ASSERT_TRUE(SetSettingString("Settings", "A", "first"));
+    const std::string user = GetUserSettingsPath();
+    const std::string before = ReadFile("Profiles/Quorvane.cfg");
+    ASSERT_NE(before.find("A=first"), std::string::npos) << user;
+    std::filesystem::create_directories(m_dir / "Profiles" / "Quorvane.cfg.tmp");
+    EXPECT_FALSE(SetSettingString("Settings", "A", "second"));
+    EXPECT_FALSE(SetSettingString("Settings", "B", "new"));
+    EXPECT_EQ(ReadFile("Profiles/Quorvane.cfg"), before);
+    EXPECT_EQ(GetSettingString("Settings", "A", ""), "first");
+
+    std::filesystem::remove_all(m_dir / "Profiles" / "Quorvane.cfg.tmp");
+    EXPECT_TRUE(SetSettingString("Settings", "A", "second"));
+    EXPECT_EQ(GetSettingString("Settings", "A", ""), "second");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Profiles" / "Quorvane.cfg.tmp"));
+}
+
 TEST_F(SettingsFilesTest, MainFileReadsAndDeletesLetTheMainFileShowThrough) {
     WriteFile("Quorvane.cfg", "[Settings]\r\nHwPollPeriod=1000\r\nDataFilteringThreshold=20\r\n");
     // Nothing to delete without a user file, and none is made.

@@ -1,5 +1,5 @@
 // The Winsock endpoint against loopback clients: binding errors, serving the newest published
-// snapshot, and connections beyond the limit that leave it serving.
+// snapshot, and idle clients beyond the limit that never delay a scrape.
 #include "metrics/win/MetricsServerWin.h"
 
 #include <gtest/gtest.h>
@@ -114,25 +114,43 @@ TEST(MetricsServer, ServesTheNewestSnapshot) {
     EXPECT_EQ("(no connection)", Exchange(port, kScrape));
 }
 
-TEST(MetricsServer, IdleConnectionsBeyondTheLimitDoNotStopIt) {
+// A crowd of idle clients must not keep a scrape waiting: at the limit the idlest connection is
+// shed to let the newcomer in, so the scrape is answered at once while the newest idle clients
+// keep their connections.
+TEST(MetricsServer, IdleClientsDoNotDelayAScrape) {
     Winsock winsock;
     CQuorvaneMetricsServer server;
     std::string error;
     ASSERT_TRUE(server.Start("127.0.0.1", 0, error)) << error;
     server.Publish(Temperature(55));
     std::vector<SOCKET> idle;
-    for (int i = 0; i < CQuorvaneMetricsServer::kMaxConnections + 8; i++)
+    for (int i = 0; i < 50; i++) {
         idle.push_back(Connect(server.GetPort()));
-    // Those over the limit (the last ones to connect) are closed at once: they read the end of
-    // the stream rather than waiting for the idle time-out.
-    for (size_t i = CQuorvaneMetricsServer::kMaxConnections; i < idle.size(); i++) {
-        char c;
-        EXPECT_EQ(0, recv(idle[i], &c, 1, 0)) << "connection " << i;
+        ASSERT_NE(INVALID_SOCKET, idle.back());
     }
+    ULONGLONG start = GetTickCount64();
+    std::string page = Exchange(server.GetPort(), kScrape);
+    ULONGLONG took = GetTickCount64() - start;
+    EXPECT_EQ(0u, page.find("HTTP/1.1 200 OK")) << page;
+    EXPECT_LT(took, 1000u);
+
+    // The oldest were shed (they read the end of the stream); the newest are still held open.
+    char c;
+    EXPECT_EQ(0, recv(idle.front(), &c, 1, 0));
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(idle.back(), &readable);
+    timeval none = {0, 0};
+    EXPECT_EQ(0, select(0, &readable, nullptr, nullptr, &none)) << "the newest idle client was closed";
+
+    // A second scrape while all of them still wait is as quick.
+    start = GetTickCount64();
+    page = Exchange(server.GetPort(), kScrape);
+    EXPECT_EQ(0u, page.find("HTTP/1.1 200 OK")) << page;
+    EXPECT_LT(GetTickCount64() - start, 1000u);
     for (SOCKET s : idle)
         closesocket(s);
-    std::string page = Exchange(server.GetPort(), kScrape);
-    EXPECT_EQ(0u, page.find("HTTP/1.1 200 OK")) << page;
+
     // Stop does not wait for clients that hold connections open.
     SOCKET holder = Connect(server.GetPort());
     server.Stop();

@@ -87,6 +87,25 @@ TEST(SettingsPair, WritesGoToTheUserFileOnly) {
     EXPECT_EQ(dir.Read("Quorvane.cfg"), "[Settings]\nHwPollPeriod=1000\n");
 }
 
+// Another program holding the settings file open without sharing makes the save fail; the file is
+// left whole and the next save, once it lets go, works.
+TEST(SettingsPair, ASaveWhileAnotherProgramLocksTheFileLeavesItWhole) {
+    CTempInstallDir dir;
+    dir.Write("Quorvane.cfg", "[Settings]\n");
+    ASSERT_TRUE(SetSettingInt("Settings", "HwPollPeriod", 250));
+    std::string before = dir.Read("Profiles\\Quorvane.cfg");
+    HANDLE lock = CreateFileA(dir.File("Profiles\\Quorvane.cfg").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    EXPECT_FALSE(SetSettingInt("Settings", "HwPollPeriod", 500));
+    CloseHandle(lock);
+    EXPECT_EQ(dir.Read("Profiles\\Quorvane.cfg"), before);
+    EXPECT_EQ(GetSettingInt("Settings", "HwPollPeriod", "0"), 250);
+    EXPECT_TRUE(SetSettingInt("Settings", "HwPollPeriod", 500));
+    EXPECT_EQ(GetSettingInt("Settings", "HwPollPeriod", "0"), 500);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dir.File("Profiles\\Quorvane.cfg.tmp").c_str()));
+}
+
 TEST(SettingsPair, TypedEntriesUseTheirDefaultAndFormat) {
     CTempInstallDir dir;
     EXPECT_EQ(GetSettingInt(QvSetting::HwPollPeriod), 1000);
