@@ -2,7 +2,8 @@
 # Long fuzzing: every target (or the ones named) for a given time each, at the lowest priority,
 # growing a working corpus under build/fuzz/corpus and then merging it, minimised, into the kept
 # corpus under fuzz/corpus/<target> (commit that). Prints each target's executions and findings;
-# a finding leaves a crash-* file in build/fuzz and fails the run.
+# a finding leaves a crash-* file in build/fuzz and fails the run. Each run adds a line to
+# fuzz/executions.tsv (commit it with the corpus), so the depth reached over many runs adds up.
 #   scripts/fuzz-long.sh SECONDS [target ...]      e.g. scripts/fuzz-long.sh 3600 formula skin
 #   QV_FUZZ_SEED   libFuzzer seed (default: a new one each run)
 set -uo pipefail
@@ -46,6 +47,9 @@ for name in "${targets[@]}"; do
   else
     rm -rf "$merged"
   fi
+  result=clean
+  [ $rc -eq 0 ] || result="finding"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%F)" "$name" "$runs" "$seconds" "$result" >>fuzz/executions.tsv
   if [ $rc -eq 0 ]; then
     echo "$name: clean, $runs executions in ${seconds} s, $(ls "$kept" | wc -l) inputs kept"
   else
