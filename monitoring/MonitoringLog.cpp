@@ -2,6 +2,7 @@
 
 #include "Hex.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "NoCase.h"
 #include "monitoring/MonitoringPlugin.h"
+#include "settings/Settings.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -290,7 +292,16 @@ using namespace MonitoringLog;
 
 // ---- Line reader ------------------------------------------------------------------------------------
 
-CQuorvaneLogLineReader::CQuorvaneLogLineReader(FILE* f) : m_file(f), m_buffer(256 * 1024) {}
+namespace {
+constexpr size_t kLineReaderBuffer = 256 * 1024;
+}
+
+// A short file gets a buffer its size, so reading one costs no large allocation.
+CQuorvaneLogLineReader::CQuorvaneLogLineReader(FILE* f) : m_file(f) {
+    long long size = GetFileSize();
+    m_nCapacity = (size_t)std::clamp<long long>(size + 1, 4096, (long long)kLineReaderBuffer);
+    m_buffer.reset(new char[m_nCapacity]);
+}
 
 bool CQuorvaneLogLineReader::Seek(long long nOffset) {
     m_nStart = m_nEnd = 0;
@@ -313,7 +324,7 @@ bool CQuorvaneLogLineReader::Fill() {
     m_nStart = m_nEnd = 0;
     if (m_bEof || !m_file)
         return false;
-    m_nEnd = fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+    m_nEnd = fread(m_buffer.get(), 1, m_nCapacity, m_file);
     if (m_nEnd == 0)
         m_bEof = true;
     return m_nEnd > 0;
@@ -329,7 +340,7 @@ bool CQuorvaneLogLineReader::Next(const char*& line, size_t& length) {
                 return false;
             break;
         }
-        const char* b = m_buffer.data() + m_nStart;
+        const char* b = m_buffer.get() + m_nStart;
         size_t avail = m_nEnd - m_nStart;
         const char* nl = (const char*)memchr(b, '\n', avail);
         size_t take = nl ? (size_t)(nl - b) : avail;
@@ -633,6 +644,8 @@ float ParseValue(const char* p, const char* end) {
 int CQuorvaneMonitoringLogReader::LoadSession(FILE* f, const QV_LOG_MARK& mark, CQuorvaneMonitoringSourcesList& list,
                                               QV_LOG_READ_REPORT& report, PROGRESS progress, void* lpContext) {
     report = QV_LOG_READ_REPORT();
+    // Every source the session names reads its settings: one check of the files for all of them.
+    CSettingsReadScope settingsScope;
     CQuorvaneLogLineReader reader(f);
     const char* line;
     size_t length;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,9 @@ private:
     bool Fill();
 
     FILE* m_file;
-    std::vector<char> m_buffer;
+    // Not zero-filled: only what fread stores is ever read, and a short file touches few pages.
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_nCapacity = 0;
     size_t m_nStart = 0, m_nEnd = 0;
     std::string m_long; // a line that crosses buffer refills
     long long m_nPosition = 0;

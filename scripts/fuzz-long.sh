@@ -6,6 +6,7 @@
 # fuzz/executions.tsv (commit it with the corpus), so the depth reached over many runs adds up.
 #   scripts/fuzz-long.sh SECONDS [target ...]      e.g. scripts/fuzz-long.sh 3600 formula skin
 #   QV_FUZZ_SEED   libFuzzer seed (default: a new one each run)
+#   QV_FUZZ_RUNS   stop a target after this many executions if that comes before the time
 set -uo pipefail
 QV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$QV_ROOT"
@@ -32,10 +33,13 @@ for name in "${targets[@]}"; do
   log="build/fuzz/long-$name.log"
   seed=()
   [ -n "${QV_FUZZ_SEED:-}" ] && seed=(-seed="$QV_FUZZ_SEED")
+  [ -n "${QV_FUZZ_RUNS:-}" ] && seed+=(-runs="$QV_FUZZ_RUNS")
+  began=$(date +%s)
   nice -n 19 "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     "${seed[@]}" \
     -artifact_prefix="build/fuzz/crash-$name-" "$work" "$kept" >"$log" 2>&1
   rc=$?
+  took=$(($(date +%s) - began))
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
   # Minimise: keep the smallest set of inputs that covers what the working corpus covers.
   merged=$(mktemp -d)
@@ -49,9 +53,9 @@ for name in "${targets[@]}"; do
   fi
   result=clean
   [ $rc -eq 0 ] || result="finding"
-  printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%F)" "$name" "$runs" "$seconds" "$result" >>fuzz/executions.tsv
+  printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%F)" "$name" "$runs" "$took" "$result" >>fuzz/executions.tsv
   if [ $rc -eq 0 ]; then
-    echo "$name: clean, $runs executions in ${seconds} s, $(ls "$kept" | wc -l) inputs kept"
+    echo "$name: clean, $runs executions in ${took} s, $(ls "$kept" | wc -l) inputs kept"
   else
     echo "$name: FINDING (exit $rc), $runs executions; see $log"
     failed=1
