@@ -5,6 +5,21 @@
 #include <vector>
 
 namespace {
+// Widths and precisions above this are no display format; a huge one from a damaged file or a
+// plug-in would make a single text hundreds of megabytes long.
+constexpr int kMaxFieldDigits = 99;
+
+// Skips a run of digits; false when their number exceeds kMaxFieldDigits.
+bool SkipField(const char*& p) {
+    int value = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        value = value * 10 + (*p - '0');
+        if (value > kMaxFieldDigits)
+            return false;
+    }
+    return true;
+}
+
 // Walks the conversions of fmt; returns false on anything but the allowed conversion letters.
 bool Scan(const char* fmt, const char* allowed, int& nConversions) {
     nConversions = 0;
@@ -18,12 +33,12 @@ bool Scan(const char* fmt, const char* allowed, int& nConversions) {
             continue;
         while (*p && strchr("-+ #0", *p))
             p++;
-        while (*p >= '0' && *p <= '9')
-            p++;
+        if (!SkipField(p))
+            return false;
         if (*p == '.') {
             p++;
-            while (*p >= '0' && *p <= '9')
-                p++;
+            if (!SkipField(p))
+                return false;
         }
         if (!*p || !strchr(allowed, *p))
             return false;

@@ -172,6 +172,36 @@ TEST(MonitoringSourceProperties, UnitsFormatsAndDefaultLimits) {
     EXPECT_EQ("MHz", MakeSource("GPU1 core clock", 0x20)->GetUnits());
 }
 
+// Name templates and formats come from logs, settings and plug-ins: a field width of hundreds of
+// millions would make one text that long (found by fuzzing); such a format is refused.
+TEST(MonitoringSourceProperties, HugeFieldWidthsInOutsideFormatsAreRefused) {
+    CTestMonitoringEnvironment env;
+    struct {
+        const char* nameTemplate;
+        const char* shown;
+    } names[] = {
+        {"Fan header %d", "Fan header 2"},
+        {"Fan header %99d", nullptr}, // the widest allowed: printed in full
+        {"Fan header %100d", "Fan header 2"},
+        {"Fan header %0000643928161u", "Fan header 2"},
+        {"Fan header %.999999999d", "Fan header 2"},
+    };
+    for (const auto& c : names) {
+        auto s = MakeSource("Fan header 2", 0x99);
+        s->SetNameTemplate(c.nameTemplate);
+        std::string shown = s->GetDisplayName(FALSE);
+        if (c.shown)
+            EXPECT_EQ(c.shown, shown) << c.nameTemplate;
+        else
+            EXPECT_EQ(std::string("Fan header ") + std::string(98, ' ') + "2", shown) << c.nameTemplate;
+    }
+    auto log = MakeSource("Log column", 0x99);
+    log->SetFormatOverride("%.2f");
+    EXPECT_EQ("%.2f", log->GetFormat());
+    log->SetFormatOverride("%2000000000.2f");
+    EXPECT_EQ("%.0f", log->GetFormat());
+}
+
 TEST(MonitoringSourceProperties, LoadedLimitsAreOrderedAndGraphPositionsFollowThem) {
     CTestMonitoringEnvironment env;
     struct {
