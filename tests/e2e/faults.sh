@@ -85,11 +85,16 @@ value_of() {
 passes() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pollTime"])' "$WORK/block.json"; }
 # Lock a file from another program for some milliseconds; returns once it is held.
 lock_file() {  # lock_file <unix path> <ms>
+    rm -f "$WORK/lock.out"
     wine "$LOCKER" "$(winepath -w "$1" 2>/dev/null | tr -d '\r')" "$2" > "$WORK/lock.out" 2>&1 &
     LOCK=$!
     wait_for 20 grep -qs locked "$WORK/lock.out" || fail "could not lock $1: $(cat "$WORK/lock.out")"
 }
-unlocked() { wait "$LOCK" 2>/dev/null; LOCK=; }
+# Ends the lock, failing when it ended by itself before the checks made under it were done.
+release() {
+    kill -0 "$LOCK" 2>/dev/null || fail "the lock ended before the checks under it"
+    kill "$LOCK"; wait "$LOCK" 2>/dev/null; LOCK=
+}
 phase() { echo "[$SECONDS s] $*"; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
@@ -272,9 +277,9 @@ phase "log locked"
 # Locked by another program: logging ends with its message; what was written stays.
 wait_for 20 records_over 5 || fail "the log does not grow"
 cp "$LOG" "$WORK/before.hml"
-lock_file "$LOG" 3000
+lock_file "$LOG" 60000
 wait_for 20 message_is "Log session terminated due to write failure" || fail "no write failure message for a locked log"
-unlocked
+release
 cp "$LOG" "$WORK/kept.hml"
 cmp -s "$WORK/before.hml" <(head -c "$(stat -c %s "$WORK/before.hml")" "$LOG") ||
     fail "records written before the lock were lost"
@@ -363,14 +368,14 @@ start
 # The program stores its start-up state first; the lock comes once the file has settled.
 settled() { cp "$CFG" "$WORK/before.cfg" && sleep 1.5 && cmp -s "$CFG" "$WORK/before.cfg"; }
 wait_for 30 settled || fail "the settings file keeps changing"
-lock_file "$CFG" 6000
+lock_file "$CFG" 60000
 wine "$HELPER" copydata "LoadSkin,second" || fail "the assistant message was not delivered"
 wait_for 10 message_is "G-ASSIST : LoadSkin,second" || fail "the skin command was not taken"
 # Read while the lock still holds (Linux reads past Windows share modes).
 sleep 1
 cmp -s "$CFG" "$WORK/before.cfg" || fail "a save into the locked settings file changed it: $(diff "$WORK/before.cfg" "$CFG")"
 ls "$QV/Profiles" | grep -q '\.tmp$' && fail "the failed save left its copy behind"
-unlocked
+release
 sleep 2
 [ "$(records)" = 0 ] || fail "the paused monitoring polled while and after its settings file was locked"
 alive || fail "the program is gone after a save into a locked settings file"
