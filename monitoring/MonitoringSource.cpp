@@ -7,6 +7,7 @@
 
 #include "NoCase.h"
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -611,7 +612,12 @@ int CQuorvaneMonitoringSource::GetGraphDivisions() const {
 // ---- Values ----------------------------------------------------------------------------------------
 
 float CQuorvaneMonitoringSource::GetData() {
-    return m_lpPlugin ? m_lpPlugin->GetSourceData() : MONITORING_NO_VALUE;
+    if (!m_lpPlugin)
+        return MONITORING_NO_VALUE;
+    // A plug-in's NaN or infinity is no reading: passed on, it would reach the log as "nan" and
+    // the OSD and the graphs as values that no range holds.
+    float v = m_lpPlugin->GetSourceData();
+    return std::isfinite(v) ? v : MONITORING_NO_VALUE;
 }
 
 float CQuorvaneMonitoringSource::GetLastValue() const {

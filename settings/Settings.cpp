@@ -206,7 +206,10 @@ int GetSettingInt(const char* section, const char* key, const char* def, DWORD p
 BOOL SetSettingString(const char* section, const char* key, const char* value) {
     EnsureProfilesFolder();
     BOOL written = settings_files::WriteValue(section, key, value ? value : "", GetUserSettingsPath());
-    InvalidateSettingsCache();
+    // A failed save leaves the file as it was, so what was read from it still holds; dropped, it
+    // would be read again from a file another program may hold locked, and come back as defaults.
+    if (written)
+        InvalidateSettingsCache();
     return written;
 }
 
@@ -220,7 +223,8 @@ BOOL DeleteSetting(const char* section, const char* key) {
     if (!StampOf(path).bExists)
         return TRUE;
     BOOL removed = settings_files::WriteValue(section, key, nullptr, path);
-    InvalidateSettingsCache();
+    if (removed)
+        InvalidateSettingsCache();
     return removed;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -578,6 +579,18 @@ TEST(MonitoringSourcePlugin, BindingServesValuesNamesAndSettings) {
     s->Update(0, FALSE, FALSE);
     EXPECT_EQ("", s->GetTextValue()); // past the table
     FakePlugin::value = 2;
+
+    // Readings that are not numbers are no value, and the next number is taken again.
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        FakePlugin::value = bad;
+        s->Update(0, FALSE, FALSE);
+        EXPECT_EQ(MONITORING_NO_VALUE, s->GetLastValue()) << bad;
+        EXPECT_EQ("", s->GetTextValue()) << bad;
+    }
+    FakePlugin::value = 2;
+    s->Update(0, FALSE, FALSE);
+    EXPECT_EQ(2, s->GetLastValue());
 
     s->DetachPlugin();
     EXPECT_EQ(-1, s->GetSourceId());

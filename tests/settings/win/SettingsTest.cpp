@@ -106,6 +106,41 @@ TEST(SettingsPair, ASaveWhileAnotherProgramLocksTheFileLeavesItWhole) {
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dir.File("Profiles\\Quorvane.cfg.tmp").c_str()));
 }
 
+// A save that fails while another program holds the file leaves the program with the settings it
+// had read: they are not read again from the locked file, which would give the defaults and keep
+// them after the lock ends.
+TEST(SettingsPair, AFailedSaveKeepsTheSettingsReadBeforeTheLock) {
+    CTempInstallDir dir;
+    dir.Write("Quorvane.cfg", "[Settings]\nPauseMonitoring=0\n");
+    dir.Write("Profiles\\Quorvane.cfg", "[Settings]\nPauseMonitoring=1\nHwPollPeriod=250\n");
+    // Both written a minute ago: settled, so their reads are remembered.
+    for (const char* name : {"Quorvane.cfg", "Profiles\\Quorvane.cfg"}) {
+        HANDLE file = CreateFileA(dir.File(name).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << name;
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+        t.QuadPart -= 60ull * 10000000ull;
+        FILETIME past{t.LowPart, t.HighPart};
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &past)) << name;
+        CloseHandle(file);
+    }
+    InvalidateSettingsCache();
+    ASSERT_EQ(GetSettingInt(QvSetting::PauseMonitoring), 1);
+    ASSERT_EQ(GetSettingInt("Settings", "HwPollPeriod", "1000"), 250);
+    HANDLE lock = CreateFileA(dir.File("Profiles\\Quorvane.cfg").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    EXPECT_FALSE(SetSettingString("Settings", "Skin", "second.usf"));
+    EXPECT_FALSE(DeleteSetting("Settings", "HwPollPeriod"));
+    EXPECT_EQ(GetSettingInt(QvSetting::PauseMonitoring), 1) << "read while locked";
+    EXPECT_EQ(GetSettingInt("Settings", "HwPollPeriod", "1000"), 250) << "read while locked";
+    CloseHandle(lock);
+    EXPECT_EQ(GetSettingInt(QvSetting::PauseMonitoring), 1) << "read after the lock";
+    EXPECT_EQ(GetSettingInt("Settings", "HwPollPeriod", "1000"), 250) << "read after the lock";
+}
+
 TEST(SettingsPair, TypedEntriesUseTheirDefaultAndFormat) {
     CTempInstallDir dir;
     EXPECT_EQ(GetSettingInt(QvSetting::HwPollPeriod), 1000);
