@@ -384,6 +384,9 @@ BOOL CQuorvaneApp::CreateMainWindow() {
 // Start-up
 
 BOOL CQuorvaneApp::InitInstance(const char* lpCommandLine) {
+    // Start-up reads a few thousand settings, many from a user file the previous run wrote a
+    // moment ago: read each file of the pair once for the whole start (own writes still count).
+    CSettingsReadScope settingsScope;
     g_pApp = this;
     m_trace.clear();
     m_startKind = START_NONE;

@@ -75,16 +75,29 @@ function(qv_version_resource target)
   target_sources(${target} PRIVATE ${rc})
 endfunction()
 
+# Puts a built program or library into a folder of the installation after each build, without
+# its debug sections: they are part of a MinGW image, so Wine reads them (tens of megabytes in a
+# debug build) at every process start. The copy in the build's bin folder keeps them for Wine's
+# debugger and the unit tests.
+function(qv_dist_binary target dest)
+  if(CMAKE_STRIP)
+    set(put ${CMAKE_STRIP} --strip-debug -o ${dest}/$<TARGET_FILE_NAME:${target}> $<TARGET_FILE:${target}>)
+  else()
+    set(put ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/)
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+    COMMAND ${put}
+    VERBATIM)
+endfunction()
+
 # Copies a built target into the installation folder after each build; everything shipped gets a
 # version resource.
 function(qv_dist_target target)
   qv_version_resource(${target})
   set_property(GLOBAL APPEND PROPERTY QV_DIST_TARGETS ${target})
   if(QV_DIST_DIR)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_DIST_DIR}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${QV_DIST_DIR}/
-      VERBATIM)
+    qv_dist_binary(${target} ${QV_DIST_DIR})
   endif()
 endfunction()
 

@@ -8,6 +8,7 @@
 
 #include "NoCase.h"
 #include "TextFile.h"
+#include "settings/IniSnapshot.h"
 #include "settings/SettingsFiles.h"
 
 const char* const g_lpSharedMemoryProfileSection = "CorvSharedMemory";
@@ -44,12 +45,12 @@ std::string ReadPrivateProfile(const char* section, const char* key, const char*
     return settings_files::ReadValue(section, key, def, path);
 }
 
-// Reads of the settings pair are remembered until either file changes (size or write time, so a
-// change by another process is seen at the next read as before) or this process writes: opening
-// and closing the files costs several round trips to the system per read, and the monitoring
-// cycle reads some settings every pass.
+// The settings pair is read whole, once, and kept until either file changes (size or write time,
+// so a change by another process is seen at the next read as before) or this process writes:
+// opening and closing a file costs several round trips to the system, start-up reads a few
+// thousand keys (every source's section among them) and the monitoring cycle reads some every pass.
 std::mutex g_cacheLock;
-std::map<std::string, std::string> g_cache;
+std::map<std::string, CIniSnapshot> g_cache; // by path
 std::string g_cachePaths;
 FILE_STAMP g_userStamp, g_mainStamp;
 // Advanced whenever the remembered reads are dropped; a typed read remembered under an older
@@ -64,6 +65,8 @@ TYPED_READ g_typedReads[static_cast<int>(QvSetting::Count)];
 // of settings, and each check costs two file-system queries.
 int g_readScopes = 0;
 bool g_scopeVerified = false;
+// A scope keeps what it read even from a file written moments ago, and forgets it when it ends.
+bool g_scopeUnsettled = false;
 
 // File times advance in steps of a few milliseconds, so two writes of the same size in quick
 // succession can leave the same stamp: a file written within the last two seconds is read
@@ -81,7 +84,8 @@ bool CacheUsable() {
         return true;
     const std::string user = GetUserSettingsPath(), main = GetMainSettingsPath();
     FILE_STAMP userStamp = StampOf(user), mainStamp = StampOf(main);
-    if (!IsSettled(userStamp) || !IsSettled(mainStamp))
+    bool settled = IsSettled(userStamp) && IsSettled(mainStamp);
+    if (!settled && g_readScopes == 0)
         return false;
     if (!(userStamp == g_userStamp) || !(mainStamp == g_mainStamp) ||
         g_cachePaths.size() != user.size() + 1 + main.size() || g_cachePaths.compare(0, user.size(), user) != 0 ||
@@ -93,24 +97,36 @@ bool CacheUsable() {
         g_cachePaths = user + '|' + main;
     }
     g_scopeVerified = g_readScopes > 0;
+    if (!settled)
+        g_scopeUnsettled = true;
     return true;
 }
 
+void DropCache() {
+    g_cache.clear();
+    g_cachePaths.clear();
+    ++g_generation;
+    g_scopeVerified = false;
+    g_scopeUnsettled = false;
+}
+
 std::string ReadSettingsFile(const char* section, const char* key, const char* def, const std::string& path) {
-    std::unique_lock<std::mutex> lock(g_cacheLock);
-    if (!CacheUsable()) {
-        lock.unlock();
-        return ReadPrivateProfile(section, key, def, path);
-    }
-    std::string id = path + '|' + (section ? section : "") + '|' + (key ? key : "") + '|' + def;
-    auto it = g_cache.find(id);
-    if (it != g_cache.end())
-        return it->second;
-    std::string value = ReadPrivateProfile(section, key, def, path);
     // A null section or key asks for a list; those are not per-cycle reads.
-    if (section && key)
-        g_cache.emplace(std::move(id), value);
-    return value;
+    if (!section || !key)
+        return ReadPrivateProfile(section, key, def, path);
+    std::string value;
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    if (!CacheUsable()) {
+        CIniSnapshot once;
+        once.Parse(settings_files::ReadText(path));
+        return once.Find(section, key, value) ? value : std::string(def);
+    }
+    auto it = g_cache.find(path);
+    if (it == g_cache.end()) {
+        it = g_cache.emplace(path, CIniSnapshot()).first;
+        it->second.Parse(settings_files::ReadText(path));
+    }
+    return it->second.Find(section, key, value) ? value : std::string(def);
 }
 
 void EnsureProfilesFolder() {
@@ -140,10 +156,7 @@ std::string FormatInt(int value, BOOL bSigned) {
 
 void InvalidateSettingsCache() {
     std::lock_guard<std::mutex> lock(g_cacheLock);
-    g_cache.clear();
-    g_cachePaths.clear();
-    ++g_generation;
-    g_scopeVerified = false;
+    DropCache();
 }
 
 CSettingsReadScope::CSettingsReadScope() {
@@ -153,8 +166,11 @@ CSettingsReadScope::CSettingsReadScope() {
 
 CSettingsReadScope::~CSettingsReadScope() {
     std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (--g_readScopes == 0)
+    if (--g_readScopes == 0) {
+        if (g_scopeUnsettled)
+            DropCache();
         g_scopeVerified = false;
+    }
 }
 
 void SetSettingsRoot(const char* installDir) {

@@ -11,6 +11,8 @@ namespace settings_files {
 
 // GetPrivateProfileString's answer, truncated to 32767 characters; def when the key is missing.
 std::string ReadValue(const char* section, const char* key, const char* def, const std::string& path);
+// The whole file as it is on disk; empty when it cannot be read.
+std::string ReadText(const std::string& path);
 // Writes (or, with a null key, removes the section); creates the file when needed.
 BOOL WriteValue(const char* section, const char* key, const char* value, const std::string& path);
 

@@ -41,8 +41,12 @@ int main(int argc, char** argv) {
             QueryPerformanceCounter(&shown);
         DWORD_PTR ignored;
         if (hwnd && IsWindowVisible(hwnd) && !GetUpdateRect(hwnd, nullptr, FALSE) &&
-            SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored))
+            SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored)) {
+            // Shown between the two looks at it: it was shown no later than now.
+            if (!shown.QuadPart)
+                QueryPerformanceCounter(&shown);
             break;
+        }
         QueryPerformanceCounter(&t1);
         if (Ms(t0, t1, freq) > 30000 || WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0)
             return 4;

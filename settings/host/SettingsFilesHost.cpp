@@ -98,6 +98,13 @@ std::string ReadValue(const char* section, const char* key, const char* def, con
     return def ? def : "";
 }
 
+std::string ReadText(const std::string& path) {
+    std::ifstream in(Native(path), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 BOOL WriteValue(const char* section, const char* key, const char* value, const std::string& path) {
     if (!section)
         return FALSE;

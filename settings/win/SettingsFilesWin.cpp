@@ -1,4 +1,5 @@
 #include "settings/SettingsFiles.h"
+#include "win/WinHandles.h"
 
 #include <windows.h>
 
@@ -20,6 +21,23 @@ std::string ReadValue(const char* section, const char* key, const char* def, con
     std::vector<char> buffer(kValueBufferSize);
     GetPrivateProfileStringA(section, key, def, buffer.data(), kValueBufferSize, path.c_str());
     return std::string(buffer.data());
+}
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    CAutoHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return text;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart < 64 * 1024 * 1024) {
+        text.resize(size_t(size.QuadPart));
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), text.data(), DWORD(text.size()), &read, nullptr))
+            read = 0;
+        text.resize(read);
+    }
+    return text;
 }
 
 // The change is made in a copy beside the file, which then replaces it: a save that fails (a full

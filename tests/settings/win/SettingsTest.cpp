@@ -283,3 +283,57 @@ TEST(SettingsPair, RememberedReadsFollowEveryChange) {
     dir.Write("Quorvane.cfg", "[Settings]\r\nFahrenheit=2\r\n");
     EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 2);
 }
+
+// The settings pair is read whole and answered from memory: every answer must be the one the
+// system's private-profile read of the same file gives, including for files a person edited badly.
+TEST(SettingsPair, WholeFileReadsAgreeWithThePrivateProfileFunctions) {
+    const char* files[] = {
+        "[Settings]\r\nKey=plain\r\n",
+        "  [ Settings ]  \r\n  Key  =  spaced value  \r\n\tTabbed\t=\tx\t\r\n",
+        "[Settings]\r\nQuoted=\"a b\"\r\nSingle='c'\r\nHalf=\"d\r\nBoth=\"\"\r\nMixed=\"e'\r\nLone=\"\r\n",
+        "[Settings]\r\nKey=first\r\nKey=second\r\n[Settings]\r\nKey=third\r\nOnlyLater=1\r\n",
+        "Key=before any section\r\n[Settings]\r\nOther=1\r\n",
+        "[Settings]\r\nKey\r\nNoValue\r\nEmpty=\r\n=nameless\r\n",
+        "; a comment\r\n[Settings]\r\n;Key=commented\r\nKey=after comment\r\n",
+        "[Settings]\nKey=lf only\nOther = b = c\n",
+        "[a]b]\r\nKey=bracket\r\n[Settings\r\nKey=unclosed\r\n",
+        "[settings]\r\nkey=lower case\r\n",
+        "",
+    };
+    const char* sections[] = {"Settings", "a]b", "a", ""};
+    const char* keys[] = {"Key",   "Tabbed",  "Quoted",    "Single", "Half", "Both", "Mixed", "Lone",
+                          "Other", "NoValue", "OnlyLater", "Empty",  "KEY",  ";Key", ""};
+    int index = 0;
+    for (const char* text : files) {
+        CTempInstallDir dir;
+        dir.Write("Quorvane.cfg", text);
+        for (const char* section : sections)
+            for (const char* key : keys) {
+                char expected[1024];
+                GetPrivateProfileStringA(section, key, "\n", expected, sizeof(expected), GetMainSettingsPath().c_str());
+                std::string got = GetSettingString(section, key, "\n", FALSE, TRUE);
+                EXPECT_EQ(got, expected) << "file " << index << " [" << section << "] " << key;
+            }
+        index++;
+    }
+}
+
+// A read scope keeps what it read even from a file written a moment ago; once it ends, that file
+// is read again, so another program's rewrite of the same size is not missed.
+TEST(SettingsPair, AReadScopeForgetsAFreshFileWhenItEnds) {
+    CTempInstallDir dir;
+    dir.Write("Quorvane.cfg", "[Settings]\r\nFahrenheit=1\r\n[Source A]\r\nName=a\r\n");
+    {
+        CSettingsReadScope scope;
+        EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 1);
+        EXPECT_EQ(GetSettingString("Source A", "Name", ""), "a");
+        dir.Write("Quorvane.cfg", "[Settings]\r\nFahrenheit=2\r\n[Source A]\r\nName=b\r\n");
+        SetSettingInt("Settings", "Fahrenheit", 3); // this process's own write is seen at once
+        EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 3);
+        EXPECT_EQ(GetSettingString("Source A", "Name", ""), "b");
+    }
+    dir.Write("Quorvane.cfg", "[Settings]\r\nFahrenheit=4\r\n[Source A]\r\nName=c\r\n");
+    EXPECT_EQ(GetSettingString("Source A", "Name", ""), "c");
+    EXPECT_EQ(GetSettingInt("Settings", "Fahrenheit", "0"), 3);
+    EXPECT_EQ(GetMainSettingInt(QvSetting::Fahrenheit), 4);
+}
