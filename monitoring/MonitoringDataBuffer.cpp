@@ -29,10 +29,14 @@ int CQuorvaneMonitoringDataBuffer::Add(CQuorvaneMonitoringData* lpData) {
 const CQuorvaneMonitoringData* CQuorvaneMonitoringDataBuffer::Get(int nIndex) const {
     if (!m_lpItems || m_nCapacity <= 0)
         return nullptr;
-    // 64-bit so that an index far outside the ring (a stale window position) cannot overflow.
-    long long slot = ((long long)m_nWritePosition + nIndex) % m_nCapacity;
-    if (slot < 0)
-        slot += m_nCapacity;
+    // 64-bit so that an index far outside the ring (a stale window position) cannot overflow; the
+    // division only for those, since every pass asks for the newest sample of every source.
+    long long slot = (long long)m_nWritePosition + nIndex;
+    if (slot < 0 || slot >= m_nCapacity) {
+        slot %= m_nCapacity;
+        if (slot < 0)
+            slot += m_nCapacity;
+    }
     return m_lpHeld[slot] ? &m_lpItems[slot] : nullptr;
 }
 

@@ -2,6 +2,18 @@
 
 #include <chrono>
 
+namespace {
+uint64_t g_languageGenerations = 0;
+} // namespace
+
+CQuorvaneMonitoringEnvironment::CQuorvaneMonitoringEnvironment() {
+    OnLanguageChanged();
+}
+
+void CQuorvaneMonitoringEnvironment::OnLanguageChanged() {
+    m_qwLanguageGeneration = ++g_languageGenerations;
+}
+
 std::string CQuorvaneMonitoringEnvironment::LocalizeText(const char* text) {
     return text ? text : "";
 }

@@ -6,16 +6,24 @@
 // with defaults: English texts, the steady clock, nothing is started.
 #include "WinTypes.h"
 
+#include <cstdint>
 #include <string>
 
 class CQuorvaneStatisticsServerAccess;
 
 class CQuorvaneMonitoringEnvironment {
 public:
+    CQuorvaneMonitoringEnvironment();
     virtual ~CQuorvaneMonitoringEnvironment() = default;
 
     // The user's language form of a built-in text (English in, English out without a pack).
     virtual std::string LocalizeText(const char* text);
+    // An environment whose LocalizeText answers differently from now on (another language) calls
+    // this, so that the texts made from it are made again.
+    void OnLanguageChanged();
+    // Changes with every OnLanguageChanged; drawn from one process-wide counter, so another
+    // environment never has the same value.
+    uint64_t GetLanguageGeneration() const { return m_qwLanguageGeneration; }
 
     virtual DWORD GetTickCount();
     // Whether the on-screen display server program is installed (checked once by the caller).
@@ -25,6 +33,9 @@ public:
 
     // The statistics server's memory, or null when there is no way to read it.
     virtual CQuorvaneStatisticsServerAccess* GetStatisticsServer();
+
+private:
+    uint64_t m_qwLanguageGeneration = 0;
 };
 
 // The installed environment (never null: a default one until the program installs its own).

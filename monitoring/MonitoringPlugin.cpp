@@ -33,6 +33,11 @@ BOOL CQuorvaneMonitoringPlugin::Init(const MONITORING_PLUGIN_DESC& desc) {
     return loaded;
 }
 
+void CQuorvaneMonitoringPlugin::ReplaceRecord(const MONITORING_PLUGIN_SOURCE_DESC& record) {
+    m_desc.record = record;
+    m_dwRecordGeneration++;
+}
+
 BOOL CQuorvaneMonitoringPlugin::Reinit() {
     return TRUE;
 }

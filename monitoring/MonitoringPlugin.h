@@ -31,6 +31,8 @@ public:
     virtual BOOL Reinit();
 
     const MONITORING_PLUGIN_DESC& GetDesc() const { return m_desc; }
+    // Advances whenever the record is replaced, so that what was made from it is made again.
+    DWORD GetRecordGeneration() const { return m_dwRecordGeneration; }
     int GetSourceId() const { return (int)m_desc.record.dwSourceId; }
     int GetGpuIndex() const { return (int)m_desc.record.dwGpu; }
     const char* GetSourceName() const { return m_desc.record.szName; }
@@ -50,8 +52,13 @@ public:
 protected:
     // Loads the library and resolves its exports; the base has no loader.
     virtual BOOL Load();
+    // Every change of the record after Init goes through here.
+    void ReplaceRecord(const MONITORING_PLUGIN_SOURCE_DESC& record);
 
     MONITORING_PLUGIN_DESC m_desc;
+
+private:
+    DWORD m_dwRecordGeneration = 0;
 };
 
 // A plug-in's format is used for printing only when it is one float conversion and nothing else:

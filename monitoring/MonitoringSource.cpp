@@ -331,12 +331,17 @@ int ScanInts(const char* text, const char* tmpl, int& a, int& b) {
 }
 
 CQuorvaneMonitoringSource::RANDOM_GENERATOR g_random = nullptr;
+
+// Descriptor generations of every source come from here; plain, like the rest of the monitoring
+// state, which only the user-interface thread touches.
+uint64_t g_descriptorGenerations = 0;
 } // namespace
 
 // ---- Construction ---------------------------------------------------------------------------------
 
 CQuorvaneMonitoringSource::CQuorvaneMonitoringSource() {
     m_translator.SetVariableProvider(this);
+    Touch();
 }
 
 CQuorvaneMonitoringSource::~CQuorvaneMonitoringSource() {
@@ -347,16 +352,57 @@ void CQuorvaneMonitoringSource::SetRandomGenerator(RANDOM_GENERATOR generator) {
     g_random = generator;
 }
 
+void CQuorvaneMonitoringSource::Touch() {
+    m_qwDescriptorGeneration = ++g_descriptorGenerations;
+}
+
+uint64_t CQuorvaneMonitoringSource::GetDescriptorGeneration() {
+    // Reinit may have re-read the record: a renamed or re-formatted plug-in source.
+    if (m_lpPlugin && m_lpPlugin->GetRecordGeneration() != m_dwPluginRecordGeneration) {
+        m_dwPluginRecordGeneration = m_lpPlugin->GetRecordGeneration();
+        m_formatCache.clear();
+        Touch();
+    }
+    return m_qwDescriptorGeneration;
+}
+
+void CQuorvaneMonitoringSource::ParseTexts() {
+    auto parse = [](const std::string& text, PARSED_NUMBER& number) {
+        number.fValue = 0;
+        number.bSet = ParseFloat(text, number.fValue);
+    };
+    parse(m_minLimit, m_minLimitValue);
+    parse(m_maxLimit, m_maxLimitValue);
+    parse(m_alarmMin, m_alarmMinValue);
+    parse(m_alarmMax, m_alarmMaxValue);
+}
+
 void CQuorvaneMonitoringSource::SetInternalName(const char* s) {
     m_internalName = s ? s : "";
     m_bIdCacheValid = FALSE;
     m_placeholder.clear();
     m_formatCache.clear();
+    Touch();
+}
+
+void CQuorvaneMonitoringSource::SetSourceId(int n) {
+    m_nSourceId = n;
+    // A name outside the table takes its units and format from the ID.
+    m_formatCache.clear();
+    Touch();
+}
+
+void CQuorvaneMonitoringSource::SetUnitsOverride(const char* s) {
+    m_unitsOverride = s ? s : "";
+    // The power formats depend on the units.
+    m_formatCache.clear();
+    Touch();
 }
 
 void CQuorvaneMonitoringSource::SetFormatOverride(const char* s) {
     m_formatOverride = s ? s : "";
     m_formatCache.clear();
+    Touch();
 }
 
 void CQuorvaneMonitoringSource::EnableDataFiltering(BOOL b) {
@@ -517,7 +563,11 @@ BOOL CQuorvaneMonitoringSource::IsTemperature() const {
 }
 
 std::string CQuorvaneMonitoringSource::GetUnits() {
-    if (IsTemperature() && GetSettingInt(QvSetting::Fahrenheit))
+    return GetUnits(IsTemperature() && GetSettingInt(QvSetting::Fahrenheit));
+}
+
+std::string CQuorvaneMonitoringSource::GetUnits(BOOL bFahrenheit) {
+    if (bFahrenheit && IsTemperature())
         return "\xB0"
                "F";
     if (!m_unitsOverride.empty())
@@ -563,18 +613,16 @@ const std::string& CQuorvaneMonitoringSource::GetPlaceholder() {
 // ---- Limits ----------------------------------------------------------------------------------------
 
 float CQuorvaneMonitoringSource::GetMaxLimit(BOOL bDefaultOnly) {
-    float v = 0;
-    if (!bDefaultOnly && ParseFloat(m_maxLimit, v))
-        return v;
+    if (!bDefaultOnly && m_maxLimitValue.bSet)
+        return m_maxLimitValue.fValue;
     if (m_lpPlugin)
         return m_lpPlugin->GetMax();
     return DefaultMaxById(GetTableId());
 }
 
 float CQuorvaneMonitoringSource::GetMinLimit(BOOL bDefaultOnly) {
-    float v = 0;
-    if (!bDefaultOnly && ParseFloat(m_minLimit, v))
-        return v;
+    if (!bDefaultOnly && m_minLimitValue.bSet)
+        return m_minLimitValue.fValue;
     if (m_lpPlugin)
         return m_lpPlugin->GetMin();
     return 0;
@@ -630,16 +678,24 @@ float CQuorvaneMonitoringSource::GetLastRawValue() const {
     return data ? data->m_fRawValue : MONITORING_NO_VALUE;
 }
 
-BOOL CQuorvaneMonitoringSource::ParseThreshold(const std::string& text, float& value) {
-    return ParseFloat(text, value);
-}
-
 void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatLast) {
     // Only a reading of the hardware is timed; a replayed or repeated value costs no clock read.
-    bool timed = !bPushed && !bRepeatLast;
-    std::chrono::steady_clock::time_point start;
-    if (timed)
-        start = std::chrono::steady_clock::now();
+    if (!bPushed && !bRepeatLast) {
+        Read(dwTime, std::chrono::steady_clock::now());
+        return;
+    }
+    Process(dwTime, bPushed, bRepeatLast);
+}
+
+std::chrono::steady_clock::time_point CQuorvaneMonitoringSource::Read(DWORD dwTime,
+                                                                      std::chrono::steady_clock::time_point start) {
+    Process(dwTime, FALSE, FALSE);
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now();
+    m_fPollTime = std::chrono::duration<float, std::milli>(end - start).count();
+    return end;
+}
+
+void CQuorvaneMonitoringSource::Process(DWORD dwTime, BOOL bPushed, BOOL bRepeatLast) {
     CQuorvaneMonitoringData data;
 
     float reading = bPushed ? m_fPushedValue : bRepeatLast ? GetLastValue() : GetData();
@@ -665,9 +721,8 @@ void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatL
 
     BOOL bInAlarm = FALSE;
     if (v != MONITORING_NO_VALUE) {
-        float lo = 0, hi = 0;
-        bool hasMin = ParseThreshold(m_alarmMin, lo);
-        bool hasMax = ParseThreshold(m_alarmMax, hi);
+        float lo = m_alarmMinValue.fValue, hi = m_alarmMaxValue.fValue;
+        bool hasMin = m_alarmMinValue.bSet, hasMax = m_alarmMaxValue.bSet;
         if (hasMin && hasMax && lo > hi)
             bInAlarm = hi <= v && v <= lo;
         else
@@ -685,11 +740,6 @@ void CQuorvaneMonitoringSource::Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatL
 
     m_fValueTextValue = v;
     m_bValueTextStale = TRUE;
-
-    if (timed) {
-        std::chrono::duration<float, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        m_fPollTime = elapsed.count();
-    }
 }
 
 const std::string& CQuorvaneMonitoringSource::GetValueText() {
@@ -860,7 +910,9 @@ void CQuorvaneMonitoringSource::Load(BOOL bProfile) {
     m_dwGraphColor = (DWORD)s.Int("GraphColor", "00FF00h");
     if (!bLog)
         m_dwSpikeEmulation = (DWORD)s.Int("SpikeEmulation", "0");
+    ParseTexts();
     m_formatCache.clear();
+    Touch();
     SetFormula(s.Str("Formula", m_defaultFormula).c_str());
 }
 
@@ -901,8 +953,7 @@ void CQuorvaneMonitoringSource::Save(BOOL bProfile) {
 // ---- Alarm -----------------------------------------------------------------------------------------
 
 BOOL CQuorvaneMonitoringSource::HasAlarmThresholds() const {
-    float v = 0;
-    return ParseThreshold(m_alarmMin, v) || ParseThreshold(m_alarmMax, v);
+    return m_alarmMinValue.bSet || m_alarmMaxValue.bSet;
 }
 
 BOOL CQuorvaneMonitoringSource::IsAlarmActive(BOOL bRespectTimeout) const {
@@ -956,6 +1007,8 @@ BOOL CQuorvaneMonitoringSource::AttachPlugin(const MONITORING_PLUGIN_DESC& desc)
     }
     m_bIdCacheValid = FALSE;
     m_formatCache.clear();
+    m_dwPluginRecordGeneration = plugin->GetRecordGeneration();
+    Touch();
     return TRUE;
 }
 
@@ -964,6 +1017,7 @@ void CQuorvaneMonitoringSource::DetachPlugin() {
     m_lpPlugin = nullptr;
     m_bIdCacheValid = FALSE;
     m_formatCache.clear();
+    Touch();
 }
 
 std::string CQuorvaneMonitoringSource::GetPluginRecordText() const {

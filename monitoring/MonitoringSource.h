@@ -6,6 +6,8 @@
 #include "monitoring/MonitoringDataFilter.h"
 #include "monitoring/MonitoringPlugin.h"
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 class CHAL;
@@ -100,6 +102,8 @@ public:
     int GetDeviceIndex() const;
     std::string GetDisplayName(BOOL bUseUserName);
     std::string GetUnits();
+    // The units with the Fahrenheit setting given by the caller (a pass reads it once for all).
+    std::string GetUnits(BOOL bFahrenheit);
     std::string GetFormat();
     float GetMinLimit(BOOL bDefaultOnly);
     float GetMaxLimit(BOOL bDefaultOnly);
@@ -111,9 +115,17 @@ public:
     BOOL IsTemperature() const;
     // "%name%", the placeholder the OSD text uses for this source.
     const std::string& GetPlaceholder();
+    // Changes whenever the name, units, localized name or format may have changed through this
+    // source or its plug-in's record (not through the language or the Fahrenheit setting). Drawn
+    // from one process-wide counter, so no two sources ever share a value.
+    uint64_t GetDescriptorGeneration();
 
     // ---- Values -------------------------------------------------------------------------------------
     void Update(DWORD dwTime, BOOL bPushed, BOOL bRepeatLast);
+    // Update with a hardware reading, timed from start: the polling pass gives the end of the
+    // previous source's read, so that one clock read ends one source's time and starts the next
+    // one's. Returns the end.
+    std::chrono::steady_clock::time_point Read(DWORD dwTime, std::chrono::steady_clock::time_point start);
     float GetLastValue() const;
     float GetLastRawValue() const;
     // The newest value in the source's format; made when asked for, not by every update (a log
@@ -170,24 +182,27 @@ public:
     void SetDeviceIndex(int n) { m_nDeviceIndex = n; }
     void SetSensorIndex(int n) { m_nSensorIndex = n; }
     int GetSensorIndex() const { return m_nSensorIndex; }
-    void SetSourceId(int n) { m_nSourceId = n; }
+    void SetSourceId(int n);
     void SetInternalName(const char* s);
     const std::string& GetInternalName() const { return m_internalName; }
     void SetUserName(const char* s) { m_userName = s; }
     const std::string& GetUserName() const { return m_userName; }
-    void SetUnitsOverride(const char* s) { m_unitsOverride = s; }
+    void SetUnitsOverride(const char* s);
     void SetGroupNumberFormat(const char* s) { m_groupNumberFormat = s; }
     void SetFormatOverride(const char* s);
     void SetGraphPercents(int nLower, int nUpper) { m_nLowerGraphPercent = nLower, m_nUpperGraphPercent = nUpper; }
-    void SetMinLimitText(const char* s) { m_minLimit = s; }
-    void SetMaxLimitText(const char* s) { m_maxLimit = s; }
+    void SetMinLimitText(const char* s) { m_minLimit = s, ParseTexts(); }
+    void SetMaxLimitText(const char* s) { m_maxLimit = s, ParseTexts(); }
     const std::string& GetMinLimitText() const { return m_minLimit; }
     const std::string& GetMaxLimitText() const { return m_maxLimit; }
     void SetDefaultMinOverride(const char* s) { m_defaultMinOverride = s; }
     void SetDefaultMaxOverride(const char* s) { m_defaultMaxOverride = s; }
     void SetGroupOverride(const char* s) { m_group = s; }
     const std::string& GetGroupOverride() const { return m_group; }
-    void SetAlarmThresholds(const char* lpMin, const char* lpMax) { m_alarmMin = lpMin, m_alarmMax = lpMax; }
+    void SetAlarmThresholds(const char* lpMin, const char* lpMax) {
+        m_alarmMin = lpMin, m_alarmMax = lpMax;
+        ParseTexts();
+    }
     const std::string& GetAlarmThresholdMinText() const { return m_alarmMin; }
     const std::string& GetAlarmThresholdMaxText() const { return m_alarmMax; }
     void SetAlarmFlags(DWORD dw) { m_dwAlarmFlags = dw; }
@@ -224,7 +239,7 @@ public:
     void SetModified(BOOL b) { m_bModified = b; }
     BOOL IsModified() const { return m_bModified; }
     void SetOwnerList(CQuorvaneMonitoringSourceLookup* lpList) { m_lpOwnerList = lpList; }
-    void SetNameTemplate(const char* s) { m_nameTemplate = s; }
+    void SetNameTemplate(const char* s) { m_nameTemplate = s, Touch(); }
     // A plain value other parts keep with the source.
     void SetUserData(int n) { m_nUserData = n; }
     int GetUserData() const { return m_nUserData; }
@@ -234,12 +249,22 @@ public:
     static void SetRandomGenerator(RANDOM_GENERATOR generator);
 
 protected:
-    // Whether an alarm threshold text holds a number ("%f"); an empty text is unset.
-    static BOOL ParseThreshold(const std::string& text, float& value);
+    // A limit or alarm threshold text parsed with "%f" (an empty or unparsable text is unset),
+    // when the text is set rather than by every pass.
+    struct PARSED_NUMBER {
+        BOOL bSet = FALSE;
+        float fValue = 0;
+    };
+    // Parses the limit and threshold texts again; every writer of them calls it.
+    void ParseTexts();
+    // A new descriptor generation: the published texts are to be written again.
+    void Touch();
     // Source ID and number of the internal name (plug-in name when bound), memoized.
     BOOL GetParsedId(int* lpSourceId, int* lpNumber);
     // Properties looked up by the parsed name first, then by the source ID member.
     int GetTableId();
+    // Update without the timing.
+    void Process(DWORD dwTime, BOOL bPushed, BOOL bRepeatLast);
 
     CFormulaTranslator m_translator;
     std::string m_formula;
@@ -270,6 +295,10 @@ protected:
     std::string m_group;
     std::string m_alarmMin;
     std::string m_alarmMax;
+    PARSED_NUMBER m_minLimitValue;
+    PARSED_NUMBER m_maxLimitValue;
+    PARSED_NUMBER m_alarmMinValue;
+    PARSED_NUMBER m_alarmMaxValue;
     DWORD m_dwAlarmFlags = 0;
     DWORD m_dwAlarmTimeout = 0;
     std::string m_alarmApp;
@@ -303,4 +332,7 @@ protected:
     int m_nCachedId = 0;
     int m_nCachedNumber = 0;
     int m_nUserData = 0;
+    uint64_t m_qwDescriptorGeneration = 0;
+    // The bound plug-in's record generation the descriptor caches were made from.
+    DWORD m_dwPluginRecordGeneration = 0;
 };

@@ -792,6 +792,7 @@ BOOL CQuorvaneMonitoringSourcesList::CreateSharedMemory() {
     }
     m_view = view;
     m_dwPublishedCount = 0;
+    m_published.assign(m_dwBlockSources, PUBLISHED_TEXTS());
     if (m_view)
         std::memset(m_view, 0, m_dwSharedMemorySize);
     m_bBlockOpen = TRUE;
@@ -811,6 +812,7 @@ void CQuorvaneMonitoringSourcesList::DestroySharedMemory() {
         m_lpHost->Destroy(m_view);
     m_view = nullptr;
     m_bBlockOpen = FALSE;
+    m_published.clear();
 }
 
 void CQuorvaneMonitoringSourcesList::PollSources(int nInterleave) {
@@ -841,18 +843,38 @@ void CQuorvaneMonitoringSourcesList::PollSources(int nInterleave) {
     if (m_lpHAL)
         m_lpHAL->SaveAccessibilityState();
 
-    BOOL fahrenheit = view && GetSettingInt(QvSetting::Fahrenheit);
+    // Read once per pass, and only when a temperature is published: each read checks the
+    // settings files on disk.
+    int fahrenheit = -1;
+    auto isFahrenheit = [&fahrenheit]() -> BOOL {
+        if (fahrenheit < 0)
+            fahrenheit = GetSettingInt(QvSetting::Fahrenheit) ? 1 : 0;
+        return fahrenheit;
+    };
+    uint64_t language = env->GetLanguageGeneration();
     DWORD n = (DWORD)std::max(0, nInterleave);
+    // Every update first, publication after: then one clock read ends one source's read and
+    // starts the next one's. Readers see the block only after the pass (they take the lock).
+    std::chrono::steady_clock::time_point readStart;
+    bool chained = false;
     for (size_t i = 0; i < m_sources.size(); i++) {
         CQuorvaneMonitoringSource* s = m_sources[i];
         int id = s->GetSourceId();
         BOOL repeat = n != 0 && (g_passCounter % (n + 1)) != (DWORD(i) % (n + 1)) &&
                       id != MONITORING_SOURCE_ID_FRAMERATE && id != MONITORING_SOURCE_ID_FRAMETIME;
-        s->Update(t, FALSE, repeat);
-        // The block was sized for the sources it was created with; the list re-creates it when it
-        // changes, so an entry beyond it is never written.
-        if (!view || i >= m_dwBlockSources)
+        if (repeat) {
+            s->Update(t, FALSE, TRUE);
+            chained = false;
             continue;
+        }
+        readStart = s->Read(t, chained ? readStart : std::chrono::steady_clock::now());
+        chained = true;
+    }
+    // The block was sized for the sources it was created with; the list re-creates it when it
+    // changes, so an entry beyond it is never written.
+    size_t entries = view ? std::min<size_t>(m_sources.size(), m_dwBlockSources) : 0;
+    for (size_t i = 0; i < entries; i++) {
+        CQuorvaneMonitoringSource* s = m_sources[i];
         char* e = static_cast<char*>(view) + hwsm::kHeaderSize + i * hwsm::kSourceEntrySize;
         DWORD flags = 0;
         if (s->IsShownInTray())
@@ -861,14 +883,23 @@ void CQuorvaneMonitoringSourcesList::PollSources(int nInterleave) {
             flags |= hwsm::kFlagOSD;
         if (s->IsShownInLCD())
             flags |= hwsm::kFlagLCD;
-        std::string units = s->GetUnits();
-        hwsm::PutText(e, hwsm::kSrcName, NameOf(s).c_str());
-        hwsm::PutText(e, hwsm::kSrcUnits, units.c_str());
-        hwsm::PutText(e, hwsm::kSrcLocalizedName, s->GetDisplayName(FALSE).c_str());
-        hwsm::PutText(e, hwsm::kSrcLocalizedUnits, env->LocalizeText(units.c_str()).c_str());
-        hwsm::PutText(e, hwsm::kSrcFormat, s->GetFormat().c_str());
+        PUBLISHED_TEXTS& published = m_published[i];
+        uint64_t descriptor = s->GetDescriptorGeneration();
+        bool same = published.lpSource == s && published.qwDescriptorGeneration == descriptor &&
+                    published.qwLanguageGeneration == language;
+        BOOL temperature = same ? published.bTemperature : s->IsTemperature();
+        BOOL toFahrenheit = temperature && isFahrenheit();
+        if (!same || published.bFahrenheit != toFahrenheit) {
+            std::string units = s->GetUnits(toFahrenheit);
+            hwsm::PutText(e, hwsm::kSrcName, NameOf(s).c_str());
+            hwsm::PutText(e, hwsm::kSrcUnits, units.c_str());
+            hwsm::PutText(e, hwsm::kSrcLocalizedName, s->GetDisplayName(FALSE).c_str());
+            hwsm::PutText(e, hwsm::kSrcLocalizedUnits, env->LocalizeText(units.c_str()).c_str());
+            hwsm::PutText(e, hwsm::kSrcFormat, s->GetFormat().c_str());
+            published = {s, descriptor, language, temperature, toFahrenheit};
+        }
         float v = s->GetLastValue();
-        if (fahrenheit && v != MONITORING_NO_VALUE && s->IsTemperature())
+        if (toFahrenheit && v != MONITORING_NO_VALUE)
             v = v * 9 / 5 + 32;
         hwsm::PutFloat(e, hwsm::kSrcValue, v);
         hwsm::PutFloat(e, hwsm::kSrcMin, s->GetMinLimit(FALSE));

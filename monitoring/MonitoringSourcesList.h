@@ -119,7 +119,18 @@ private:
     CQuorvaneMonitoringSource* BindPlugin(const MONITORING_PLUGIN_DESC& desc);
     void DeleteAll();
 
+    // What a block entry's texts were last written from: they are written again only when the
+    // source in that position, its descriptor, the language or its Fahrenheit display changed.
+    struct PUBLISHED_TEXTS {
+        const CQuorvaneMonitoringSource* lpSource = nullptr;
+        uint64_t qwDescriptorGeneration = 0;
+        uint64_t qwLanguageGeneration = 0;
+        BOOL bTemperature = FALSE;
+        BOOL bFahrenheit = FALSE;
+    };
+
     std::vector<CQuorvaneMonitoringSource*> m_sources;
+    std::vector<PUBLISHED_TEXTS> m_published; // one per block entry
     std::string m_available;
     std::string m_builtIn;
     std::string m_selection;

@@ -150,7 +150,7 @@ BOOL CQuorvaneMonitoringPluginWin::Reinit() {
     std::string why = ReadRecord(m_pGetSourceDesc, static_cast<DWORD>(m_desc.nSourceIndex), record);
     if (!why.empty() && why[0] != '*')
         return FALSE;
-    m_desc.record = record;
+    ReplaceRecord(record);
     return TRUE;
 }
 

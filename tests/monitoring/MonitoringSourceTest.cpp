@@ -260,6 +260,44 @@ TEST(MonitoringSourceAlarm, ThresholdsAndBands) {
     EXPECT_TRUE(s->HasAlarmThresholds());
 }
 
+// Thresholds and limits are parsed when their texts are set: a change after updates, through a
+// setter or through loading the settings, counts from the next update on.
+TEST(MonitoringSourceAlarm, ChangedThresholdsAndLimitsCountFromTheNextUpdate) {
+    CTestMonitoringEnvironment env;
+    const char* section = "Source GPU1 temperature";
+    auto s = MakeSource("GPU1 temperature", 0x00);
+    s->reading = 70;
+    s->Update(0, FALSE, FALSE);
+    EXPECT_FALSE(s->IsInAlarm());
+    s->SetAlarmThresholds("", "65");
+    s->Update(0, FALSE, FALSE);
+    EXPECT_TRUE(s->IsInAlarm());
+    SetSettingString(section, "AlarmThresholdMax", "75");
+    s->Load(FALSE);
+    s->Update(0, FALSE, FALSE);
+    EXPECT_FALSE(s->IsInAlarm());
+    SetSettingString(section, "AlarmThresholdMin", "72");
+    s->Load(FALSE);
+    s->Update(0, FALSE, FALSE);
+    EXPECT_TRUE(s->IsInAlarm());
+    s->SetAlarmThresholds("", "");
+    s->Update(0, FALSE, FALSE);
+    EXPECT_FALSE(s->IsInAlarm());
+    EXPECT_FALSE(s->HasAlarmThresholds());
+
+    s->SetMaxLimitText("150");
+    EXPECT_FLOAT_EQ(150, s->GetMaxLimit(FALSE));
+    EXPECT_FLOAT_EQ(100, s->GetMaxLimit(TRUE));
+    // Loaded the wrong way round: swapped, and the parsed values follow the swap.
+    SetSettingString(section, "MinLimit", "90");
+    SetSettingString(section, "MaxLimit", "10");
+    s->Load(FALSE);
+    EXPECT_FLOAT_EQ(10, s->GetMinLimit(FALSE));
+    EXPECT_FLOAT_EQ(90, s->GetMaxLimit(FALSE));
+    s->SetMinLimitText("n/a");
+    EXPECT_FLOAT_EQ(0, s->GetMinLimit(FALSE)) << "unparsable: the default";
+}
+
 TEST(MonitoringSourceAlarm, TimeoutDelaysTheActiveStateAndChangesRearmTheApp) {
     CTestMonitoringEnvironment env;
     auto s = MakeSource("GPU1 temperature", 0x00);

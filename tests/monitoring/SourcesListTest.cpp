@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -54,7 +56,10 @@ std::string Text(const void* view, size_t off) {
 
 struct ServerEnvironment : CTestMonitoringEnvironment {
     BOOL serverInstalled = FALSE;
+    // A language pack stand-in: every built-in text comes back with this in front.
+    std::string pack;
     BOOL IsOSDServerInstalled() override { return serverInstalled; }
+    std::string LocalizeText(const char* text) override { return pack + text; }
 };
 
 class SourcesList : public ::testing::Test {
@@ -374,6 +379,201 @@ TEST_F(SourcesList, BlockIsRecreatedWhenTheListChangesAndNotPublishedBesideAnoth
     EXPECT_EQ(2u, MemoryHost::blocks.size());
     EXPECT_NE(MONITORING_NO_VALUE, second.GetAt(0)->GetLastValue());
     EXPECT_EQ(0x5A656C6Du, U32(MemoryHost::blocks[1]->data(), 0)) << "the first block stays intact";
+}
+
+// A source that reads what the test sets, without hardware.
+struct FixedSource : CQuorvaneMonitoringSource {
+    float value = 60;
+    float GetData() override { return value; }
+};
+
+FixedSource* AddFixed(CQuorvaneMonitoringSourcesList& l, const char* name, int id) {
+    auto* s = new FixedSource;
+    s->SetInternalName(name);
+    s->SetSourceId(id);
+    l.AddSource(s);
+    return s;
+}
+
+// What another program reads of block entry i.
+struct ENTRY_TEXTS {
+    std::string name, units, localizedName, localizedUnits, format;
+    bool operator==(const ENTRY_TEXTS& o) const {
+        return name == o.name && units == o.units && localizedName == o.localizedName &&
+               localizedUnits == o.localizedUnits && format == o.format;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const ENTRY_TEXTS& t) {
+    return os << "{" << t.name << " | " << t.units << " | " << t.localizedName << " | " << t.localizedUnits << " | "
+              << t.format << "}";
+}
+const char* Entry(const std::vector<char>* block, int i) {
+    return block->data() + hwsm::kHeaderSize + i * hwsm::kSourceEntrySize;
+}
+ENTRY_TEXTS Texts(const std::vector<char>* block, int i) {
+    const char* e = Entry(block, i);
+    return {Text(e, hwsm::kSrcName), Text(e, hwsm::kSrcUnits), Text(e, hwsm::kSrcLocalizedName),
+            Text(e, hwsm::kSrcLocalizedUnits), Text(e, hwsm::kSrcFormat)};
+}
+
+const std::string kCelsius = "\xB0"
+                             "C",
+                  kFahrenheit = "\xB0"
+                                "F";
+
+// The texts of an entry are written only when something they come from changed; every such
+// change after a pass must still reach the block by the next pass.
+TEST_F(SourcesList, BlockTextsFollowEveryChangeBetweenPasses) {
+    list.SetHistorySize(4);
+    FixedSource* temp = AddFixed(list, "GPU2 temperature", MONITORING_SOURCE_ID_GPU_TEMPERATURE);
+    FixedSource* power = AddFixed(list, "Power", MONITORING_SOURCE_ID_GPU_ABS_POWER);
+    list.SetSharedMemoryEnabled(TRUE);
+    ASSERT_TRUE(list.CreateSharedMemory());
+    const std::vector<char>* block = MemoryHost::blocks.at(0);
+    list.PollSources(0);
+    EXPECT_EQ((ENTRY_TEXTS{"GPU2 temperature", kCelsius, "GPU2 temperature", kCelsius, "%.0f"}), Texts(block, 0));
+    EXPECT_EQ((ENTRY_TEXTS{"Power", "W", "Power", "W", "%.1f"}), Texts(block, 1));
+
+    struct STEP {
+        const char* what;
+        std::function<void()> change;
+        ENTRY_TEXTS temp, power;
+        float tempValue;
+    } steps[] = {
+        {"Fahrenheit on",
+         [] { SetSettingString(QvSetting::Fahrenheit, "1"); },
+         {"GPU2 temperature", kFahrenheit, "GPU2 temperature", kFahrenheit, "%.0f"},
+         {"Power", "W", "Power", "W", "%.1f"},
+         140},
+        {"Fahrenheit off",
+         [] { SetSettingString(QvSetting::Fahrenheit, "0"); },
+         {"GPU2 temperature", kCelsius, "GPU2 temperature", kCelsius, "%.0f"},
+         {"Power", "W", "Power", "W", "%.1f"},
+         60},
+        // Power in anything but watts prints without a decimal.
+        {"units override",
+         [&] { power->SetUnitsOverride("mW"); },
+         {"GPU2 temperature", kCelsius, "GPU2 temperature", kCelsius, "%.0f"},
+         {"Power", "mW", "Power", "mW", "%.0f"},
+         60},
+        {"format override",
+         [&] { temp->SetFormatOverride("%.2f"); },
+         {"GPU2 temperature", kCelsius, "GPU2 temperature", kCelsius, "%.2f"},
+         {"Power", "mW", "Power", "mW", "%.0f"},
+         60},
+        {"internal name",
+         [&] { temp->SetInternalName("GPU3 temperature"); },
+         {"GPU3 temperature", kCelsius, "GPU3 temperature", kCelsius, "%.2f"},
+         {"Power", "mW", "Power", "mW", "%.0f"},
+         60},
+        {"language",
+         [&] {
+             env.pack = "[xx] ";
+             env.OnLanguageChanged();
+         },
+         {"GPU3 temperature", kCelsius, "[xx] GPU3 temperature", "[xx] " + kCelsius, "%.2f"},
+         {"Power", "mW", "[xx] Power", "[xx] mW", "%.0f"},
+         60},
+        {"Fahrenheit in the other language",
+         [] { SetSettingString(QvSetting::Fahrenheit, "1"); },
+         {"GPU3 temperature", kFahrenheit, "[xx] GPU3 temperature", "[xx] " + kFahrenheit, "%.2f"},
+         {"Power", "mW", "[xx] Power", "[xx] mW", "%.0f"},
+         140},
+        // Loading takes the settings' units (none) and format back.
+        {"settings loaded",
+         [&] {
+             SetSettingString("Source Power", "MaxLimit", "450");
+             power->Load(FALSE);
+         },
+         {"GPU3 temperature", kFahrenheit, "[xx] GPU3 temperature", "[xx] " + kFahrenheit, "%.2f"},
+         {"Power", "W", "[xx] Power", "[xx] W", "%.1f"},
+         140},
+    };
+    for (const STEP& step : steps) {
+        step.change();
+        list.PollSources(0);
+        EXPECT_EQ(step.temp, Texts(block, 0)) << step.what;
+        EXPECT_EQ(step.power, Texts(block, 1)) << step.what;
+        EXPECT_FLOAT_EQ(step.tempValue, F32(Entry(block, 0), hwsm::kSrcValue)) << step.what;
+    }
+    EXPECT_FLOAT_EQ(450, F32(Entry(block, 1), hwsm::kSrcMax));
+    power->SetMinLimitText("-5");
+    power->SetMaxLimitText("600");
+    list.PollSources(0);
+    EXPECT_FLOAT_EQ(-5, F32(Entry(block, 1), hwsm::kSrcMin));
+    EXPECT_FLOAT_EQ(600, F32(Entry(block, 1), hwsm::kSrcMax));
+}
+
+// An entry shows the source now in its position, also when a new source took a deleted one's
+// memory.
+TEST_F(SourcesList, BlockEntriesFollowTheSourcesInTheirPositions) {
+    list.SetHistorySize(4);
+    FixedSource* temp = AddFixed(list, "GPU temperature", MONITORING_SOURCE_ID_GPU_TEMPERATURE);
+    FixedSource* clock = AddFixed(list, "Core clock", MONITORING_SOURCE_ID_CORE_CLOCK);
+    list.SetSharedMemoryEnabled(TRUE);
+    ASSERT_TRUE(list.CreateSharedMemory());
+    const std::vector<char>* block = MemoryHost::blocks.at(0);
+    list.PollSources(0);
+    list.DeleteSource(temp);
+    list.PollSources(0);
+    EXPECT_EQ("Core clock", Texts(block, 0).name);
+    EXPECT_EQ("MHz", Texts(block, 0).units);
+    EXPECT_EQ(1u, U32(block->data(), hwsm::kOffSourceCount));
+
+    // Freed last, so the allocator is likely to hand the first one's memory to the fan.
+    list.DeleteSource(clock);
+    FixedSource* fan = AddFixed(list, "Fan speed", MONITORING_SOURCE_ID_FAN_SPEED);
+    fan->value = 42;
+    AddFixed(list, "Memory clock", MONITORING_SOURCE_ID_MEMORY_CLOCK);
+    list.PollSources(0);
+    EXPECT_EQ((ENTRY_TEXTS{"Fan speed", "%", "Fan speed", "%", "%.0f"}), Texts(block, 0));
+    EXPECT_FLOAT_EQ(42, F32(Entry(block, 0), hwsm::kSrcValue));
+    EXPECT_EQ((ENTRY_TEXTS{"Memory clock", "MHz", "Memory clock", "MHz", "%.0f"}), Texts(block, 1));
+    EXPECT_EQ(DWORD(MONITORING_SOURCE_ID_MEMORY_CLOCK), U32(Entry(block, 1), hwsm::kSrcId));
+}
+
+// A plug-in whose Reinit re-reads a renamed, re-formatted record.
+struct RenamingPlugin : CQuorvaneMonitoringPlugin {
+    float GetSourceData() override { return 3; }
+    BOOL Reinit() override {
+        MONITORING_PLUGIN_SOURCE_DESC record = m_desc.record;
+        strcpy(record.szName, "Pump speed");
+        strcpy(record.szUnits, "RPM");
+        strcpy(record.szFormat, "%.1f");
+        ReplaceRecord(record);
+        return TRUE;
+    }
+
+protected:
+    BOOL Load() override { return TRUE; }
+};
+
+TEST_F(SourcesList, BlockTextsFollowAPluginRecordReadAgain) {
+    MONITORING_PLUGIN_DESC desc;
+    memset(&desc, 0, sizeof(desc));
+    strcpy(desc.szPath, "C:\\Q\\PlugIns\\Monitoring\\Board.dll");
+    strcpy(desc.record.szName, "Fan header 2");
+    strcpy(desc.record.szUnits, "%");
+    strcpy(desc.record.szFormat, "%.0f");
+    desc.record.dwSourceId = 0xF2;
+    desc.record.fMax = 100;
+    auto* s = new CQuorvaneMonitoringSource;
+    SetMonitoringPluginFactory([]() -> CQuorvaneMonitoringPlugin* { return new RenamingPlugin; });
+    BOOL attached = s->AttachPlugin(desc);
+    SetMonitoringPluginFactory(nullptr);
+    ASSERT_TRUE(attached);
+    list.SetHistorySize(4);
+    list.AddSource(s);
+    list.SetSharedMemoryEnabled(TRUE);
+    ASSERT_TRUE(list.CreateSharedMemory());
+    const std::vector<char>* block = MemoryHost::blocks.at(0);
+    list.PollSources(0);
+    EXPECT_EQ((ENTRY_TEXTS{"Fan header 2", "%", "Fan header 2", "%", "%.0f"}), Texts(block, 0));
+
+    list.ReinitPlugins();
+    list.PollSources(0);
+    EXPECT_EQ((ENTRY_TEXTS{"Pump speed", "RPM", "Pump speed", "RPM", "%.1f"}), Texts(block, 0));
+    EXPECT_FLOAT_EQ(3, F32(Entry(block, 0), hwsm::kSrcValue));
 }
 
 } // namespace
