@@ -520,7 +520,8 @@ TEST_F(SourcesList, BlockEntriesFollowTheSourcesInTheirPositions) {
     EXPECT_EQ("MHz", Texts(block, 0).units);
     EXPECT_EQ(1u, U32(block->data(), hwsm::kOffSourceCount));
 
-    // Freed last, so the allocator is likely to hand the first one's memory to the fan.
+    // Freed last, so an allocator that reuses at once hands the first one's memory to the fan
+    // (the sanitizers hold freed memory back).
     list.DeleteSource(clock);
     FixedSource* fan = AddFixed(list, "Fan speed", MONITORING_SOURCE_ID_FAN_SPEED);
     fan->value = 42;
