@@ -124,7 +124,7 @@ echo "== Loading a 100 MB log (native)"
 load=$(awk -F, '/LoadLogSession/ {print $4}' "$WORK/log.csv")
 plain=$(awk -F, '/PlainSplitStrtof/ {print $4}' "$WORK/log.csv")
 # The counters follow the fixed columns; find bytes_per_sample by its header.
-bps=$(awk -F, 'NR == 1 {for (i = 1; i <= NF; i++) if ($i == "bytes_per_sample") c = i} /LoadLogSession/ {print $c}' \
+bps=$(awk -F, 'NR == 1 {for (i = 1; i <= NF; i++) {gsub(/"/, "", $i); if ($i == "bytes_per_sample") c = i}} /LoadLogSession/ {print $c}' \
   "$WORK/log.csv")
 printf 'log: %.0f ms vs plain %.0f ms = %sx (aim 2x); %.1f bytes per sample (aim 32)\n' "$load" "$plain" \
   "$(ratio "$load" "$plain")" "$bps"

@@ -12,9 +12,13 @@ namespace {
 // Waits for the dialog of this thread's process, lets edit() work on it, then presses a button.
 std::thread Drive(std::function<void(HWND)> edit, int button) {
     return std::thread([edit, button] {
+        // The window exists before its controls are filled; a modal dialog is shown only after
+        // that, so wait for it to be visible.
         HWND dlg = nullptr;
-        for (int i = 0; i < 200 && !dlg; i++) {
+        for (int i = 0; i < 400 && !dlg; i++) {
             dlg = FindWindowA(nullptr, "External application");
+            if (dlg && !IsWindowVisible(dlg))
+                dlg = nullptr;
             if (!dlg)
                 Sleep(25);
         }
