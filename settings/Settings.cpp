@@ -220,8 +220,14 @@ int GetSettingInt(const char* section, const char* key, const char* def, DWORD p
 }
 
 BOOL SetSettingString(const char* section, const char* key, const char* value) {
+    const std::string path = GetUserSettingsPath();
+    // A save of what the user file already holds changes nothing: skip the copy and replace (the
+    // window, monitoring and profile state saved at exit is mostly unchanged, and each write costs
+    // a file copy).
+    if (section && key && ReadSettingsFile(section, key, kMissingMarker, path) == (value ? value : ""))
+        return TRUE;
     EnsureProfilesFolder();
-    BOOL written = settings_files::WriteValue(section, key, value ? value : "", GetUserSettingsPath());
+    BOOL written = settings_files::WriteValue(section, key, value ? value : "", path);
     // A failed save leaves the file as it was, so what was read from it still holds; dropped, it
     // would be read again from a file another program may hold locked, and come back as defaults.
     if (written)

@@ -92,6 +92,33 @@ TEST_F(SettingsFilesTest, AFailedSaveLeavesTheFileWhole) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Profiles" / "Quorvane.cfg.tmp"));
 }
 
+// Saving what the user file already holds is done without touching the file (exit saves dozens
+// of mostly unchanged keys); anything else is written. With the save's temporary path blocked, a
+// write that is attempted fails, so the result shows which saves touched the disk.
+TEST_F(SettingsFilesTest, ASaveOfTheHeldValueLeavesTheFileAlone) {
+    WriteFile("Quorvane.cfg", "[Settings]\r\nB=main\r\n");
+    ASSERT_TRUE(SetSettingString("Settings", "A", "first"));
+    ASSERT_TRUE(SetSettingString("Settings", "E", ""));
+    const std::string before = ReadFile("Profiles/Quorvane.cfg");
+    std::filesystem::create_directories(m_dir / "Profiles" / "Quorvane.cfg.tmp");
+    struct {
+        const char* key;
+        const char* value;
+        bool skipped;
+    } cases[] = {
+        {"A", "first", true},   // held
+        {"a", "first", true},   // keys ignore case
+        {"E", "", true},        // held empty
+        {"A", "First", false},  // values keep their case
+        {"A", "first ", false}, // a blank the file would not keep back
+        {"B", "main", false},   // only the main file holds it
+        {"M", "", false},       // missing is not empty
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetSettingString("Settings", c.key, c.value), c.skipped ? TRUE : FALSE) << c.key << "=" << c.value;
+    EXPECT_EQ(ReadFile("Profiles/Quorvane.cfg"), before);
+}
+
 TEST_F(SettingsFilesTest, MainFileReadsAndDeletesLetTheMainFileShowThrough) {
     WriteFile("Quorvane.cfg", "[Settings]\r\nHwPollPeriod=1000\r\nDataFilteringThreshold=20\r\n");
     // Nothing to delete without a user file, and none is made.
