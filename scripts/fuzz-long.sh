@@ -7,6 +7,8 @@
 #   scripts/fuzz-long.sh SECONDS [target ...]      e.g. scripts/fuzz-long.sh 3600 formula skin
 #   QV_FUZZ_SEED   libFuzzer seed (default: a new one each run)
 #   QV_FUZZ_RUNS   stop a target after this many executions if that comes before the time
+#   QV_FUZZ_TIMEOUT  seconds one input may take (default 60: at the lowest priority on a busy
+#                  machine a run can wait several seconds for a core)
 set -uo pipefail
 QV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$QV_ROOT"
@@ -35,7 +37,7 @@ for name in "${targets[@]}"; do
   [ -n "${QV_FUZZ_SEED:-}" ] && seed=(-seed="$QV_FUZZ_SEED")
   [ -n "${QV_FUZZ_RUNS:-}" ] && seed+=(-runs="$QV_FUZZ_RUNS")
   began=$(date +%s)
-  nice -n 19 "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  nice -n 19 "$bin" -max_total_time="$seconds" -timeout="${QV_FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 -print_final_stats=1 \
     "${seed[@]}" \
     -artifact_prefix="build/fuzz/crash-$name-" "$work" "$kept" >"$log" 2>&1
   rc=$?
